@@ -1,0 +1,53 @@
+# Front door: `make test` and `make demo` do all the set-up on a fresh Debian 12 machine.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
+
+.PHONY: all bootstrap native win64 win32 build test test-native test-windows demo fuzz bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap.sh
+
+native: bootstrap
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS)
+
+win64: bootstrap
+	@cmake --preset win64 >/dev/null
+	@cmake --build --preset win64 -j $(JOBS)
+
+win32: bootstrap
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32 -j $(JOBS)
+
+build: native win64 win32
+
+test: build
+	@$(MAKE) --no-print-directory test-native test-windows
+
+test-native:
+	ctest --preset native -j $(JOBS)
+
+# Windows programs share one X server; the prefixes' wine servers are stopped afterwards so
+# that none outlives the display it was started on.
+test-windows:
+	@$(XVFB) ctest --preset win64 -j $(JOBS); rc=$$?; scripts/wine-stop build/win64/wine; exit $$rc
+
+demo: win64
+	@scripts/demo.sh build/win64
+
+fuzz: bootstrap
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+bench: bootstrap
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS)
+	@scripts/run-benchmarks.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,95 @@
+#include "bitmap.h"
+
+#include <cstring>
+
+namespace qdr {
+namespace {
+
+// Offsets of the header fields that the conversion reads.
+constexpr size_t kFileSizeOffset = 2;
+constexpr size_t kPixelOffsetOffset = 10;
+constexpr size_t kWidthOffset = 18;
+constexpr size_t kHeightOffset = 22;
+constexpr size_t kBitsPerPixelOffset = 28;
+constexpr size_t kHeaderBytesRead = 30;
+
+uint32_t U32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+}  // namespace
+
+const BitmapLimits* BitmapLimitsForItemType(int32_t type) {
+    if (type == 5) return &kDownloadBitmapLimits;
+    if (type == 6) return &kLogoLimits;
+    return nullptr;
+}
+
+std::u16string_view BitmapResultText(int result) {
+    switch (result) {
+        case kBitmapWrongSignature: return u"不支持该位图类型！";
+        case kBitmapTooLarge: return u"位图大小超过限制！";
+        case kBitmapDamaged: return u"位图受损！";
+        case kBitmapNotMonochrome: return u"该功能仅支持单色位图！";
+        case kBitmapTooWide: return u"位图宽度超过限制！";
+        case kBitmapTooHigh: return u"位图高度超过限制！";
+        default: return u"";
+    }
+}
+
+uint8_t InvertTopBits(uint8_t byte, int n) {
+    if (n <= 0) return byte;
+    if (n >= 8) return static_cast<uint8_t>(~byte);
+    return static_cast<uint8_t>(byte ^ (0xFF00u >> n));
+}
+
+int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& limits, MonoBitmap& out) {
+    if (length < 2 || file[0] != 'B' || file[1] != 'M') return kBitmapWrongSignature;
+    if (length < kFileSizeOffset + 4) return kBitmapDamaged;
+    const int64_t declaredSize = I32(file + kFileSizeOffset);
+    if (declaredSize > limits.maxFileBytes) return kBitmapTooLarge;
+    if (declaredSize != static_cast<int64_t>(length)) return kBitmapDamaged;
+    if (length < kHeaderBytesRead) return kBitmapDamaged;
+
+    const uint32_t pixelOffset = U32(file + kPixelOffsetOffset);
+    const int32_t width = I32(file + kWidthOffset);
+    const int32_t height = I32(file + kHeightOffset);
+    if (U16(file + kBitsPerPixelOffset) != 1) return kBitmapNotMonochrome;
+
+    // ((width + 31) >> 3) & ~3 in 64 bits: equal to the 32-bit form wherever that does not
+    // overflow, and too wide (or negative) wherever it does.
+    const int64_t stride = ((int64_t{width} + 31) >> 3) & ~int64_t{3};
+    if (stride > limits.maxStride || stride < 0) return kBitmapTooWide;
+    if (height > limits.maxRows || height < 0) return kBitmapTooHigh;
+    const uint64_t rasterSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
+    if (uint64_t{pixelOffset} + rasterSize > length) return kBitmapDamaged;
+
+    const size_t rowBytes = static_cast<size_t>(stride);
+    const size_t rows = static_cast<size_t>(height);
+    std::vector<uint8_t> raster(rowBytes * rows);
+    // Bytes wholly inside the picture are inverted; the byte holding the last pixels only
+    // in its used high bits; the rest of the row (padding) is copied unchanged.
+    const int64_t usedBits = width > 0 ? width : 0;
+    const size_t fullBytes = static_cast<size_t>(usedBits / 8) < rowBytes ? static_cast<size_t>(usedBits / 8) : rowBytes;
+    const int tailBits = static_cast<int>(usedBits % 8);
+    const uint8_t* pixels = file + pixelOffset;
+    for (size_t r = 0; r < rows; ++r) {
+        const uint8_t* src = pixels + r * rowBytes;  // the file stores the bottom row first
+        uint8_t* dst = raster.data() + (rows - 1 - r) * rowBytes;
+        for (size_t i = 0; i < fullBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+        size_t i = fullBytes;
+        if (i < rowBytes && tailBits > 0) {
+            dst[i] = InvertTopBits(src[i], tailBits);
+            ++i;
+        }
+        if (i < rowBytes) std::memcpy(dst + i, src + i, rowBytes - i);
+    }
+    out.stride = static_cast<int32_t>(stride);
+    out.height = height;
+    out.raster = std::move(raster);
+    return kBitmapOk;
+}
+
+}  // namespace qdr

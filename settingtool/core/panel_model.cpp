@@ -1,0 +1,74 @@
+#include "panel_model.h"
+
+#include "text.h"
+
+namespace qdr {
+
+std::vector<ChoiceList> BuildChoiceLists(const SettingItem& item) {
+    std::vector<ChoiceList> lists;
+    int pending = -1;
+    auto select = [&](ChoiceList& list) {
+        list.selected = pending >= 0 && pending < static_cast<int>(list.options.size()) ? pending : -1;
+    };
+    for (const SettingControl& c : item.controls) {
+        if (c.type == ControlKind::kComboHead) {
+            if (pending >= 0 && !lists.empty()) select(lists.back());
+            lists.push_back(ChoiceList{c.staticname, {{c.name, c.cmd}}, -1});
+            if (c.def >= 0) pending = c.def;
+        } else if (c.type == ControlKind::kCombo && !lists.empty()) {
+            lists.back().options.push_back({c.name, c.cmd});
+        }
+    }
+    if (!lists.empty()) select(lists.back());
+    return lists;
+}
+
+void EditConfig::Configure(int32_t mode_, int32_t max_, int32_t min_, int32_t length_, int32_t maxlength_,
+                           int32_t minlength_) {
+    mode = mode_;
+    if (max_ >= 0) max = max_;
+    if (min_ != 0) min = min_;
+    if (length_ != 0) length = length_;
+    if (maxlength_ != 0) maxlength = maxlength_;
+    if (minlength_ != 0) minlength = minlength_;
+}
+
+const SettingControl* FindEditControl(const SettingItem& item) {
+    const SettingControl* edit = nullptr;
+    for (const SettingControl& c : item.controls)
+        if (c.type == ControlKind::kEdit) edit = &c;
+    return edit;
+}
+
+EditConfig EditConfigFor(const SettingControl& edit) {
+    EditConfig config;
+    config.Configure(edit.edittype == 1 ? 1 : 0, edit.max, edit.min, edit.length, edit.maxlength, edit.minlength);
+    return config;
+}
+
+const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key) {
+    if (key == 8 || key == u'.') return nullptr;
+    if (config.mode == 1) {
+        if (key < u'0' || key > u'9') return kRefuseNotDigit;
+        if (config.max != 0 || config.min != 0) {
+            std::u16string candidate(current);
+            candidate.push_back(key);
+            const int32_t value = WToI(candidate);
+            if (value < config.min || value > config.max) return kRefuseOutOfRange;
+        }
+    }
+    const auto length = static_cast<int64_t>(current.size());
+    if (config.length != 0 && length >= config.length) return kRefuseTooLong;
+    if (config.maxlength != 0 && length >= config.maxlength) return kRefuseTooLong;
+    if (config.maxlength == 0 && config.minlength != 0) return kRefuseTooLong;
+    return nullptr;
+}
+
+const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (const char16_t* refusal = CheckKeystroke(config, text.substr(0, i), text[i])) return refusal;
+    }
+    return nullptr;
+}
+
+}  // namespace qdr

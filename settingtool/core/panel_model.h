@@ -1,0 +1,67 @@
+// What an item panel offers for one catalogue item, independent of any window: its
+// choice lists with their preselected entries and the limits of its entry field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog.h"
+
+namespace qdr {
+
+struct ChoiceOption {
+    std::u16string name;
+    std::u16string cmd;
+};
+
+// One drop-down list: a combohead and the combos after it.
+struct ChoiceList {
+    std::u16string label;  // the combohead's staticname
+    std::vector<ChoiceOption> options;
+    int selected = -1;  // -1: nothing selected (the list's text is empty)
+
+    std::u16string_view SelectedText() const {
+        return selected >= 0 && selected < static_cast<int>(options.size()) ? std::u16string_view(options[selected].name)
+                                                                            : std::u16string_view();
+    }
+};
+
+// The lists in combohead order, each preselected as the panel does it: a combohead's
+// `def` becomes the pending choice (a negative `def` keeps the earlier one), which is
+// applied to a list when the next list opens and, for the last list, at the end. A choice
+// beyond the last entry selects nothing. A combo before any combohead is ignored.
+std::vector<ChoiceList> BuildChoiceLists(const SettingItem& item);
+
+// The configuration of the validating entry field.
+struct EditConfig {
+    int32_t mode = 0;  // 1: digits only
+    int32_t max = 0;
+    int32_t min = 0;
+    int32_t length = 0;
+    int32_t maxlength = 0;
+    int32_t minlength = 0;
+
+    // `mode` is always stored, `max` only when 0 or more, the others only when not 0.
+    void Configure(int32_t mode, int32_t max, int32_t min, int32_t length, int32_t maxlength, int32_t minlength);
+};
+
+// The item's last "edit" control, or null.
+const SettingControl* FindEditControl(const SettingItem& item);
+// The configuration that the panel gives the field of this control.
+EditConfig EditConfigFor(const SettingControl& edit);
+
+// The keystroke rule of the entry field: null when the key is accepted, else the text of
+// the refusal balloon. `current` is the field's text before the key.
+const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key);
+// Types `text` key by key into an empty field: null when every key is accepted, else the
+// refusal of the first key refused.
+const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text);
+
+inline constexpr std::u16string_view kBalloonTitle = u"输入失败";
+inline constexpr const char16_t* kRefuseNotDigit = u"只能输入数字";
+inline constexpr const char16_t* kRefuseOutOfRange = u"超过限制数值大小";
+inline constexpr const char16_t* kRefuseTooLong = u"超过限制长度";
+
+}  // namespace qdr

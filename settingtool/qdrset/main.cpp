@@ -1,0 +1,121 @@
+// qdrset: the settings tool's jobs from a command line.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/command.h"
+#include "qdrset/cli.h"
+#include "qdrset/console.h"
+#include "win/catalog_load.h"
+#include "win/wide.h"
+#include "winkit/handles.h"
+
+namespace qdr {
+namespace {
+
+constexpr char16_t kUsage[] =
+    u"usage: qdrset list\n"
+    u"       qdrset show ITEM\n"
+    u"       qdrset build [--job FILE] ITEM[=VALUE]...\n"
+    u"\n"
+    u"  list    every setting: context, name, type, setmode and hide, tab-separated\n"
+    u"  show    an item's lists, entry limits and tips, and how to give its value\n"
+    u"  build   the message bytes of each ITEM, collected as the Set button collects them\n"
+    u"  --job   reads more ITEM[=VALUE] lines from a UTF-8 file (# starts a comment line)\n";
+
+bool gCatalogReported = false;
+
+void CatalogMessageToStderr(const std::wstring& text) {
+    gCatalogReported = true;
+    WriteErr(U16(text) + u"\n");
+}
+
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
+    winkit::UniqueCFile f(_wfopen(W(path), L"rb"));
+    if (!f) return false;
+    bytes.clear();
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    return !std::ferror(f.get());
+}
+
+int Fail(std::u16string_view message, int code = cli::kExitUsage) {
+    std::u16string line(message);
+    if (line.empty() || line.back() != u'\n') line += u'\n';
+    WriteErr(line);
+    return code;
+}
+
+// Expands "--job FILE" into the file's lines, in place.
+bool ExpandJobFiles(std::vector<std::u16string>& args, std::u16string& error) {
+    std::vector<std::u16string> out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != u"--job") {
+            out.push_back(args[i]);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = u"--job needs a file";
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(args[++i], bytes)) {
+            error = u"cannot read job file " + args[i];
+            return false;
+        }
+        for (auto& a : cli::JobFileArguments(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+            out.push_back(std::move(a));
+    }
+    args = std::move(out);
+    return true;
+}
+
+int Main(std::vector<std::u16string> args) {
+    if (args.empty() || args[0] == u"--help" || args[0] == u"-h") {
+        if (args.empty()) return Fail(kUsage);
+        WriteOut(kUsage);
+        return cli::kExitOk;
+    }
+    const std::u16string command = args[0];
+    args.erase(args.begin());
+
+    if (command == u"list") {
+        if (!args.empty()) return Fail(kUsage);
+        SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+        WriteOut(cli::ListText(catalog));
+        return gCatalogReported ? cli::kExitUsage : cli::kExitOk;
+    }
+    if (command == u"show") {
+        if (args.size() != 1) return Fail(kUsage);
+        SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+        const SettingItem* item = catalog.Find(args[0]);
+        if (!item) return Fail(u"unknown item “" + args[0] + u"” (qdrset list shows the items)");
+        WriteOut(cli::ShowText(args[0], *item));
+        return cli::kExitOk;
+    }
+    if (command == u"build") {
+        std::u16string error;
+        if (!ExpandJobFiles(args, error)) return Fail(error);
+        if (args.empty()) return Fail(kUsage);
+        SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+        std::vector<cli::Collected> collected;
+        if (!cli::CollectArguments(catalog, args, ReadWholeFile, collected, error)) return Fail(error);
+        std::u16string out;
+        for (const cli::Collected& c : collected) out += cli::BuildLine(c.name, BuildMessage(c.item)) + u"\n";
+        WriteOut(out);
+        return cli::kExitOk;
+    }
+    return Fail(u"unknown command “" + command + u"”\n" + kUsage);
+}
+
+}  // namespace
+}  // namespace qdr
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::u16string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(qdr::U16(argv[i]));
+    return qdr::Main(std::move(args));
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "bmp_fixture.h"
+#include "catalog_fixture.h"
+#include "core/command.h"
+#include "core/text.h"
+#include "qdrset/cli.h"
+
+namespace qdr::cli {
+namespace {
+
+class CliTest : public ::testing::Test {
+protected:
+    std::map<std::u16string, std::vector<uint8_t>> files;
+    FileReader reader = [this](const std::u16string& path, std::vector<uint8_t>& bytes) {
+        auto it = files.find(path);
+        if (it == files.end()) return false;
+        bytes = it->second;
+        return true;
+    };
+
+    // The build line, or the error when collecting fails.
+    std::u16string Build(const std::u16string& arg) {
+        std::vector<Collected> out;
+        std::u16string error;
+        if (!CollectArguments(test::BuiltIn(), {arg}, reader, out, error)) return u"error: " + error;
+        return BuildLine(out[0].name, BuildMessage(out[0].item));
+    }
+};
+
+TEST_F(CliTest, BuildsWhatSetWouldSend) {
+    files[u"logo.bmp"] = test::MakeBmp({200, 40});
+    files[u"pic.bmp"] = test::MakeBmp({8, 1, 1, 0x0F});
+    const struct {
+        std::u16string arg, line;
+    } cases[] = {
+        {u"进入设置模式", u"进入设置模式\t1B 09"},
+        {u"设置打印浓度=3", u"设置打印浓度\t1B FD 02"},
+        {u"设置打印浓度", u"设置打印浓度\t1B FD 00"},  // the list's default
+        {u"设置蓝牙类型=打印机类型", u"设置蓝牙类型\t1B 14 06 30 34 30 36 38 30"},
+        {u"设置纸传感器=20", u"设置纸传感器\t1B 28 32 30"},
+        {u"设置制造商名称=ABC", u"设置制造商名称\t1B 1B 03 41 42 43"},
+        {u"设置串口参数=9600,XON/XOFF,8位", u"设置串口参数\t1B 23 33"},
+        {u"设置串口参数", u"设置串口参数\t1B 23 23"},
+        {u"下载位图=第二张,pic.bmp", u"下载位图\t1B FE 01 04 00 01 00 F0 0F 0F 0F"},
+        {u"清除开机LOGO", u"清除开机LOGO\t1D 28 4C 02 00 31 30"},
+        {u"设置NFC校验密码=123456", u"设置NFC校验密码\t1D 28 4C 08 00 32 30 31 32 33 34 35 36"},
+        {u"设置碳带长度=30000", u"设置碳带长度\t1D 28 4C 06 00 33 30 00 00 75 30"},
+        // Refusals: Set's messages, the balloon's text, the conversion's text.
+        {u"设置纸传感器", u"error: “设置纸传感器”中还未填写！"},
+        {u"设置蓝牙密码=abc", u"error: “设置蓝牙密码”项目中填写的参数不对！"},
+        {u"设置纸传感器=40", u"error: 设置纸传感器: 输入失败: 超过限制数值大小"},
+        {u"设置碳带长度=12a", u"error: 设置碳带长度: 输入失败: 只能输入数字"},
+        {u"设置NFC校验密码=1234567", u"error: 设置NFC校验密码: 输入失败: 超过限制长度"},
+        {u"下载位图=第二张", u"error: “下载位图”中还未填写！"},
+        {u"设置开机LOGO=missing.bmp", u"error: 设置开机LOGO: cannot read missing.bmp"},
+        {u"设置开机LOGO", u"error: “设置开机LOGO”中还未填写！"},
+        {u"清除开机LOGO=1", u"error: 清除开机LOGO takes no value"},
+        {u"设置打印浓度=16", u"error: 设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
+                            u"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
+        {u"设置串口参数=1,2,3,4,5,6,7", u"error: 设置串口参数 takes at most 6 options separated by \",\""},
+        {u"no such item=1", u"error: unknown item “no such item” (qdrset list shows the items)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(Build(c.arg)), Utf16ToUtf8(c.line));
+
+    const std::u16string logo = Build(u"设置开机LOGO=logo.bmp");
+    EXPECT_EQ(logo.substr(0, 35), u"设置开机LOGO\t1D 28 4C 64 04 30 30 1C 28");
+}
+
+TEST_F(CliTest, BitmapRefusalIsTheConversionText) {
+    files[u"wide.bmp"] = test::MakeBmp({1025, 8});
+    files[u"deep.bmp"] = test::MakeBmp({8, 1, 24});
+    EXPECT_EQ(Build(u"设置开机LOGO=wide.bmp"), u"error: 位图宽度超过限制！");
+    EXPECT_EQ(Build(u"下载位图=第一张,deep.bmp"), u"error: 该功能仅支持单色位图！");
+}
+
+TEST_F(CliTest, FirstFailureStops) {
+    std::vector<Collected> out;
+    std::u16string error;
+    EXPECT_FALSE(CollectArguments(test::BuiltIn(), {u"设置打印浓度=3", u"设置纸传感器", u"nothing"}, reader, out, error));
+    EXPECT_EQ(error, u"“设置纸传感器”中还未填写！");
+}
+
+TEST(JobFile, LinesCommentsAndBom) {
+    const auto args = JobFileArguments("\xEF\xBB\xBF# profile\r\n设置打印浓度=3\r\n\r\n   \n  # indented comment\n设置语言=西文");
+    EXPECT_EQ(args, (std::vector<std::u16string>{u"设置打印浓度=3", u"设置语言=西文"}));
+    EXPECT_TRUE(JobFileArguments("").empty());
+}
+
+TEST(CliText, ListAndShow) {
+    const std::u16string list = ListText(test::BuiltIn());
+    EXPECT_EQ(list.substr(0, list.find(u'\n')), u"打印机设置\t下载位图\t5\t1\t");
+    EXPECT_NE(list.find(u"蓝牙设置\t退出设置模式\t0\t0\t1\n"), std::u16string::npos);
+
+    const std::u16string show = ShowText(u"设置串口参数", test::Item(u"设置串口参数"));
+    EXPECT_NE(show.find(u"list “波特率”, default “9600”:\n  “1200” = 000\n"), std::u16string::npos) << Utf16ToUtf8(show);
+    EXPECT_NE(show.find(u"sent: in setting mode"), std::u16string::npos);
+    const std::u16string sensor = ShowText(u"设置纸传感器", test::Item(u"设置纸传感器"));
+    EXPECT_NE(sensor.find(u"entry “纸传感器值”: digits, value 0 to 33\n"), std::u16string::npos) << Utf16ToUtf8(sensor);
+    EXPECT_NE(sensor.find(u"tip: 注：设置数值大小范围在0-33之间。\n"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace qdr::cli

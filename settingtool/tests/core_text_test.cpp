@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "core/ansi.h"
+#include "core/hex_text.h"
+#include "core/text.h"
+
+namespace qdr {
+namespace {
+
+Bytes B(std::initializer_list<int> v) {
+    Bytes b;
+    for (int x : v) b.push_back(static_cast<uint8_t>(x));
+    return b;
+}
+
+TEST(HexText, SkipsEverythingButDigitPairs) {
+    const struct {
+        std::u16string text;
+        Bytes bytes;
+    } cases[] = {
+        {u"1b 09", B({0x1B, 0x09})},
+        {u"1B09", B({0x1B, 0x09})},
+        {u"1B-09", B({0x1B, 0x09})},
+        {u"07\t", B({0x07})},
+        {u"1 B", B({0x1B})},                              // a pending digit survives skipped characters
+        {u"1B 2/ some words\r\nD", B({0x1B, 0x2D})},      // ... and comments
+        {u"1B/09", B({0x1B})},                            // no CR LF after the slash: the rest is ignored
+        {u"1B/09\n0A", B({0x1B})},                        // a lone LF does not end a comment
+        {u"1B/x\r\n/y\r\n0A", B({0x1B, 0x0A})},           // comment after comment
+        {u"abc", B({0xAB})},                              // a single digit at the end is dropped
+        {u"", B({})},
+        {u"ＡＢ１２", B({})},                              // full-width forms are not digits
+        {u"0g0", B({0x00})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HexTextToBytes(c.text), c.bytes) << std::string(c.text.begin(), c.text.end());
+}
+
+TEST(HexText, BytesToTextAndNumbers) {
+    EXPECT_EQ(BytesToHexText(B({0x00, 0x1b, 0xff})), u"001BFF");
+    EXPECT_EQ(BytesToHexText(B({})), u"");
+    EXPECT_EQ(NumberToHexText(4, 2), u"04");
+    EXPECT_EQ(NumberToHexText(255, 2), u"ff");
+    EXPECT_EQ(NumberToHexText(256, 2), u"100");
+    EXPECT_EQ(NumberToHexText(30000, 8), u"00007530");
+    EXPECT_EQ(NumberToHexText(0, 0), u"0");  // plain %x
+    EXPECT_EQ(NumberToHexText(26, -1), u"1a");
+    EXPECT_EQ(NumberToHexText(-1, 2), u"ffffffff");
+}
+
+TEST(HexText, BitStrings) {
+    uint8_t b = 0xEE;
+    EXPECT_TRUE(BitStringToByte(u"00110011", b));
+    EXPECT_EQ(b, 0x33);
+    EXPECT_TRUE(BitStringToByte(u"1xxxxxx1", b));
+    EXPECT_EQ(b, 0x81);
+    EXPECT_FALSE(BitStringToByte(u"0011001", b));
+    EXPECT_EQ(b, 0);
+    EXPECT_FALSE(BitStringToByte(u"001100110", b));
+}
+
+TEST(Text, WToIReadsLikeTheCRuntime) {
+    const struct {
+        std::u16string text;
+        int32_t value;
+    } cases[] = {
+        {u"30000", 30000}, {u" 1", 1},     {u"1x", 1},          {u"x1", 0},         {u"", 0},
+        {u"\t\r\n 7", 7},  {u"-12", -12},  {u"+5", 5},          {u"- 5", 0},        {u"007", 7},
+        {u"3.5", 3},       {u"99999999999", 2147483647},        {u"-99999999999", -2147483647 - 1},
+        {u"2147483648", 2147483647},       {u"-2147483648", -2147483647 - 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WToI(c.text), c.value) << std::string(c.text.begin(), c.text.end());
+}
+
+TEST(Text, Utf8RoundTripAndBadInput) {
+    const std::u16string s = u"设置A\t😀";
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("\xE8\xAE"), u"\uFFFD");        // cut short
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF" "x"), u"\uFFFDx");   // overlong
+}
+
+TEST(Ansi, SystemCodePageRoundTrip) {
+    // The default code page of these tests is 936, natively and in the zh_CN wine prefix.
+    const std::string gbk = ToAnsiBytes(u"设置A");
+    EXPECT_EQ(gbk, "\xC9\xE8\xD6\xC3" "A");
+    EXPECT_EQ(FromAnsiBytes(reinterpret_cast<const uint8_t*>(gbk.data()), gbk.size()), u"设置A");
+    EXPECT_EQ(ToAnsiBytes(u""), "");
+}
+
+}  // namespace
+}  // namespace qdr

@@ -75,7 +75,7 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     const size_t fullBytes = static_cast<size_t>(usedBits / 8) < rowBytes ? static_cast<size_t>(usedBits / 8) : rowBytes;
     const int tailBits = static_cast<int>(usedBits % 8);
     const uint8_t* pixels = file + pixelOffset;
-    for (size_t r = 0; r < rows; ++r) {
+    for (size_t r = 0; r < rows && rowBytes > 0; ++r) {
         const uint8_t* src = pixels + r * rowBytes;  // the file stores the bottom row first
         uint8_t* dst = raster.data() + (rows - 1 - r) * rowBytes;
         for (size_t i = 0; i < fullBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);

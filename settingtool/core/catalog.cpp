@@ -11,20 +11,14 @@ namespace {
 
 using tinyxml2::XMLElement;
 
+std::u16string ReadText(const char* v) { return Utf8ToUtf16(std::string_view(v, std::strlen(v))); }
+
 std::u16string Attr(const XMLElement* e, const char* name) {
     const char* v = e->Attribute(name);
-    return v ? Utf8ToUtf16(std::string_view(v, std::strlen(v))) : std::u16string();
+    return v ? ReadText(v) : std::u16string();
 }
 
-int32_t NumberAttr(const XMLElement* e, const char* name) {
-    const char* v = e->Attribute(name);
-    if (!v) return 0;
-    // Numbers are ASCII; other characters only end the digits, so reading the UTF-8
-    // bytes as they are gives what the wide reading gives.
-    std::u16string wide;
-    for (const char* p = v; *p; ++p) wide.push_back(static_cast<unsigned char>(*p) < 0x80 ? *p : u'?');
-    return WToI(wide);
-}
+int32_t ReadNumber(const char* v) { return WToI(std::string_view(v)); }
 
 // The first child element named `first`, then every following sibling element whatever
 // its name.
@@ -33,21 +27,26 @@ void ForEachFrom(const XMLElement* parent, const char* first, F&& f) {
     for (const XMLElement* e = parent->FirstChildElement(first); e; e = e->NextSiblingElement()) f(e);
 }
 
+// One pass over the attributes; an attribute given twice is not well-formed XML.
 SettingControl ReadControl(const XMLElement* e) {
     SettingControl c;
-    c.type = Attr(e, "type");
-    c.name = Attr(e, "name");
-    c.cmd = Attr(e, "cmd");
-    c.min = NumberAttr(e, "min");
-    c.max = NumberAttr(e, "max");
-    c.minlength = NumberAttr(e, "minlength");
-    c.maxlength = NumberAttr(e, "maxlength");
-    c.length = NumberAttr(e, "length");
-    c.staticname = Attr(e, "staticname");
-    c.def = NumberAttr(e, "def");
-    c.width = NumberAttr(e, "width");
-    c.height = NumberAttr(e, "height");
-    c.edittype = NumberAttr(e, "edittype");
+    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+        const std::string_view name = a->Name();
+        const char* v = a->Value();
+        if (name == "type") c.type = ReadText(v);
+        else if (name == "name") c.name = ReadText(v);
+        else if (name == "cmd") c.cmd = ReadText(v);
+        else if (name == "staticname") c.staticname = ReadText(v);
+        else if (name == "min") c.min = ReadNumber(v);
+        else if (name == "max") c.max = ReadNumber(v);
+        else if (name == "minlength") c.minlength = ReadNumber(v);
+        else if (name == "maxlength") c.maxlength = ReadNumber(v);
+        else if (name == "length") c.length = ReadNumber(v);
+        else if (name == "def") c.def = ReadNumber(v);
+        else if (name == "width") c.width = ReadNumber(v);
+        else if (name == "height") c.height = ReadNumber(v);
+        else if (name == "edittype") c.edittype = ReadNumber(v);
+    }
     return c;
 }
 
@@ -89,14 +88,24 @@ void ReadCatalogDocument(const tinyxml2::XMLDocument& doc, SettingCatalog& catal
         ForEachFrom(context, "item", [&](const XMLElement* e) {
             SettingItem item;
             item.contextName = contextName;
-            item.cmd = Attr(e, "cmd");
-            item.type = NumberAttr(e, "type");
-            item.hide = Attr(e, "hide");
-            item.fn = Attr(e, "fn");
-            item.m = Attr(e, "m");
-            item.setmode = NumberAttr(e, "setmode");
+            std::u16string name;
+            for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
+                const std::string_view attr = a->Name();
+                const char* v = a->Value();
+                if (attr == "name") name = ReadText(v);
+                else if (attr == "cmd") item.cmd = ReadText(v);
+                else if (attr == "type") item.type = ReadNumber(v);
+                else if (attr == "hide") item.hide = ReadText(v);
+                else if (attr == "fn") item.fn = ReadText(v);
+                else if (attr == "m") item.m = ReadText(v);
+                else if (attr == "setmode") item.setmode = ReadNumber(v);
+            }
+            const XMLElement* first = e->FirstChildElement("control");
+            size_t count = 0;
+            for (const XMLElement* c = first; c; c = c->NextSiblingElement()) ++count;
+            item.controls.reserve(count);
             ForEachFrom(e, "control", [&](const XMLElement* c) { item.controls.push_back(ReadControl(c)); });
-            catalog.Merge(Attr(e, "name"), std::move(item));
+            catalog.Merge(name, std::move(item));
         });
     });
 }

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qdr {
 namespace {
 
@@ -20,6 +24,31 @@ constexpr std::array<uint8_t, 128> MakeClassTable() {
 }
 constexpr auto kClass = MakeClassTable();
 
+#if defined(__SSE2__)
+// Sixteen characters that are all hex digits become eight bytes; false (nothing written)
+// when any of them is not a digit, so that the caller reads them one by one.
+inline bool SixteenDigits(const char16_t* s, uint8_t* dst) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+    // Characters above 255 saturate to 0 or 255, neither of which is a digit.
+    const __m128i c = _mm_packus_epi16(a, b);
+    const __m128i digitValue = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    const __m128i letterValue = _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10));
+    const __m128i isLetter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(isDigit, digitValue), _mm_and_si128(isLetter, letterValue));
+    // Each 16-bit lane holds a pair: the first digit in its low byte, the second in its high.
+    const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+    const __m128i low = _mm_srli_epi16(nibbles, 8);
+    const __m128i bytes = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), bytes);
+    return true;
+}
+#endif
+
 }  // namespace
 
 void AppendHexTextBytes(std::u16string_view text, Bytes& out) {
@@ -30,6 +59,14 @@ void AppendHexTextBytes(std::u16string_view text, Bytes& out) {
     const char16_t* s = text.data();
     int pending = -1;
     for (size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Values are long runs of plain digits: take them sixteen at a time.
+        while (pending < 0 && i + 16 <= n && SixteenDigits(s + i, dst)) {
+            dst += 8;
+            i += 16;
+        }
+        if (i >= n) break;
+#endif
         const char16_t c = s[i];
         // Only ASCII can be a digit or "/": no other character upper-cases into "A".."F".
         const uint8_t k = c < 128 ? kClass[c] : kSkip;

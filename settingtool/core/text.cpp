@@ -1,18 +1,31 @@
 #include "text.h"
 
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace qdr {
 
-std::u16string Utf8ToUtf16(std::string_view in) {
-    std::u16string out;
-    out.reserve(in.size());
+namespace {
+
+// Decodes into `d`, which has room for in.size() units (never fewer needed); returns the end.
+char16_t* DecodeUtf8(std::string_view in, char16_t* d) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
+        // Runs of ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            for (int k = 0; k < 8; ++k) d[k] = p[k];
+            d += 8;
+            p += 8;
+        }
+        if (p >= end) break;
         unsigned char c = *p;
         if (c < 0x80) {
-            out.push_back(c);
+            *d++ = c;
             ++p;
             continue;
         }
@@ -26,7 +39,7 @@ std::u16string Utf8ToUtf16(std::string_view in) {
         } else if ((c & 0xF8) == 0xF0) {
             extra = 3, cp = c & 0x07, min = 0x10000;
         } else {
-            out.push_back(0xFFFD);
+            *d++ = 0xFFFD;
             ++p;
             continue;
         }
@@ -34,19 +47,31 @@ std::u16string Utf8ToUtf16(std::string_view in) {
         int i = 0;
         for (; i < extra && q < end && (*q & 0xC0) == 0x80; ++i, ++q) cp = (cp << 6) | (*q & 0x3F);
         if (i < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
+            *d++ = 0xFFFD;
             p = q;  // resynchronise after the lead byte and the continuation bytes taken
             continue;
         }
-        if (cp >= 0x10000) {
+        if (cp >= 0x10000) {  // four bytes in, two units out
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *d++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *d++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *d++ = static_cast<char16_t>(cp);
         }
         p = q;
     }
+    return d;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view in) {
+    // Short texts (nearly all catalogue attributes) are decoded on the stack and copied once
+    // at their exact size, so that those of up to seven units never touch the heap.
+    char16_t local[128];
+    if (in.size() <= std::size(local)) return std::u16string(local, static_cast<size_t>(DecodeUtf8(in, local) - local));
+    std::u16string out(in.size(), u'\0');
+    out.resize(static_cast<size_t>(DecodeUtf8(in, out.data()) - out.data()));
     return out;
 }
 
@@ -80,20 +105,28 @@ std::string Utf16ToUtf8(std::u16string_view in) {
     return out;
 }
 
-int32_t WToI(std::u16string_view text) {
+namespace {
+
+template <typename Char>
+int32_t ReadInt(std::basic_string_view<Char> text) {
     size_t i = 0;
     // iswspace for the characters the C run time skips: blank, \t \n \v \f \r.
-    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
     constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i] - u'0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
         if (value > kLimit) value = kLimit;  // saturate; more digits change nothing
     }
     if (negative) return value >= kLimit ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(-value);
     return value >= kLimit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(value);
 }
+
+}  // namespace
+
+int32_t WToI(std::u16string_view text) { return ReadInt(text); }
+int32_t WToI(std::string_view text) { return ReadInt(text); }
 
 }  // namespace qdr

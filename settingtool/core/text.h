@@ -17,6 +17,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // is taken, then decimal digits up to the first other character. Text without digits
 // gives 0; values beyond the 32-bit range saturate as _wtoi does.
 int32_t WToI(std::u16string_view text);
+// The same reading of 8-bit text (ASCII digits; other bytes only end the digits).
+int32_t WToI(std::string_view text);
 
 // Plain case-sensitive substring test.
 inline bool Contains(std::u16string_view text, std::u16string_view part) {

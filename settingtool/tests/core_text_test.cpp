@@ -35,6 +35,29 @@ TEST(HexText, SkipsEverythingButDigitPairs) {
     for (const auto& c : cases) EXPECT_EQ(HexTextToBytes(c.text), c.bytes) << std::string(c.text.begin(), c.text.end());
 }
 
+TEST(HexText, LongRunsOfDigits) {
+    // Runs long enough for the sixteen-at-a-time path, entered with and without a pending
+    // digit, and broken by other characters at every position of a block.
+    std::u16string digits;
+    Bytes expected;
+    for (int i = 0; i < 40; ++i) {
+        digits += (i % 3 == 0) ? u"aB" : u"0f";
+        expected.push_back(i % 3 == 0 ? 0xAB : 0x0F);
+    }
+    EXPECT_EQ(HexTextToBytes(digits), expected);
+    EXPECT_EQ(HexTextToBytes(u"1" + digits + u"2").size(), expected.size() + 1);
+    for (size_t at = 0; at < 34; ++at) {
+        std::u16string broken = digits;
+        broken.insert(at, u" ");
+        EXPECT_EQ(HexTextToBytes(broken), expected) << at;
+        broken[at] = u'/';
+        broken.insert(at + 1, u"x\r\n");
+        EXPECT_EQ(HexTextToBytes(broken), expected) << at;
+        broken.insert(at, u"\u0130");  // low byte "0", but no digit
+        EXPECT_EQ(HexTextToBytes(broken), expected) << at;
+    }
+}
+
 TEST(HexText, BytesToTextAndNumbers) {
     EXPECT_EQ(BytesToHexText(B({0x00, 0x1b, 0xff})), u"001BFF");
     EXPECT_EQ(BytesToHexText(B({})), u"");

@@ -1,0 +1,169 @@
+// Benchmarks of the core's hot paths, each paired with a floor measured in the same run;
+// the program ends by printing each ratio with its goal.
+#include <benchmark/benchmark.h>
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/bitmap.h"
+#include "core/catalog.h"
+#include "core/hex_text.h"
+
+namespace {
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The largest file a download bitmap may be: 49,152 bytes, 384 pixels (48 bytes) by 1022
+// rows after 96 bytes of headers and colour table.
+std::vector<uint8_t> LargestDownloadBitmapFile() {
+    constexpr uint32_t kFileBytes = 49152, kStride = 48, kRows = 1022, kOffset = kFileBytes - kStride * kRows;
+    std::vector<uint8_t> b(kFileBytes);
+    for (size_t i = kOffset; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 131);
+    b[0] = 'B';
+    b[1] = 'M';
+    Put32(b, 2, kFileBytes);
+    Put32(b, 10, kOffset);
+    Put32(b, 14, 40);
+    Put32(b, 18, kStride * 8);
+    Put32(b, 22, kRows);
+    b[26] = 1;
+    b[28] = 1;
+    return b;
+}
+
+// The value text of that bitmap as the download item sends it.
+std::u16string LargestDownloadBitmapValue() {
+    const auto file = LargestDownloadBitmapFile();
+    qdr::MonoBitmap m;
+    qdr::ConvertBitmapFile(file.data(), file.size(), qdr::kDownloadBitmapLimits, m);
+    return u"01" + qdr::NumberToHexText(m.xL(), 2) + qdr::NumberToHexText(m.xH(), 2) + qdr::NumberToHexText(m.yL(), 2) +
+           qdr::NumberToHexText(m.yH(), 2) + qdr::BytesToHexText(m.raster);
+}
+
+std::string BuiltInCatalogue() {
+    std::ifstream f(QDR_BUILTIN_CATALOG, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void BM_ConvertBitmapFile(benchmark::State& state) {
+    const auto file = LargestDownloadBitmapFile();
+    qdr::MonoBitmap out;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qdr::ConvertBitmapFile(file.data(), file.size(), qdr::kDownloadBitmapLimits, out));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ConvertBitmapFile);
+
+void BM_ConvertBitmapFile_Floor_Memcpy(benchmark::State& state) {
+    const auto file = LargestDownloadBitmapFile();
+    std::vector<uint8_t> out(file.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), file.data(), file.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ConvertBitmapFile_Floor_Memcpy);
+
+void BM_HexTextToBytes(benchmark::State& state) {
+    const std::u16string text = LargestDownloadBitmapValue();
+    for (auto _ : state) {
+        qdr::Bytes bytes = qdr::HexTextToBytes(text);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+BENCHMARK(BM_HexTextToBytes);
+
+void BM_HexTextToBytes_Floor_Memcpy(benchmark::State& state) {
+    const std::u16string text = LargestDownloadBitmapValue();
+    const size_t bytes = text.size() * sizeof(char16_t);
+    for (auto _ : state) {
+        std::vector<uint8_t> out(bytes);  // the parse allocates its output too
+        std::memcpy(out.data(), text.data(), bytes);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HexTextToBytes_Floor_Memcpy);
+
+void BM_CatalogLoad(benchmark::State& state) {
+    const std::string xml = BuiltInCatalogue();
+    for (auto _ : state) {
+        qdr::SettingCatalog catalog;
+        benchmark::DoNotOptimize(qdr::ParseCatalogText(xml.data(), xml.size(), catalog));
+    }
+}
+BENCHMARK(BM_CatalogLoad);
+
+void BM_CatalogLoad_Floor_Tinyxml2Parse(benchmark::State& state) {
+    const std::string xml = BuiltInCatalogue();
+    for (auto _ : state) {
+        tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+        benchmark::DoNotOptimize(doc.Parse(xml.data(), xml.size()));
+    }
+}
+BENCHMARK(BM_CatalogLoad_Floor_Tinyxml2Parse);
+
+// Keeps each benchmark's time per iteration (the median over repetitions, when repeated) so
+// that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians[name] = r.GetAdjustedRealTime();
+            } else if (r.run_type == Run::RT_Iteration) {
+                times[name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string& name) const {
+        if (auto m = medians.find(name); m != medians.end()) return m->second;
+        auto t = times.find(name);
+        return t == times.end() ? 0 : t->second;
+    }
+    std::map<std::string, double> times;
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char* name;
+        const char* floor;
+        double goal;
+    } ratios[] = {
+        {"BM_ConvertBitmapFile", "BM_ConvertBitmapFile_Floor_Memcpy", 4.0},
+        {"BM_HexTextToBytes", "BM_HexTextToBytes_Floor_Memcpy", 8.0},
+        {"BM_CatalogLoad", "BM_CatalogLoad_Floor_Tinyxml2Parse", 1.5},
+    };
+    std::printf("\n%-24s %10s %8s  %s\n", "ratio to floor", "measured", "goal", "");
+    int failed = 0;
+    for (const auto& r : ratios) {
+        const double time = reporter.Time(r.name), floor = reporter.Time(r.floor);
+        if (time <= 0 || floor <= 0) continue;
+        const double ratio = time / floor;
+        std::printf("%-24s %9.2fx %7.1fx  %s\n", r.name + 3, ratio, r.goal, ratio <= r.goal ? "met" : "MISSED");
+        failed += ratio > r.goal;
+    }
+    benchmark::Shutdown();
+    return failed ? 1 : 0;
+}

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <windows.h>
+#include <setupapi.h>
+#include <winspool.h>
 
 #include <cstdio>
 #include <utility>
@@ -74,6 +76,14 @@ struct LocalTraits {
     static HLOCAL Invalid() { return nullptr; }
     static void Close(HLOCAL h) { LocalFree(h); }
 };
+struct DevInfoTraits {
+    static HDEVINFO Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HDEVINFO h) { SetupDiDestroyDeviceInfoList(h); }
+};
+struct PrinterTraits {
+    static HANDLE Invalid() { return nullptr; }
+    static void Close(HANDLE h) { ClosePrinter(h); }
+};
 struct CFileTraits {
     static std::FILE* Invalid() { return nullptr; }
     static void Close(std::FILE* f) { std::fclose(f); }
@@ -88,5 +98,7 @@ using UniqueIcon = UniqueH<HICON, IconTraits>;
 using UniqueDc = UniqueH<HDC, DcTraits>;
 using UniqueLocal = UniqueH<HLOCAL, LocalTraits>;
 using UniqueCFile = UniqueH<std::FILE*, CFileTraits>;
+using UniqueDevInfo = UniqueH<HDEVINFO, DevInfoTraits>;   // SetupDiGetClassDevs
+using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;     // OpenPrinter
 
 }  // namespace winkit

@@ -6,9 +6,14 @@
 #include <vector>
 
 #include "core/command.h"
+#include "core/setting_run.h"
+#include "core/text.h"
 #include "qdrset/cli.h"
 #include "qdrset/console.h"
+#include "qdrset/transcript.h"
 #include "win/catalog_load.h"
+#include "win/port_channel.h"
+#include "win/run_worker.h"
 #include "win/wide.h"
 #include "winkit/handles.h"
 
@@ -19,11 +24,21 @@ constexpr char16_t kUsage[] =
     u"usage: qdrset list\n"
     u"       qdrset show ITEM\n"
     u"       qdrset build [--job FILE] ITEM[=VALUE]...\n"
+    u"       qdrset set [--port USB|COMn] [--baud N] [--transcript] [--job FILE] ITEM[=VALUE]...\n"
     u"\n"
     u"  list    every setting: context, name, type, setmode and hide, tab-separated\n"
     u"  show    an item's lists, entry limits and tips, and how to give its value\n"
     u"  build   the message bytes of each ITEM, collected as the Set button collects them\n"
-    u"  --job   reads more ITEM[=VALUE] lines from a UTF-8 file (# starts a comment line)\n";
+    u"  set     sends the items to the printer as the Set button does, with its status lines;\n"
+    u"          exit code 0 when every item was answered well, 1 when the run failed\n"
+    u"  --job   reads more ITEM[=VALUE] lines from a UTF-8 file (# starts a comment line)\n"
+    u"  --port  USB (the connected USB printer, default) or COMn; --baud defaults to 9600\n"
+    u"  --transcript  also prints every message sent and every answer, with timings\n";
+
+class ConsoleStatusSink final : public StatusSink {
+public:
+    void Line(std::u16string_view text) override { WriteOut(std::u16string(text) + u"\n"); }
+};
 
 bool gCatalogReported = false;
 
@@ -73,6 +88,68 @@ bool ExpandJobFiles(std::vector<std::u16string>& args, std::u16string& error) {
     return true;
 }
 
+// "USB" is port number 0; "COMn" is n.
+bool ParsePort(const std::u16string& text, int32_t& number) {
+    if (text == u"USB" || text == u"usb") {
+        number = 0;
+        return true;
+    }
+    if (text.size() > 3 && (text.compare(0, 3, u"COM") == 0 || text.compare(0, 3, u"com") == 0)) {
+        const std::u16string digits = text.substr(3);
+        if (digits.find_first_not_of(u"0123456789") != std::u16string::npos) return false;
+        number = WToI(digits);
+        return number > 0;
+    }
+    return false;
+}
+
+int Set(std::vector<std::u16string> args) {
+    int32_t port = 0;
+    int32_t baud = 9600;
+    bool transcript = false;
+    std::vector<std::u16string> items;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::u16string& a = args[i];
+        auto value = [&](std::u16string& out) {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::u16string v;
+        if (a == u"--port") {
+            if (!value(v) || !ParsePort(v, port)) return Fail(u"--port takes USB or COMn");
+        } else if (a == u"--baud") {
+            if (!value(v) || v.empty() || v.find_first_not_of(u"0123456789") != std::u16string::npos || WToI(v) <= 0)
+                return Fail(u"--baud takes a positive number");
+            baud = WToI(v);
+        } else if (a == u"--transcript") {
+            transcript = true;
+        } else if (a == u"--job") {
+            items.push_back(a);
+            if (!value(v)) return Fail(u"--job needs a file");
+            items.push_back(v);
+        } else {
+            items.push_back(a);
+        }
+    }
+    std::u16string error;
+    if (!ExpandJobFiles(items, error)) return Fail(error);
+    if (items.empty()) return Fail(kUsage);
+    SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+    std::vector<cli::Collected> collected;
+    if (!cli::CollectArguments(catalog, items, ReadWholeFile, collected, error)) return Fail(error);
+
+    SettingCatalog job;
+    for (cli::Collected& c : collected) job.Put(c.name, c.item);
+    ConsoleStatusSink sink;
+    sink.Line(kStartLine);
+    PortChannel port_channel;
+    cli::TranscriptChannel traced(port_channel, [](const std::u16string& line) { WriteOut(line + u"\n"); });
+    PrinterChannel& channel = transcript ? static_cast<PrinterChannel&>(traced) : port_channel;
+    const bool ok = RunJob(job, port, baud, channel, sink, CatalogMessageToStderr);
+    return ok ? cli::kExitOk : cli::kExitRunFailed;
+}
+
 int Main(std::vector<std::u16string> args) {
     if (args.empty() || args[0] == u"--help" || args[0] == u"-h") {
         if (args.empty()) return Fail(kUsage);
@@ -108,6 +185,7 @@ int Main(std::vector<std::u16string> args) {
         WriteOut(out);
         return cli::kExitOk;
     }
+    if (command == u"set") return Set(std::move(args));
     return Fail(u"unknown command “" + command + u"”\n" + kUsage);
 }
 

@@ -1,0 +1,58 @@
+// One press of Set against the printer: setting mode entered and left around the items that
+// need it, each item's message written and its answer judged, every step reported.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "catalog.h"
+#include "port.h"
+
+namespace qdr {
+
+// Where the run's status lines go (the main window's status pane, or a console).
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void Line(std::u16string_view text) = 0;
+};
+
+class SettingRun {
+public:
+    using Sleep = std::function<void(uint32_t ms)>;
+
+    // `runCatalog` gives the enter and exit commands (found or added by name).
+    SettingRun(PrinterChannel& channel, StatusSink& sink, SettingCatalog& runCatalog, Sleep sleep)
+        : channel_(channel), sink_(sink), runCatalog_(runCatalog), sleep_(std::move(sleep)) {}
+
+    // Sends the items: those with a nonzero setmode inside setting mode, in key order, then
+    // the others. True when every item was sent and answered well.
+    bool Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate);
+
+    // Writes the item's message, waits `waitMs`, reads the answer and judges it: true when
+    // nothing is expected, nothing arrived, or the answer holds `expected` and not "ERROR".
+    bool Exchange(const SettingItem& item, uint32_t waitMs, std::u16string_view expected);
+
+private:
+    PrinterChannel& channel_;
+    StatusSink& sink_;
+    SettingCatalog& runCatalog_;
+    Sleep sleep_;
+};
+
+// The port a run opens: the USB printer for port number 0, else COM<number>.
+PrinterPort RunPort(int32_t portNumber, int32_t baudRate);
+
+inline constexpr std::u16string_view kStartLine = u"开始设置！";
+inline constexpr std::u16string_view kEndLine = u"设置结束！";
+inline constexpr std::u16string_view kNotConnectedLine = u"打印机未连接！";
+
+// Timings of the exchange with the printer.
+inline constexpr uint32_t kSettingModeWaitMs = 500;  // before reading an answer in setting mode
+inline constexpr uint32_t kWriteTimeoutMs = 1000;
+inline constexpr uint32_t kReadTimeoutMs = 1000;
+inline constexpr int32_t kAnswerBufferBytes = 256;
+
+}  // namespace qdr

@@ -1,0 +1,77 @@
+#include "qdrset/transcript.h"
+
+#include <chrono>
+
+#include "core/hex_text.h"
+
+namespace qdr::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::u16string Num(long long v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+std::u16string Elapsed(Clock::time_point start) {
+    return Num(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) + u" ms";
+}
+
+}  // namespace
+
+std::u16string DescribeBytes(const uint8_t* bytes, size_t count) {
+    const std::u16string hex = BytesToHexText(bytes, count);
+    std::u16string out;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        if (i) out += u' ';
+        out.append(hex, i, 2);
+    }
+    std::u16string text;
+    bool printable = count > 0;
+    for (size_t i = 0; i < count && printable; ++i) {
+        const uint8_t b = bytes[i];
+        if (b >= 0x20 && b < 0x7F) text.push_back(b);
+        else if (b == '\r') text += u"\\r";
+        else if (b == '\n') text += u"\\n";
+        else printable = false;
+    }
+    if (printable) out += u"  \"" + text + u"\"";
+    return out;
+}
+
+bool TranscriptChannel::Open(const PrinterPort& port) {
+    const auto start = Clock::now();
+    const bool ok = inner_.Open(port);
+    const std::u16string kind = port.kind == kPortCom ? u"COM" : port.kind == kPortLpt ? u"LPT" : u"USB";
+    print_(u"  open " + kind + Num(port.number) + (port.kind == kPortCom ? u" at " + Num(port.baudRate) : u"") + u": " +
+           (ok ? u"ok" : u"failed") + u" (" + Elapsed(start) + u")");
+    return ok;
+}
+
+int32_t TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
+    const auto start = Clock::now();
+    const int32_t r = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    print_(u"  sent " + Num(length) + u" bytes: " + DescribeBytes(bytes, static_cast<size_t>(length > 0 ? length : 0)) +
+           u" (" + (r == length ? std::u16string(u"") : u"result " + Num(r) + u", ") + Elapsed(start) + u")");
+    return r;
+}
+
+int32_t TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
+    const auto start = Clock::now();
+    const int32_t r = inner_.Read(buffer, capacity, timeoutMs);
+    if (r > 0) {
+        print_(u"  received " + Num(r) + u" bytes: " + DescribeBytes(buffer, static_cast<size_t>(r)) + u" (" +
+               Elapsed(start) + u")");
+    } else {
+        print_(std::u16string(r == 0 ? u"  received nothing" : u"  read failed") + u" (" + Elapsed(start) + u")");
+    }
+    return r;
+}
+
+void TranscriptChannel::Close() {
+    inner_.Close();
+    print_(u"  closed");
+}
+
+}  // namespace qdr::cli

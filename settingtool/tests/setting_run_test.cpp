@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "catalog_fixture.h"
+#include "core/command.h"
+#include "core/setting_run.h"
+#include "core/text.h"
+
+namespace qdr {
+namespace {
+
+// A printer as a script: the answer to each message (by its hex), "OK" by default.
+class ScriptedChannel final : public PrinterChannel {
+public:
+    bool openFails = false;
+    std::map<std::u16string, std::string> answers;  // "" = no answer; "<fail>" = read fails
+    std::map<std::u16string, int32_t> writeResults;  // a short or failed write
+    std::vector<std::u16string> written;
+    std::vector<PrinterPort> opened;
+    int closes = 0;
+
+    bool Open(const PrinterPort& port) override {
+        opened.push_back(port);
+        return !openFails;
+    }
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
+        last_ = BytesToHexText(bytes, static_cast<size_t>(length));
+        written.push_back(last_);
+        auto w = writeResults.find(last_);
+        return w == writeResults.end() ? length : w->second;
+    }
+    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t) override {
+        auto a = answers.find(last_);
+        const std::string answer = a == answers.end() ? "OK" : a->second;
+        if (answer == "<fail>") return -1;
+        const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(answer.size()));
+        std::copy(answer.begin(), answer.begin() + n, buffer);
+        return n;
+    }
+    void Close() override { ++closes; }
+
+private:
+    std::u16string last_;
+};
+
+class Lines final : public StatusSink {
+public:
+    std::vector<std::u16string> lines;
+    void Line(std::u16string_view text) override { lines.emplace_back(text); }
+};
+
+class SettingRunTest : public ::testing::Test {
+protected:
+    ScriptedChannel channel;
+    Lines sink;
+    SettingCatalog runCatalog = test::BuiltIn();
+    std::vector<uint32_t> sleeps;
+    SettingRun run{channel, sink, runCatalog, [this](uint32_t ms) { sleeps.push_back(ms); }};
+
+    // The job's items with their values collected from entries.
+    SettingCatalog Job(std::initializer_list<std::pair<std::u16string, PanelEntry>> entries) {
+        SettingCatalog job;
+        for (const auto& [name, entry] : entries) {
+            SettingItem item = test::Item(name);
+            EXPECT_EQ(CollectValue(item, entry), CollectResult::Ok) << Utf16ToUtf8(name);
+            job.Put(name, item);
+        }
+        return job;
+    }
+    static PanelEntry Pick(std::u16string choice) { return PanelEntry{u"", {std::move(choice)}, nullptr}; }
+    static PanelEntry Type(std::u16string text) { return PanelEntry{std::move(text), {}, nullptr}; }
+};
+
+TEST_F(SettingRunTest, SettingModeAroundItsItemsThenTheOthersInKeyOrder) {
+    const SettingCatalog job = Job({{u"清除开机LOGO", Type(u"")}, {u"设置语言", Pick(u"简体中文")},
+                                    {u"设置蓝牙类型", Pick(u"打印机类型")}, {u"设置打印浓度", Pick(u"3")}});
+    EXPECT_TRUE(run.Run(job, 3, 19200));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
+                                                       u"退出设置模式成功！", u"清除开机LOGO成功！", u"设置蓝牙类型成功！"}));
+    EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"1B09", u"1BFD02", u"1B1601", u"1B15", u"1D284C02003130",
+                                                           u"1B1406303430363830"}));
+    EXPECT_EQ(sleeps, (std::vector<uint32_t>{500, 500, 500}));  // enter and the setting-mode items only
+    ASSERT_EQ(channel.opened.size(), 1u);
+    EXPECT_EQ(channel.opened[0].kind, kPortCom);
+    EXPECT_EQ(channel.opened[0].baudRate, 19200);
+    EXPECT_EQ(channel.opened[0].number, 3);
+    EXPECT_EQ(channel.closes, 1);
+}
+
+TEST_F(SettingRunTest, NoSettingModeWithoutItsItemsAndUsbForPortZero) {
+    EXPECT_TRUE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 0, 115200));
+    EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"1C5000", u"1D284C02003130"}));
+    EXPECT_EQ(channel.opened[0].kind, kPortUsb);
+    EXPECT_EQ(channel.opened[0].baudRate, 9600);
+    EXPECT_EQ(channel.opened[0].number, 0);
+}
+
+TEST_F(SettingRunTest, AFailedSettingModeItemStopsTheDeferredOnesButNotTheOthers) {
+    channel.answers[u"1B1601"] = "ERROR";
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"简体中文")}, {u"设置打印浓度", Pick(u"3")},
+                              {u"设置打印速度", Pick(u"2")}, {u"清除开机LOGO", Type(u"")}}),
+                         1, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印速度成功！",
+                                                       u"设置语言失败！", u"退出设置模式成功！"}));
+    EXPECT_EQ(channel.closes, 1);
+}
+
+TEST_F(SettingRunTest, AFailedDeferredItemStopsTheRest) {
+    channel.answers[u"1C5000"] = "ERROR";
+    EXPECT_FALSE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"打印位图失败！"}));
+}
+
+TEST_F(SettingRunTest, EnterAndExitFailures) {
+    channel.writeResults[u"1B09"] = 1;  // short write
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式失败！"}));
+    EXPECT_EQ(channel.written.size(), 1u);
+
+    sink.lines.clear();
+    channel.writeResults = {{u"1B15", -1}};
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式失败！"}));
+    EXPECT_EQ(channel.closes, 2);
+}
+
+TEST_F(SettingRunTest, ChannelThatDoesNotOpen) {
+    channel.openFails = true;
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 4, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"打印机未连接！"}));
+    EXPECT_TRUE(channel.written.empty());
+}
+
+TEST_F(SettingRunTest, MissingSettingModeCommandsSendNothingAndSucceed) {
+    runCatalog.clear();  // the run's catalogue could not be loaded
+    EXPECT_TRUE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！"}));
+    EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"", u"1B1600", u""}));
+}
+
+TEST_F(SettingRunTest, JudgingAnswers) {
+    const struct {
+        std::string answer;
+        bool ok;
+    } cases[] = {
+        {"OK", true},       {"OK\r\n", true}, {"ERROR", false},     {"OK ERROR", false},
+        {"ok", false},      {"", true},       {"<fail>", false},    {std::string("O\0K", 3), false},
+        {"xxOKxx", true},
+    };
+    const SettingItem item = *Job({{u"设置语言", Pick(u"西文")}}).Find(u"设置语言");
+    for (const auto& c : cases) {
+        channel.answers[u"1B1600"] = c.answer;
+        EXPECT_EQ(run.Exchange(item, 0, u"OK"), c.ok) << c.answer;
+        EXPECT_TRUE(run.Exchange(item, 0, u"")) << c.answer;  // answers to enter and exit are not judged
+    }
+}
+
+}  // namespace
+}  // namespace qdr

@@ -1,0 +1,62 @@
+// The byte channel to the printer through a COM port, an LPT port or the USB printer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/port.h"
+#include "winkit/handles.h"
+
+namespace qdr {
+
+// Each transfer has its own event and request record. A write whose wait times out is not
+// cancelled: it goes on in the system, and its record, event and a copy of its bytes stay
+// with the channel until it completes (later writes queue behind it). Close waits for such
+// writes, within a bound, before it closes the handle.
+class PortChannel final : public PrinterChannel {
+public:
+    PortChannel() = default;
+    ~PortChannel() override { Close(); }
+    PortChannel(const PortChannel&) = delete;
+    PortChannel& operator=(const PortChannel&) = delete;
+
+    bool Open(const PrinterPort& port) override;
+    // One transfer: the bytes written; the requested length when the wait times out; -1.
+    int32_t Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs);
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override;
+    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override;
+    void Close() override;
+
+    bool IsOpen() const { return static_cast<bool>(handle_); }
+    // Writes that timed out and are still in the system.
+    size_t PendingWrites();
+
+    // How long Close waits for writes still in the system before it cancels them.
+    static constexpr DWORD kCloseDrainMs = 5000;
+
+private:
+    struct Request {
+        OVERLAPPED overlapped{};
+        winkit::UniqueHandle event;
+        std::vector<uint8_t> bytes;
+    };
+
+    bool OpenCom(const PrinterPort& port);
+    bool OpenLpt(const PrinterPort& port);
+    bool OpenUsb(const PrinterPort& port);
+    void ReapWrites();
+    // Cancels one request and waits until the system is done with it.
+    void CancelAndWait(OVERLAPPED& overlapped);
+
+    winkit::UniqueFile handle_;
+    std::vector<std::unique_ptr<Request>> pendingWrites_;
+};
+
+// The COM device name for port number N (1 to 9: "COMN:"; from 10 the device namespace).
+std::wstring ComDeviceName(int32_t number);
+
+}  // namespace qdr

@@ -1,0 +1,239 @@
+#include "win/port_discovery.h"
+
+#include <windows.h>
+#include <cfgmgr32.h>
+#include <setupapi.h>
+#include <winspool.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "winkit/handles.h"
+
+namespace qdr {
+namespace {
+
+const GUID kUsbPrintGuid = {0x28d78fad, 0x5a12, 0x11d1, {0xae, 0x5b, 0x00, 0x00, 0xf8, 0x03, 0xa8, 0xc2}};
+const GUID kParallelGuid = {0x97F76EF0, 0xF883, 0x11D0, {0xAF, 0x1F, 0x00, 0x00, 0xF8, 0x00, 0x5C, 0x84}};
+
+// The interface's path and device, or nothing when the detail cannot be read.
+struct InterfaceDetail {
+    std::wstring path;
+    SP_DEVINFO_DATA device{};
+};
+
+enum class DetailResult { kOk, kNoMemory, kFailed };
+
+DetailResult ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
+    DWORD needed = 0;
+    SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
+    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return DetailResult::kFailed;
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
+    if (!block) return DetailResult::kNoMemory;
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    out.device = SP_DEVINFO_DATA{};
+    out.device.cbSize = sizeof(SP_DEVINFO_DATA);
+    if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, &out.device))
+        return DetailResult::kFailed;
+    // The path ends at its terminator within the block.
+    const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+    out.path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
+    return DetailResult::kOk;
+}
+
+std::wstring Hex(unsigned long value) {
+    wchar_t buffer[16];
+    swprintf(buffer, 16, L"%lx", value);
+    return buffer;
+}
+
+std::wstring InstanceId(DEVINST dev) {
+    ULONG length = 0;
+    if (CM_Get_Device_ID_Size(&length, dev, 0) != CR_SUCCESS) return L"";
+    std::wstring id(length + 1, L'\0');
+    if (CM_Get_Device_IDW(dev, id.data(), length + 1, 0) != CR_SUCCESS) return L"";
+    id.resize(wcsnlen(id.c_str(), id.size()));
+    return id;
+}
+
+}  // namespace
+
+void ReportPortError(const std::wstring& text, bool withLastError) {
+    std::wstring line = L"QDRSettingTool port: " + text;
+    if (withLastError) line += L" (error " + std::to_wstring(GetLastError()) + L")";
+    line += L"\n";
+    OutputDebugStringW(line.c_str());
+}
+
+std::vector<std::wstring> ListPorts() {
+    DWORD needed = 0, returned = 0;
+    if (EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        ReportPortError(L"GetLastError: Error 122", false);
+        return {};
+    }
+    std::unique_ptr<BYTE[]> block(new BYTE[needed]());
+    if (!EnumPortsW(nullptr, 1, block.get(), needed, &needed, &returned)) {
+        ReportPortError(L"EnumPorts", true);
+        return {};
+    }
+    std::vector<std::wstring> ports;
+    const auto* info = reinterpret_cast<const PORT_INFO_1W*>(block.get());
+    for (DWORD i = 0; i < returned; ++i) ports.emplace_back(info[i].pName ? info[i].pName : L"");
+    return ports;
+}
+
+std::wstring UsbPortParametersKey(const std::wstring& interfacePath) {
+    std::wstring path = interfacePath;
+    for (size_t at = path.find(L"\\?\\"); at != std::wstring::npos; at = path.find(L"\\?\\", at + 4))
+        path.replace(at, 3, L"##?#");
+    return std::wstring(L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\") + kUsbPrinterInterfaceClass + path +
+           L"\\#\\Device Parameters";
+}
+
+std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
+    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set) {
+        ReportPortError(L"无法获取指定设备信息集!", false);
+        return std::nullopt;
+    }
+    std::optional<std::wstring> candidate;
+    for (DWORD index = 0;; ++index) {
+        SP_DEVICE_INTERFACE_DATA iface{};
+        iface.cbSize = sizeof iface;
+        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) {
+            if (GetLastError() != ERROR_NO_MORE_ITEMS) {
+                ReportPortError(L"SetupDiEnumDeviceInterfaces", true);
+                return std::nullopt;
+            }
+            break;
+        }
+        InterfaceDetail detail;
+        if (ReadDetail(set.get(), iface, detail) != DetailResult::kOk) continue;
+        if (portName.empty()) {
+            candidate = detail.path;
+            continue;
+        }
+        winkit::UniqueHKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ, key.put()) !=
+            ERROR_SUCCESS)
+            continue;
+        DWORD number = 0, size = sizeof number;
+        if (RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) !=
+            ERROR_SUCCESS) {
+            ReportPortError(L"错误：无法读取注册表信息", false);
+            return std::nullopt;
+        }
+        if (L"USB00" + std::to_wstring(number) == portName) candidate = detail.path;
+    }
+    if (!candidate) {
+        ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!", false);
+    }
+    return candidate;
+}
+
+bool RescanDevice(const std::wstring& instanceId) {
+    DEVINST dev = 0;
+    CONFIGRET cr = CM_Locate_DevNodeW(&dev, const_cast<wchar_t*>(instanceId.c_str()), 0);
+    if (cr != CR_SUCCESS) {
+        ReportPortError(L"CM_Locate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
+        return false;
+    }
+    cr = CM_Reenumerate_DevNode(dev, 0);
+    if (cr != CR_SUCCESS) {
+        ReportPortError(L"CM_Reenumerate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
+        return false;
+    }
+    return true;
+}
+
+std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
+    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set) {
+        ReportPortError(L"SetupDiGetClassDevs!", true);
+        return L"";
+    }
+    std::wstring result;
+    SP_DEVICE_INTERFACE_DATA iface{};
+    iface.cbSize = sizeof iface;
+    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
+        InterfaceDetail detail;
+        const DetailResult read = ReadDetail(set.get(), iface, detail);
+        if (read == DetailResult::kNoMemory) continue;
+        if (read == DetailResult::kFailed) {
+            ReportPortError(L"SetupDiGetDeviceInterfaceDetail", true);
+            return L"";
+        }
+        wchar_t friendly[260] = {};
+        if (!SetupDiGetDeviceRegistryPropertyW(set.get(), &detail.device, SPDRP_FRIENDLYNAME, nullptr,
+                                               reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof(wchar_t),
+                                               nullptr)) {
+            ReportPortError(L"SetupDiGetDeviceRegistryProperty", true);
+            return L"";
+        }
+        std::wstring upper = friendly;
+        CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+        if (upper.find(shortName) == std::wstring::npos) continue;
+
+        // The printer may take a moment to appear as a child after the rescan.
+        constexpr int kAttempts = 3;
+        constexpr DWORD kPauseMs = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const std::wstring id = InstanceId(detail.device.DevInst);
+            if (!id.empty() && !RescanDevice(id)) {
+                ReportPortError(L"ScanForHardwareChanges Failure", true);
+                return L"";
+            }
+            bool found = false;
+            DEVINST child = 0;
+            for (CONFIGRET cr = CM_Get_Child(&child, detail.device.DevInst, 0); cr == CR_SUCCESS;
+                 cr = CM_Get_Sibling(&child, child, 0)) {
+                const std::wstring childId = InstanceId(child);
+                if (childId.find(L"START") != std::wstring::npos) {
+                    result = childId;
+                    found = true;
+                    break;
+                }
+            }
+            if (found) break;
+            Sleep(kPauseMs);
+        }
+    }
+    return result;
+}
+
+std::wstring ResolveLptDevice(const std::wstring& lptName) {
+    GUID portsClass{};
+    DWORD count = 0;
+    if (!SetupDiClassGuidsFromNameW(L"Ports", &portsClass, 1, &count) || count == 0) {
+        ReportPortError(L"获取端口GUID失败！", false);
+        return L"";
+    }
+    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&portsClass, nullptr, nullptr, DIGCF_PRESENT));
+    if (!set) {
+        ReportPortError(L"无法获取指定设备信息集!", false);
+        return L"";
+    }
+    std::wstring friendlyName;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
+        wchar_t name[130] = {};  // 260 bytes
+        if (!SetupDiGetDeviceRegistryPropertyW(set.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
+                                               reinterpret_cast<BYTE*>(name), sizeof name - sizeof(wchar_t), nullptr))
+            continue;
+        if (std::wstring(name).find(lptName) != std::wstring::npos) {
+            friendlyName = name;
+            break;
+        }
+    }
+    if (friendlyName.empty()) return L"";
+    const size_t at = friendlyName.find(L"(LPT");
+    const std::wstring shortName = at == std::wstring::npos ? friendlyName.substr(0, 4) : friendlyName.substr(at + 1, 4);
+    const std::wstring printer = FindLptPrinterDevice(shortName);
+    if (printer.empty()) return shortName;
+    const size_t amp = printer.rfind(L'&');
+    return amp == std::wstring::npos ? L"" : printer.substr(amp + 1);
+}
+
+}  // namespace qdr

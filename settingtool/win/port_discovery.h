@@ -1,0 +1,33 @@
+// Finding the printer's ports: the spooler's port list, the device-interface path of a USB
+// printer port, and the device to open for a parallel port.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qdr {
+
+// The transport's error report. The texts go to the debugger output and nowhere else.
+void ReportPortError(const std::wstring& text, bool withLastError);
+
+// The spooler's port names in its order; empty on failure.
+std::vector<std::wstring> ListPorts();
+
+// The device-interface path of the USB printer whose port is `portName` ("USB00" + its port
+// number); an empty name takes any USB printer (the last one enumerated).
+std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName);
+
+// The device name to open ("\\.\" + it) for an LPT port name; empty when none is found.
+std::wstring ResolveLptDevice(const std::wstring& lptName);
+// The instance ID of the printer attached to the parallel port `shortName` ("LPT1").
+std::wstring FindLptPrinterDevice(const std::wstring& shortName);
+// Re-enumerates the device's subtree.
+bool RescanDevice(const std::wstring& instanceId);
+
+inline constexpr wchar_t kUsbPrinterInterfaceClass[] = L"{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+
+// The registry key (under HKLM) holding "Port Number" for a USB printer interface path.
+std::wstring UsbPortParametersKey(const std::wstring& interfacePath);
+
+}  // namespace qdr

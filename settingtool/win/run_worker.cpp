@@ -1,0 +1,33 @@
+#include "win/run_worker.h"
+
+#include <memory>
+
+#include "win/app_messages.h"
+#include "win/port_channel.h"
+
+namespace qdr {
+
+void WindowStatusSink::Line(std::u16string_view text) {
+    const std::u16string line(text);  // NUL-terminated for the receiver
+    SendMessageW(window_, WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
+}
+
+bool RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, PrinterChannel& channel,
+            StatusSink& sink, CatalogMessageSink catalogMessages) {
+    SettingCatalog runCatalog = CatalogLoad(catalogMessages);
+    SettingRun run(channel, sink, runCatalog, [](uint32_t ms) { Sleep(ms); });
+    const bool ok = run.Run(items, portNumber, baudRate);
+    sink.Line(kEndLine);
+    return ok;
+}
+
+DWORD WINAPI RunWorker(LPVOID parameter) {
+    std::unique_ptr<SetJob> job(static_cast<SetJob*>(parameter));
+    WindowStatusSink sink(job->window);
+    PortChannel channel;
+    RunJob(job->items, job->portNumber, job->baudRate, channel, sink);
+    SendMessageW(job->window, WM_APP_ENABLE_SET, 1, 0);
+    return 0;
+}
+
+}  // namespace qdr

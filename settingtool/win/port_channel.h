@@ -32,6 +32,7 @@ public:
     void Close() override;
 
     bool IsOpen() const { return static_cast<bool>(handle_); }
+    HANDLE NativeHandle() const { return handle_.get(); }
     // Writes that timed out and are still in the system.
     size_t PendingWrites();
 

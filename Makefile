@@ -36,8 +36,8 @@ test-native:
 test-windows:
 	@$(XVFB) ctest --preset win64 -j $(JOBS); rc=$$?; scripts/wine-stop build/win64/wine; exit $$rc
 
-demo: win64
-	@scripts/demo.sh build/win64
+demo: native win64
+	@$(XVFB) scripts/demo.sh build/native build/win64
 
 fuzz: bootstrap
 	@cmake --preset fuzz >/dev/null

@@ -13,7 +13,7 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$("$here/../../scripts/wine-run" --root "$root" --lang "$lang" --init-only)
 work=$(mktemp -d)
-"$vprinter" --link "$prefix/dosdevices/com$com" --control-port 0 --control-file "$work/port" \
+"$vprinter" --link "$prefix/ports/com$com" --control-port 0 --control-file "$work/port" \
   --log "$work/log.jsonl" "${options[@]}" &
 pid=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done

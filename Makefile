@@ -44,7 +44,7 @@ fuzz: bootstrap
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
-bench: bootstrap
+bench: native win64
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-benchmarks.sh build/bench

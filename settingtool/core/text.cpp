@@ -29,6 +29,15 @@ char16_t* DecodeUtf8(std::string_view in, char16_t* d) {
             ++p;
             continue;
         }
+        // The common Chinese case: a well-formed three-byte sequence outside the surrogates.
+        if ((c & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            const char16_t cp = static_cast<char16_t>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) {
+                *d++ = cp;
+                p += 3;
+                continue;
+            }
+        }
         int extra;
         char32_t cp;
         char32_t min;

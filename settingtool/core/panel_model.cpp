@@ -72,3 +72,52 @@ const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view tex
 }
 
 }  // namespace qdr
+
+namespace qdr {
+
+PanelLayout LayOutPanel(const SettingItem& item) {
+    PanelLayout layout;
+    int top = 0, rowBottom = 25;
+    for (size_t i = 0; i < item.controls.size(); ++i) {
+        const SettingControl& c = item.controls[i];
+        PanelRect r{10, top, 210, rowBottom};
+        if (!c.staticname.empty()) {
+            layout.placements.push_back({PanelPlacement::kLabel, {10, top + 5, 110, rowBottom}, c.staticname + u":", i});
+            r.left = 110;
+            r.right = 310;
+        }
+        PanelPlacement::Kind kind;
+        std::u16string text;
+        if (c.type == ControlKind::kEdit) {
+            kind = PanelPlacement::kEdit;
+            text = item.value;
+        } else if (c.type == ControlKind::kTip) {
+            kind = PanelPlacement::kTip;
+            text = c.name;
+            r.right = 300;
+            if (static_cast<int>(c.name.size()) >= kTipLongChars) r.bottom = rowBottom + 10;
+        } else if (c.type == ControlKind::kComboHead) {
+            kind = PanelPlacement::kList;
+            text = c.name;
+        } else if (c.type == ControlKind::kFileOpen) {
+            kind = PanelPlacement::kButton;
+            text = c.name;
+        } else if (c.type == ControlKind::kPicture) {
+            kind = PanelPlacement::kPicture;
+            text = c.name;
+            r.right = r.left + c.width;
+            r.bottom = top + c.height;
+        } else {
+            continue;  // a combo joins its list; any other kind shows nothing
+        }
+        layout.placements.push_back({kind, r, std::move(text), i});
+        // Each row starts at the bottom of the one before; the row bottoms step by 25.
+        layout.contentHeight += r.bottom - r.top;
+        top = r.bottom;
+        rowBottom += 25;
+    }
+    layout.contentHeight += 5;
+    return layout;
+}
+
+}  // namespace qdr

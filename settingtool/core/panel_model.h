@@ -65,3 +65,35 @@ inline constexpr const char16_t* kRefuseOutOfRange = u"超过限制数值大小"
 inline constexpr const char16_t* kRefuseTooLong = u"超过限制长度";
 
 }  // namespace qdr
+
+namespace qdr {
+
+// Where the item panel puts each of its controls, in pixels of its client area.
+struct PanelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PanelRect& o) const {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+};
+
+struct PanelPlacement {
+    enum Kind { kLabel, kEdit, kTip, kList, kButton, kPicture } kind;
+    PanelRect rect;
+    std::u16string text;  // the label's "staticname:", a tip, a list's first entry, a button
+    size_t control;       // index of the catalogue control it comes from
+};
+
+struct PanelLayout {
+    std::vector<PanelPlacement> placements;  // in creation order
+    int contentHeight = 0;
+};
+
+// Rows 25 pixels high from the top: a label (when the control has a staticname) at the left
+// and the control beside it, a tip of 20 or more characters a row and a half, a picture its
+// own height; combos join their list and take no row. contentHeight sums the rows plus 5.
+PanelLayout LayOutPanel(const SettingItem& item);
+
+inline constexpr int kBrowseButtonId = 10000;
+inline constexpr int kTipLongChars = 20;
+
+}  // namespace qdr

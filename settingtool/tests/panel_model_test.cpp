@@ -116,3 +116,53 @@ TEST(EditRule, TypedTextAndCatalogueFields) {
 
 }  // namespace
 }  // namespace qdr
+
+namespace qdr {
+namespace {
+
+int Height(std::u16string_view item) { return LayOutPanel(test::Item(item)).contentHeight; }
+
+TEST(PanelLayout, ContentHeights) {
+    EXPECT_EQ(Height(u"设置纸传感器"), 55);
+    EXPECT_EQ(Height(u"下载位图"), 208);
+    EXPECT_EQ(Height(u"设置串口参数"), 155);
+    EXPECT_EQ(Height(u"设置碳带长度"), 65);
+    EXPECT_EQ(Height(u"清除开机LOGO"), 5);
+}
+
+TEST(PanelLayout, Placements) {
+    const PanelLayout sensor = LayOutPanel(test::Item(u"设置纸传感器"));
+    ASSERT_EQ(sensor.placements.size(), 3u);
+    EXPECT_EQ(sensor.placements[0].kind, PanelPlacement::kLabel);
+    EXPECT_EQ(sensor.placements[0].text, u"纸传感器值:");
+    EXPECT_EQ(sensor.placements[0].rect, (PanelRect{10, 5, 110, 25}));
+    EXPECT_EQ(sensor.placements[1].rect, (PanelRect{110, 0, 310, 25}));
+    EXPECT_EQ(sensor.placements[2].rect, (PanelRect{10, 25, 300, 50}));
+
+    const PanelLayout download = LayOutPanel(test::Item(u"下载位图"));
+    std::vector<PanelPlacement::Kind> kinds;
+    for (const auto& p : download.placements) kinds.push_back(p.kind);
+    EXPECT_EQ(kinds, (std::vector<PanelPlacement::Kind>{PanelPlacement::kLabel, PanelPlacement::kList, PanelPlacement::kTip,
+                                                        PanelPlacement::kButton, PanelPlacement::kPicture}));
+    EXPECT_EQ(download.placements[1].text, u"第一张");
+    EXPECT_EQ(download.placements[3].rect, (PanelRect{10, 50, 210, 75}));
+    EXPECT_EQ(download.placements[4].rect, (PanelRect{10, 75, 138, 203}));
+    EXPECT_EQ(LayOutPanel(test::Item(u"设置碳带长度")).placements[2].rect, (PanelRect{10, 25, 300, 60}));
+
+    // A tip of 19 characters keeps its row at 25 pixels; one of 20 makes it 35. A picture
+    // taller than a row leaves the next row running up from its bottom.
+    SettingItem item;
+    item.controls = {test::Control(u"tip", std::u16string(19, u'x')), test::Control(u"tip", std::u16string(20, u'x')),
+                     test::Control(u"picture"), test::Control(u"edit")};
+    item.controls[2].width = 50;
+    item.controls[2].height = 60;
+    const PanelLayout l = LayOutPanel(item);
+    EXPECT_EQ(l.placements[0].rect, (PanelRect{10, 0, 300, 25}));
+    EXPECT_EQ(l.placements[1].rect, (PanelRect{10, 25, 300, 60}));
+    EXPECT_EQ(l.placements[2].rect, (PanelRect{10, 60, 60, 120}));
+    EXPECT_EQ(l.placements[3].rect, (PanelRect{10, 120, 210, 100}));
+    EXPECT_EQ(l.contentHeight, 25 + 35 + 60 - 20 + 5);
+}
+
+}  // namespace
+}  // namespace qdr

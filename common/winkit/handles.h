@@ -84,6 +84,10 @@ struct PrinterTraits {
     static HANDLE Invalid() { return nullptr; }
     static void Close(HANDLE h) { ClosePrinter(h); }
 };
+struct FindTraits {  // FindFirstFileW
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) { FindClose(h); }
+};
 struct CFileTraits {
     static std::FILE* Invalid() { return nullptr; }
     static void Close(std::FILE* f) { std::fclose(f); }
@@ -99,6 +103,7 @@ using UniqueDc = UniqueH<HDC, DcTraits>;
 using UniqueLocal = UniqueH<HLOCAL, LocalTraits>;
 using UniqueCFile = UniqueH<std::FILE*, CFileTraits>;
 using UniqueDevInfo = UniqueH<HDEVINFO, DevInfoTraits>;   // SetupDiGetClassDevs
-using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;     // OpenPrinter
+using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;     // OpenPrinter, AddPrinter
+using UniqueFind = UniqueH<HANDLE, FindTraits>;           // FindFirstFile
 
 }  // namespace winkit

@@ -1,0 +1,9 @@
+#pragma once
+#define IDD_TEST_MODAL 201
+#define IDD_TEST_CHILD 202
+#define IDC_TEST_EDIT 1001
+#define IDC_TEST_TREE 1002
+#define IDC_TEST_LIST 1003
+#define IDC_TEST_COMBO 1004
+#define IDC_TEST_HOST 1005
+#define IDC_TEST_LABEL 2001

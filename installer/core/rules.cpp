@@ -1,0 +1,147 @@
+#include "core/rules.h"
+
+#include <limits>
+
+namespace hbt {
+namespace {
+
+constexpr std::u16string_view kCopyMark = u"(Copy ";
+
+char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+size_t FindNoCase(std::u16string_view text, std::u16string_view part, size_t from = 0) {
+    if (part.size() > text.size()) return std::u16string_view::npos;
+    for (size_t at = from; at + part.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < part.size() && FoldAscii(text[at + i]) == FoldAscii(part[i])) ++i;
+        if (i == part.size()) return at;
+    }
+    return std::u16string_view::npos;
+}
+
+std::u16string Decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+bool Contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
+
+}  // namespace
+
+int32_t ReadInt(std::u16string_view text, bool* inRange) {
+    size_t at = 0;
+    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r'))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) negative = text[at++] == u'-';
+    int64_t value = 0;
+    bool fits = true;
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+        value = value * 10 + (text[at] - u'0');
+        if (value > kLimit) {
+            value = kLimit;
+            fits = false;
+        }
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) {
+        value = std::numeric_limits<int32_t>::max();
+        fits = false;
+    }
+    if (inRange) *inRange = fits;
+    return static_cast<int32_t>(value);
+}
+
+int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u16string_view driverName) {
+    bool anyHolds = false;
+    for (const std::u16string& name : printerNames) {
+        if (!Contains(name, driverName)) continue;
+        anyHolds = true;
+        const size_t mark = name.find(kCopyMark);
+        if (mark == std::u16string::npos) continue;
+        bool inRange = true;
+        const int32_t written = ReadInt(std::u16string_view(name).substr(mark + kCopyMark.size()), &inRange);
+        if (!inRange || written == std::numeric_limits<int32_t>::max()) return -1;
+        return written + 1;
+    }
+    return anyHolds ? 1 : 0;
+}
+
+std::optional<std::u16string> WithCopySuffix(std::u16string_view name, int copyNumber) {
+    std::u16string result(name);
+    result += kCopyMark;
+    result += Decimal(copyNumber);
+    result += u')';
+    if (result.size() >= kNameChars) return std::nullopt;
+    return result;
+}
+
+std::optional<DriverFiles> SplitDriverFiles(std::u16string_view dataList, std::u16string_view pluginList) {
+    if (dataList.empty() || pluginList.empty()) return std::nullopt;
+    DriverFiles files;
+    std::u16string dependents = u"UNIRES.DLL,";
+    // Cut like wcstok: empty tokens between adjacent commas are skipped.
+    auto forEachToken = [](std::u16string_view list, auto&& take) {
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(u',', start);
+            if (comma == std::u16string_view::npos) comma = list.size();
+            if (comma > start) take(list.substr(start, comma - start));
+            start = comma + 1;
+        }
+    };
+    forEachToken(dataList, [&](std::u16string_view token) {
+        if (Contains(token, u"gpd") || Contains(token, u"GPD")) {
+            files.dataFile.assign(token);
+        } else {
+            dependents.append(token);
+            dependents += u',';
+        }
+    });
+    forEachToken(pluginList, [&](std::u16string_view token) {
+        dependents.append(token);
+        dependents += u',';
+    });
+    for (char16_t& c : dependents)
+        if (c == u',') c = u'\0';
+    // Every name already ends with its NUL; one more ends the sequence.
+    dependents += u'\0';
+    files.dependentFiles = std::move(dependents);
+    return files;
+}
+
+std::u16string UsbPortName(int portNumber) {
+    const bool negative = portNumber < 0;
+    std::u16string digits = Decimal(negative ? -int64_t{portNumber} : int64_t{portNumber});
+    const size_t width = negative ? 2 : 3;  // "%03d" counts the sign in the width
+    if (digits.size() < width) digits.insert(0, width - digits.size(), u'0');
+    return negative ? u"USB-" + digits : u"USB" + digits;
+}
+
+int LeadingNumber(std::u16string_view portText) { return ReadInt(portText); }
+
+bool IsPrinterDevicePath(std::u16string_view path) { return Contains(path, kPrinterUsbId); }
+
+std::optional<std::u16string> UsbInstancePart(std::u16string_view path) {
+    const size_t pid = FindNoCase(path, u"PID_");
+    if (pid == std::u16string_view::npos) return std::nullopt;
+    const size_t first = path.find(u'#', pid);
+    if (first == std::u16string_view::npos) return std::nullopt;
+    size_t second = path.find(u'#', first + 1);
+    if (second == std::u16string_view::npos) second = path.size();
+    if (second == first + 1) return std::nullopt;
+    return std::u16string(path.substr(first + 1, second - first - 1));
+}
+
+bool ContainsNoCase(std::u16string_view text, std::u16string_view part) {
+    return FindNoCase(text, part) != std::u16string_view::npos;
+}
+
+bool AppendPortEntry(std::u16string& portText, int32_t portNumber) {
+    const std::u16string entry = Decimal(portNumber) + u",";
+    if (portText.size() + entry.size() >= kPortTextChars) return false;
+    portText += entry;
+    return true;
+}
+
+}  // namespace hbt

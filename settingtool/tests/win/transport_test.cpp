@@ -232,6 +232,10 @@ TEST_F(RunTest, Scenarios) {
          {"进入设置模式", "设置语言", "退出设置模式"}, true},
         {"split answer after setting mode", Job({{u"清除开机LOGO", Type(u"")}}), {{"清除开机LOGO", "split:400"}},
          {u"清除开机LOGO失败！", u"设置结束！"}, {"清除开机LOGO"}, false},
+        // The printer drops the line: what follows can be neither read nor written.
+        {"the line drops", all(), {{"设置打印浓度", "hangup"}},
+         {u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！", u"退出设置模式失败！", u"设置结束！"},
+         {"进入设置模式", "设置打印浓度"}, false},
         {"an empty message", withEmpty, {}, {u"清除开机LOGO成功！", u"空成功！", u"设置结束！"}, {"清除开机LOGO"}, true},
     };
     for (const auto& c : cases) {

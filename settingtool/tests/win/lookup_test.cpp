@@ -1,0 +1,100 @@
+// The USB and LPT lookups against devices made in Wine's device database by the test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "testkit/device_fixture.h"
+#include "win/port_channel.h"
+#include "win/port_discovery.h"
+
+namespace qdr {
+namespace {
+
+using testkit::DeviceFixture;
+
+// Instance ids of this test's own devices, apart from the installer tests' printers.
+std::wstring Id(const std::wstring& serial) { return L"USB\\VID_0483&PID_5720\\QDRLOOKUP" + serial; }
+
+class UsbLookupTest : public ::testing::Test {
+protected:
+    // A present USB printer interface whose "Port Number" is stored as `store` says.
+    std::wstring AddPrinter(const std::wstring& serial, DWORD number,
+                            testkit::PortNumberStore store = testkit::PortNumberStore::kDword) {
+        if (!devices.AddDevice(Id(serial), testkit::kUsbSetupClass)) return L"";
+        const std::wstring path = devices.AddInterface(Id(serial), testkit::kUsbPrintInterface, true);
+        if (store == testkit::PortNumberStore::kDword) {
+            devices.SetInterfaceParameter(Id(serial), testkit::kUsbPrintInterface, L"Port Number", REG_DWORD, &number,
+                                          sizeof number);
+        } else if (store == testkit::PortNumberStore::kUnreadable) {
+            const wchar_t text[] = L"not a number";
+            devices.SetInterfaceParameter(Id(serial), testkit::kUsbPrintInterface, L"Port Number", REG_SZ, text,
+                                          sizeof text);
+        }
+        return path;
+    }
+
+    DeviceFixture devices;
+};
+
+TEST_F(UsbLookupTest, PortNamesMatchTheirPortNumbers) {
+    const std::wstring one = AddPrinter(L"1", 1);
+    const std::wstring twelve = AddPrinter(L"12", 12);
+    ASSERT_FALSE(one.empty()) << devices.error();
+    ASSERT_FALSE(twelve.empty()) << devices.error();
+    EXPECT_EQ(FindUsbPrinterPath(L"USB001").value_or(L""), one);
+    EXPECT_EQ(FindUsbPrinterPath(L"USB0012").value_or(L""), twelve);
+    EXPECT_FALSE(FindUsbPrinterPath(L"USB01"));
+    EXPECT_FALSE(FindUsbPrinterPath(L"usb001"));  // case counts
+    // An empty name takes the last interface enumerated, without the registry.
+    const auto any = FindUsbPrinterPath(L"");
+    ASSERT_TRUE(any);
+    EXPECT_TRUE(*any == one || *any == twelve);
+    EXPECT_EQ(UsbPortParametersKey(L"\\\\?\\usb#vid_0483&pid_5720#x#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"),
+              L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
+              L"\\##?#usb#vid_0483&pid_5720#x#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\#\\Device Parameters");
+
+    // Found, but no device stands behind the path: the channel cannot open it.
+    PortChannel channel;
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortUsb, 9600, 12}));
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortUsb, 9600, 0}));
+}
+
+TEST_F(UsbLookupTest, MissingParametersArePassedOverUnreadableOnesEndTheLookup) {
+    AddPrinter(L"A", 0, testkit::PortNumberStore::kNoParameters);
+    const std::wstring two = AddPrinter(L"B", 2);
+    ASSERT_FALSE(two.empty()) << devices.error();
+    EXPECT_EQ(FindUsbPrinterPath(L"USB002").value_or(L""), two);
+
+    AddPrinter(L"C", 3, testkit::PortNumberStore::kUnreadable);
+    EXPECT_FALSE(FindUsbPrinterPath(L"USB002"));  // whatever the other interfaces hold
+    EXPECT_TRUE(FindUsbPrinterPath(L""));          // the registry is not read for an empty name
+}
+
+TEST_F(UsbLookupTest, NoUsbPrinter) {
+    EXPECT_FALSE(FindUsbPrinterPath(L"USB001"));
+    EXPECT_FALSE(FindUsbPrinterPath(L""));
+    PortChannel channel;
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortUsb, 9600, 0}));
+}
+
+TEST(LptLookupTest, ShortNamesFromFriendlyNames) {
+    DeviceFixture devices;
+    ASSERT_FALSE(devices.AddParallelPort(L"ACPI\\PNP0401\\QDRLOOKUP1", L"ECP Printer Port (LPT10)").empty())
+        << devices.error();
+    // No printer is found behind the port (wine has no parallel port driver to rescan), so
+    // the name resolves to the port's own short name: four characters after "(".
+    EXPECT_EQ(ResolveLptDevice(L"LPT10"), L"LPT1");
+    EXPECT_EQ(ResolveLptDevice(L"LPT7"), L"");
+    PortChannel channel;
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortLpt, 9600, 7}));
+}
+
+TEST(PortListTest, TheSpoolersPortNames) {
+    const std::vector<std::wstring> ports = ListPorts();
+    bool com1 = false;
+    for (const std::wstring& p : ports) com1 = com1 || p == L"COM1:";
+    EXPECT_TRUE(com1) << ports.size() << " ports";
+}
+
+}  // namespace
+}  // namespace qdr

@@ -1,0 +1,25 @@
+// The plug-in's property pages. Each Add function hands one page to the driver's
+// pfnComPropSheet and returns what that call returns (a failure is zero or negative).
+#pragma once
+
+#include <string>
+
+#include "intrface/oem_interface.h"
+
+// Document properties: the advanced settings page over the sheet's private DEVMODE block.
+LONG_PTR AddLabelPage(PPROPSHEETUI_INFO info);
+// Printer properties: the status page, then the About page.
+LONG_PTR AddStatusPage(PPROPSHEETUI_INFO info);
+LONG_PTR AddAboutPage(PPROPSHEETUI_INFO info);
+
+INT_PTR CALLBACK DlgLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DlgStatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK QueryIdProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DlgAboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Reads one printer-data value of `printerName` into `answer` (terminated, cut to
+// answerChars - 1 characters). FALSE when the printer cannot be opened or the value read.
+BOOL GetPrintStatus2(PCWSTR printerName, PCWSTR valueName, PWSTR answer, size_t answerChars);
+
+// The printer driver directory of this machine and environment; empty when unknown.
+std::wstring PrinterDriverDirectory();

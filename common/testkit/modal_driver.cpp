@@ -79,7 +79,7 @@ void ModalDriver::OnTick() {
         if (button == 0) continue;
         answered_.insert(hwnd);
         seen_.push_back(std::move(seen));
-        Press(hwnd, button);
+        if (button != kAnsweredByCaller) Press(hwnd, button);
     }
 }
 

@@ -23,8 +23,10 @@ struct SeenDialog {
 
 class ModalDriver {
 public:
-    // Returns the id of the button to press, or 0 to look again on the next tick.
+    // Returns the id of the button to press, 0 to look again on the next tick, or
+    // kAnsweredByCaller when the function closed the window itself (say with WM_CLOSE).
     using Answer = std::function<int(const SeenDialog&)>;
+    static constexpr int kAnsweredByCaller = -1;
 
     // After `giveUpTicks` ticks every dialog box still open is cancelled and timedOut()
     // becomes true, so a test that meets an unexpected window fails instead of hanging.

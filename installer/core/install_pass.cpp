@@ -104,7 +104,7 @@ InstallResult Pass::Run() {
     if (!system_.CreatePrinter(result_.printerName, driverName, UsbPortName(usbPort_))) return Fail(kAddPrinterFailure);
 
     // 12. The default printer; a refusal does not undo the installation.
-    system_.SetDefaultPrinter(result_.printerName);
+    system_.MakeDefaultPrinter(result_.printerName);
 
     // 13.
     ui_.ShowMessage(InstalledMessage(chinese_, result_.printerName));

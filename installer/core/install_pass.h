@@ -57,7 +57,7 @@ public:
     virtual std::vector<std::u16string> PrinterNames() = 0;
     virtual bool CreatePrinter(const std::u16string& printerName, const std::u16string& driverName,
                                const std::u16string& portName) = 0;
-    virtual void SetDefaultPrinter(const std::u16string& printerName) = 0;
+    virtual void MakeDefaultPrinter(const std::u16string& printerName) = 0;
     virtual unsigned long LastError() = 0;
 };
 

@@ -64,7 +64,7 @@ public:
     bool CreatePrinter(const std::u16string& printer, const std::u16string& driver, const std::u16string& port) override {
         return Step("printer " + Narrow(printer) + " " + Narrow(driver) + " " + Narrow(port));
     }
-    void SetDefaultPrinter(const std::u16string& printer) override { calls.push_back("default " + Narrow(printer)); }
+    void MakeDefaultPrinter(const std::u16string& printer) override { calls.push_back("default " + Narrow(printer)); }
     unsigned long LastError() override { return error_; }
 
 private:

@@ -1,0 +1,306 @@
+#include "package_fixture.h"
+
+#include <winspool.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "core/platform.h"
+#include "core/rules.h"
+#include "win/install_driver.h"
+#include "win/usb_lookup.h"
+#include "win/wide.h"
+#include "winkit/handles.h"
+
+namespace hbt::test {
+namespace {
+
+constexpr wchar_t kDefaultPrinterKey[] = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
+constexpr wchar_t kMonitorName[] = L"QDR PJL Monitor";
+const wchar_t* const kEnvironments[] = {L"Windows x64", L"Windows NT x86"};
+
+bool MakeFolder(const std::wstring& path) {
+    return CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry{};
+    winkit::UniqueFind search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (search) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(search.get(), &entry));
+    }
+    search.reset();
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::vector<BYTE> Enumerate(DWORD level, DWORD& count) {
+    DWORD needed = 0;
+    count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, nullptr, 0, &needed, &count);
+    std::vector<BYTE> block(needed);
+    if (needed == 0 || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, block.data(), needed, &needed, &count)) count = 0;
+    return block;
+}
+
+std::wstring Text(const wchar_t* text) { return text ? text : L""; }
+
+std::wstring BaseName(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+const std::vector<std::wstring>& PackageFileNames() {
+    static const std::vector<std::wstring> names = {
+        L"config.ini",     L"QDRPrinter.gpd",  L"QDRPrinter.ini",  L"UNIDRV.DLL",    L"UNIDRVUI.DLL",
+        L"UNIDRV.HLP",     L"UNIRES.DLL",      L"QDRDriverUI.dll", L"QDRDriverUNI.dll", L"QDRPJLMON.dll",
+    };
+    return names;
+}
+
+PackageFixture::PackageFixture(const std::wstring& driverName) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static int serial = 0;
+    root_ = std::wstring(temp) + L"hbt-package-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    if (!root_.empty() && root_.back() == L'\\') root_.pop_back();
+    RemoveTree(root_);
+    for (const wchar_t* folder : {L"", L"\\data", L"\\driver", L"\\driver\\depends", L"\\driver\\amd64",
+                                  L"\\driver\\amd64\\sub", L"\\driver\\x86"}) {
+        if (!MakeFolder(root_ + folder)) error_ = L"cannot make " + root_ + folder;
+    }
+    // Written by hand, as UTF-16 with its mark, so that any driver name reads back whole.
+    const std::wstring ini = L"\xFEFF[Company]\r\nName=" + driverName + L"\r\n";
+    if (!WriteFile(L"data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)))
+        error_ = L"cannot write config.ini";
+    const std::pair<const wchar_t*, const char*> files[] = {
+        {L"data\\QDRPrinter.gpd", "*GPDSpecVersion: \"1.0\"\r\n"},
+        {L"data\\QDRPrinter.ini", "[OEMFiles]\r\n"},
+        {L"driver\\depends\\UNIDRV.DLL", "placeholder"},
+        {L"driver\\depends\\UNIDRVUI.DLL", "placeholder"},
+        {L"driver\\depends\\UNIDRV.HLP", "placeholder"},
+        {L"driver\\depends\\UNIRES.DLL", "placeholder"},
+        {L"driver\\amd64\\QDRDriverUI.dll", "placeholder"},
+        {L"driver\\amd64\\QDRDriverUNI.dll", "placeholder"},
+        {L"driver\\amd64\\sub\\not-copied.txt", "placeholder"},
+        {L"driver\\x86\\QDRDriverUI.dll", "placeholder"},
+        {L"driver\\x86\\QDRDriverUNI.dll", "placeholder"},
+        {L"driver\\x86\\QDRPJLMON.dll", "placeholder"},
+    };
+    for (const auto& [path, content] : files)
+        if (!WriteFile(path, content)) error_ = std::wstring(L"cannot write ") + path;
+    if (!CopyFileW(HBT_TEST_MONITOR, Path(L"driver\\amd64\\QDRPJLMON.dll").c_str(), FALSE))
+        error_ = L"cannot copy the test monitor";
+
+    wchar_t current[MAX_PATH + 1] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    previousDirectory_ = current;
+    if (!SetCurrentDirectoryW(root_.c_str())) error_ = L"cannot enter " + root_;
+}
+
+PackageFixture::~PackageFixture() {
+    SetCurrentDirectoryW(previousDirectory_.c_str());
+    RemoveTree(root_);
+}
+
+bool PackageFixture::WriteFile(const std::wstring& relative, const std::string& content) {
+    winkit::UniqueFile file(CreateFileW(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+           written == content.size();
+}
+
+void PackageFixture::RemoveFolder(const std::wstring& relative) { RemoveTree(Path(relative)); }
+
+SpoolerCleaner::SpoolerCleaner() {
+    winkit::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDefaultPrinterKey, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+        wchar_t device[1024] = {};
+        DWORD size = sizeof device - sizeof(wchar_t);
+        if (RegQueryValueExW(key.get(), L"Device", nullptr, nullptr, reinterpret_cast<BYTE*>(device), &size) ==
+            ERROR_SUCCESS)
+            savedDefault_ = device;
+    }
+    Clear();
+}
+
+SpoolerCleaner::~SpoolerCleaner() {
+    Clear();
+    winkit::UniqueHKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDefaultPrinterKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    if (savedDefault_) {
+        RegSetValueExW(key.get(), L"Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(savedDefault_->c_str()),
+                       static_cast<DWORD>((savedDefault_->size() + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteValueW(key.get(), L"Device");
+    }
+}
+
+void SpoolerCleaner::Clear() {
+    DWORD count = 0;
+    std::vector<BYTE> block = Enumerate(2, count);
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    for (DWORD i = 0; i < count; ++i) {
+        const std::wstring name = Text(printers[i].pPrinterName);
+        const std::wstring driver = Text(printers[i].pDriverName);
+        if (name.rfind(L"HBT", 0) != 0 && driver.rfind(L"HBT", 0) != 0) continue;
+        PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        winkit::UniquePrinter printer;
+        if (OpenPrinterW(const_cast<wchar_t*>(name.c_str()), printer.put(), &access)) DeletePrinter(printer.get());
+    }
+    for (const wchar_t* environment : kEnvironments) {
+        // Every driver the tests register has a name that starts with "HBT".
+        DWORD needed = 0, drivers = 0;
+        EnumPrinterDriversW(nullptr, const_cast<wchar_t*>(environment), 1, nullptr, 0, &needed, &drivers);
+        std::vector<BYTE> list(needed);
+        if (needed && EnumPrinterDriversW(nullptr, const_cast<wchar_t*>(environment), 1, list.data(), needed, &needed,
+                                          &drivers)) {
+            const auto* info = reinterpret_cast<const DRIVER_INFO_1W*>(list.data());
+            for (DWORD i = 0; i < drivers; ++i) {
+                const std::wstring name = Text(info[i].pName);
+                if (name.rfind(L"HBT", 0) == 0)
+                    DeletePrinterDriverW(nullptr, const_cast<wchar_t*>(environment), const_cast<wchar_t*>(name.c_str()));
+            }
+        }
+        DeleteMonitorW(nullptr, const_cast<wchar_t*>(environment), const_cast<wchar_t*>(kMonitorName));
+        const std::wstring directory = DriverDirectory(environment);
+        if (directory.empty()) continue;
+        for (const std::wstring& file : PackageFileNames()) {
+            DeleteFileW((directory + L"\\" + file).c_str());
+            DeleteFileW((directory + L"\\3\\" + file).c_str());
+        }
+    }
+    DeleteFileW((SystemFolder() + L"\\QDRPJLMON.dll").c_str());
+}
+
+PromptAnswer RecordingUi::AskDuplicate(int count) {
+    prompts.push_back(count);
+    return answer;
+}
+void RecordingUi::ShowMessage(const MessageText& message) { messages.push_back(message); }
+void RecordingUi::ShowSystemError(const std::u16string& text) {
+    systemErrors.push_back(text);
+    SetLastError(kErrorAfterBox);
+}
+
+std::vector<PrinterFacts> LocalPrinters() {
+    DWORD count = 0;
+    std::vector<BYTE> block = Enumerate(2, count);
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    std::vector<PrinterFacts> facts;
+    for (DWORD i = 0; i < count; ++i)
+        facts.push_back({Text(printers[i].pPrinterName), Text(printers[i].pPortName), Text(printers[i].pDriverName),
+                         Text(printers[i].pPrintProcessor), Text(printers[i].pDatatype), printers[i].Attributes});
+    return facts;
+}
+
+std::vector<std::wstring> PrinterNamesOfDriver(const std::wstring& driver) {
+    std::vector<std::wstring> names;
+    for (const PrinterFacts& printer : LocalPrinters())
+        if (printer.driver == driver) names.push_back(printer.name);
+    return names;
+}
+
+std::optional<DriverFacts> RegisteredDriver(const std::wstring& name, const std::wstring& environment) {
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversW(nullptr, const_cast<wchar_t*>(environment.c_str()), 3, nullptr, 0, &needed, &count);
+    std::vector<BYTE> list(needed);
+    if (needed == 0 || !EnumPrinterDriversW(nullptr, const_cast<wchar_t*>(environment.c_str()), 3, list.data(), needed,
+                                            &needed, &count))
+        return std::nullopt;
+    const auto* drivers = reinterpret_cast<const DRIVER_INFO_3W*>(list.data());
+    for (DWORD i = 0; i < count; ++i) {
+        if (Text(drivers[i].pName) != name) continue;
+        DriverFacts facts{Text(drivers[i].pDriverPath), Text(drivers[i].pDataFile), Text(drivers[i].pConfigFile),
+                          Text(drivers[i].pHelpFile), Text(drivers[i].pMonitorName), Text(drivers[i].pDefaultDataType),
+                          {}};
+        for (const wchar_t* file = drivers[i].pDependentFiles; file && *file; file += wcslen(file) + 1)
+            facts.dependentFiles.push_back(BaseName(file));
+        return facts;
+    }
+    return std::nullopt;
+}
+
+bool MonitorRegistered() {
+    DWORD needed = 0, count = 0;
+    EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> list(needed);
+    if (needed == 0 || !EnumMonitorsW(nullptr, 1, list.data(), needed, &needed, &count)) return false;
+    const auto* monitors = reinterpret_cast<const MONITOR_INFO_1W*>(list.data());
+    for (DWORD i = 0; i < count; ++i)
+        if (Text(monitors[i].pName) == kMonitorName) return true;
+    return false;
+}
+
+std::optional<std::wstring> DefaultPrinter() {
+    wchar_t name[1024] = {};
+    DWORD size = 1024;
+    if (!GetDefaultPrinterW(name, &size)) return std::nullopt;
+    return std::wstring(name);
+}
+
+std::wstring DriverDirectory(const std::wstring& environment) {
+    wchar_t directory[MAX_PATH + 1] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, const_cast<wchar_t*>(environment.c_str()), 1,
+                                    reinterpret_cast<BYTE*>(directory), sizeof directory - sizeof(wchar_t), &needed))
+        return L"";
+    return directory;
+}
+
+std::wstring SystemFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return folder;
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool AddUnrelatedPrinter(const std::wstring& name) {
+    const std::wstring directory = DriverDirectory(L"Windows x64") + L"\\3";
+    std::wstring driverPath = directory + L"\\UNIDRV.DLL", dataFile = directory + L"\\other.gpd",
+                 configFile = directory + L"\\UNIDRVUI.DLL";
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<wchar_t*>(kOtherDriver);
+    driver.pEnvironment = const_cast<wchar_t*>(L"Windows x64");
+    driver.pDriverPath = driverPath.data();
+    driver.pDataFile = dataFile.data();
+    driver.pConfigFile = configFile.data();
+    if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver))) return false;
+    std::wstring printerName = name;
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = printerName.data();
+    info.pPortName = const_cast<wchar_t*>(L"LPT1:");
+    info.pDriverName = const_cast<wchar_t*>(kOtherDriver);
+    info.pPrintProcessor = const_cast<wchar_t*>(L"WinPrint");
+    info.pDatatype = const_cast<wchar_t*>(L"RAW");
+    info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    winkit::UniquePrinter printer(AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info)));
+    return static_cast<bool>(printer);
+}
+
+bool LookUpAndInstall(InstallerUi& ui, InstallOutcome* outcome) {
+    const std::optional<std::wstring> ports = FindUsbPortNumbers();
+    if (!ports) return false;
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    InstallDriver(ui, InstallPlatformFromArchitecture(system.wProcessorArchitecture), LeadingNumber(U16(*ports)), outcome);
+    return true;
+}
+
+}  // namespace hbt::test

@@ -1,0 +1,103 @@
+// Fixtures of the installer's wine tests: a driver package in a temporary current
+// directory, a spooler cleared of everything the tests install, a recording user interface
+// and readers of the spooler's state.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/install_pass.h"
+
+namespace hbt::test {
+
+// The driver name of the package (config.ini), and another driver for unrelated printers.
+constexpr wchar_t kTestDriver[] = L"HBT Test Driver";
+constexpr wchar_t kOtherDriver[] = L"HBT Other Driver";
+
+// data\config.ini naming `driverName`, data\ with the GPD and its ini, driver\depends with the
+// universal driver's files, driver\amd64 with the plug-ins and the test monitor (and a
+// sub-folder that is not copied), driver\x86 with placeholders. Made in a new temporary
+// folder that becomes the current directory until the fixture ends.
+class PackageFixture {
+public:
+    explicit PackageFixture(const std::wstring& driverName = kTestDriver);
+    ~PackageFixture();
+    PackageFixture(const PackageFixture&) = delete;
+    PackageFixture& operator=(const PackageFixture&) = delete;
+
+    const std::wstring& root() const { return root_; }
+    std::wstring Path(const std::wstring& relative) const { return root_ + L"\\" + relative; }
+    bool ok() const { return error_.empty(); }
+    const std::wstring& error() const { return error_; }
+
+    bool WriteFile(const std::wstring& relative, const std::string& content);
+    void RemoveFolder(const std::wstring& relative);
+
+private:
+    std::wstring root_;
+    std::wstring previousDirectory_;
+    std::wstring error_;
+};
+
+// The package's file names as they land in the driver directory.
+const std::vector<std::wstring>& PackageFileNames();
+
+// Clears the test drivers' printers, the drivers, the monitor, the monitor file and the
+// copied files, when made and again when it ends, and puts the default printer back.
+class SpoolerCleaner {
+public:
+    SpoolerCleaner();
+    ~SpoolerCleaner();
+    SpoolerCleaner(const SpoolerCleaner&) = delete;
+    SpoolerCleaner& operator=(const SpoolerCleaner&) = delete;
+    static void Clear();
+
+private:
+    std::optional<std::wstring> savedDefault_;
+};
+
+// What the engine showed and was asked.
+class RecordingUi : public InstallerUi {
+public:
+    // The last error a system error box leaves behind, as a message box may change it.
+    static constexpr DWORD kErrorAfterBox = 1400;  // ERROR_INVALID_WINDOW_HANDLE
+
+    PromptAnswer answer = PromptAnswer::kExit;
+    std::vector<int> prompts;
+    std::vector<MessageText> messages;
+    std::vector<std::u16string> systemErrors;
+
+    PromptAnswer AskDuplicate(int count) override;
+    void ShowMessage(const MessageText& message) override;
+    void ShowSystemError(const std::u16string& text) override;
+};
+
+struct PrinterFacts {
+    std::wstring name, port, driver, processor, dataType;
+    DWORD attributes = 0;
+};
+std::vector<PrinterFacts> LocalPrinters();
+std::vector<std::wstring> PrinterNamesOfDriver(const std::wstring& driver);
+
+struct DriverFacts {
+    std::wstring driverPath, dataFile, configFile, helpFile, monitor, dataType;
+    std::vector<std::wstring> dependentFiles;  // names without their folder
+};
+std::optional<DriverFacts> RegisteredDriver(const std::wstring& name, const std::wstring& environment);
+bool MonitorRegistered();
+std::optional<std::wstring> DefaultPrinter();
+std::wstring DriverDirectory(const std::wstring& environment);
+std::wstring SystemFolder();
+bool FileExists(const std::wstring& path);
+
+// Registers kOtherDriver and adds a printer of it named `name`.
+bool AddUnrelatedPrinter(const std::wstring& name);
+
+// Runs what the main dialog runs: the USB lookup, then the installation on the first port.
+// False when no printer was found.
+bool LookUpAndInstall(InstallerUi& ui, InstallOutcome* outcome = nullptr);
+
+}  // namespace hbt::test

@@ -1,0 +1,12 @@
+// The wine tests' main: the common controls as the program has them, then every test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+int main(int argc, char** argv) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

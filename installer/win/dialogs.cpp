@@ -1,0 +1,105 @@
+#include "win/dialogs.h"
+
+#include "core/messages.h"
+#include "core/platform.h"
+#include "core/rules.h"
+#include "win/app.h"
+#include "win/install_driver.h"
+#include "win/installer_ui.h"
+#include "win/resource.h"
+#include "win/usb_lookup.h"
+#include "win/wide.h"
+
+namespace hbt {
+
+CPrompt::CPrompt(int count) : Dialog(IDD_PROMPT), count(count) {}
+
+bool CPrompt::HandleMessage(const winkit::Message& message, LRESULT& result) {
+    switch (message.id) {
+    case WM_INITDIALOG:
+        SetDlgItemTextW(hwnd(), IDC_STATIC_TIP, Wide(PromptText(count)).c_str());
+        SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        result = TRUE;
+        return true;
+    case WM_COMMAND:
+        switch (message.CommandId()) {
+        case IDOK:  // "添加"
+            add = 1;
+            End(IDOK);
+            return true;
+        case IDC_BTN_DELETE:  // "删除"
+            add = 0;
+            End(IDOK);
+            return true;
+        case IDCANCEL:  // "退出", Escape, the close box
+            End(IDCANCEL);
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return Dialog::HandleMessage(message, result);
+    }
+}
+
+CAboutDlg::CAboutDlg() : Dialog(IDD_ABOUTBOX) {}
+
+CHBTInstallerDlg::CHBTInstallerDlg()
+    : Dialog(IDD_HBTINSTALLER_DIALOG), icon_(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+
+bool CHBTInstallerDlg::HandleMessage(const winkit::Message& message, LRESULT& result) {
+    switch (message.id) {
+    case WM_INITDIALOG:
+        OnInitDialog();
+        result = TRUE;
+        return true;
+    case WM_SYSCOMMAND:
+        if ((message.wParam & 0xFFF0) != IDM_ABOUTBOX) return false;
+        CAboutDlg().DoModal(hwnd());
+        return true;
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(icon_);
+        return true;
+    default:
+        return Dialog::HandleMessage(message, result);
+    }
+}
+
+void CHBTInstallerDlg::OnInitDialog() {
+    wchar_t about[128] = {};
+    if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0) AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    SetIcons(icon_, icon_);
+    SetDlgItemTextW(hwnd(), IDC_EDIT_PRINTER_NAME, L"DQR Print Driver");
+
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    const InstallPlatform platform = InstallPlatformFromArchitecture(system.wProcessorArchitecture);
+
+    const std::optional<std::wstring> ports = FindUsbPortNumbers();
+    if (!ports) {
+        const MessageText message = NoPrinterMessage(theApp.useChinese != 0);
+        MessageBoxW(hwnd(), Wide(message.text).c_str(), Wide(message.caption).c_str(), MB_ICONINFORMATION | MB_TOPMOST);
+    } else {
+        WindowUi ui(hwnd());
+        InstallDriver(ui, platform, LeadingNumber(U16(*ports)));
+    }
+    PostQuitMessage(0);
+}
+
+bool CHBTInstallerDlg::OnPaint() {
+    if (!IsIconic(hwnd())) return false;
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(hwnd(), &paint);
+    SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, icon_);
+    EndPaint(hwnd(), &paint);
+    return true;
+}
+
+}  // namespace hbt

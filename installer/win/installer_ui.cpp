@@ -1,0 +1,76 @@
+#include "win/installer_ui.h"
+
+#include <string>
+
+#include "win/dialogs.h"
+#include "win/wide.h"
+
+namespace hbt {
+
+PromptAnswer WindowUi::AskDuplicate(int count) {
+    CPrompt prompt(count);
+    if (prompt.DoModal(owner_) != IDOK) return PromptAnswer::kExit;
+    return prompt.add ? PromptAnswer::kAdd : PromptAnswer::kDelete;
+}
+
+void WindowUi::ShowMessage(const MessageText& message) {
+    MessageBoxW(owner_, Wide(message.text).c_str(), Wide(message.caption).c_str(), MB_ICONINFORMATION | MB_TOPMOST);
+}
+
+void WindowUi::ShowSystemError(const std::u16string& text) {
+    MessageBoxW(nullptr, Wide(text).c_str(), Wide(kSystemErrorCaption).c_str(), MB_ICONINFORMATION);
+}
+
+StandardOutput::StandardOutput() {
+    HANDLE inherited = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (inherited && inherited != INVALID_HANDLE_VALUE && GetFileType(inherited) != FILE_TYPE_UNKNOWN) {
+        DWORD mode = 0;
+        handle_ = inherited;
+        console_ = GetConsoleMode(inherited, &mode) != FALSE;
+        return;
+    }
+    // Started from a console without redirection: a GUI program has no standard handles, so
+    // it borrows its parent's console. The handle lives as long as the process.
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            handle_ = console;
+            console_ = true;
+        }
+    }
+}
+
+void StandardOutput::WriteLine(std::u16string_view text) const {
+    if (!handle_) return;
+    const std::wstring line = Wide(text) + L"\r\n";
+    if (console_) {
+        DWORD written = 0;
+        WriteConsoleW(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return;
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), bytes, nullptr, nullptr);
+    for (size_t done = 0; done < utf8.size();) {
+        DWORD written = 0;
+        if (!WriteFile(handle_, utf8.data() + done, static_cast<DWORD>(utf8.size() - done), &written, nullptr) ||
+            written == 0)
+            return;
+        done += written;
+    }
+}
+
+PromptAnswer QuietUi::AskDuplicate(int count) {
+    if (answer_) return *answer_;
+    // Nothing answers the question: say what was found, so the exit code can be understood.
+    out_.WriteLine(PromptText(count));
+    return PromptAnswer::kExit;
+}
+
+void QuietUi::ShowMessage(const MessageText& message) { out_.WriteLine(message.text); }
+
+void QuietUi::ShowSystemError(const std::u16string& text) { out_.WriteLine(text); }
+
+}  // namespace hbt

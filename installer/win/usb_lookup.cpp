@@ -1,0 +1,90 @@
+#include "win/usb_lookup.h"
+
+#include <windows.h>
+#include <setupapi.h>
+
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "core/rules.h"
+#include "win/wide.h"
+#include "winkit/handles.h"
+
+namespace hbt {
+namespace {
+
+// Present USB devices are listed by the USB device interface class.
+const GUID kUsbDeviceInterface = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+// The USB printing support's interface class, where the port numbers are kept.
+constexpr wchar_t kUsbPrinterClassKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+constexpr DWORD kSubkeyNameChars = 260;
+
+enum class Detail { kRead, kStop };
+
+// The interface's device path; kStop when the detail cannot be had.
+Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, std::wstring& path) {
+    DWORD needed = 0;
+    SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
+    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return Detail::kStop;
+    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
+    if (!block) return Detail::kStop;
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr)) return Detail::kStop;
+    const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
+    path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
+    return Detail::kRead;
+}
+
+// The port number in the first printer-interface key whose name holds `instance`.
+std::optional<DWORD> PortNumberOf(const std::u16string& instance) {
+    winkit::UniqueHKey printers;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUsbPrinterClassKey, 0, KEY_READ, printers.put()) != ERROR_SUCCESS)
+        return std::nullopt;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[kSubkeyNameChars + 1] = {};
+        DWORD nameChars = kSubkeyNameChars + 1;
+        if (RegEnumKeyExW(printers.get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return std::nullopt;
+        if (!ContainsNoCase(U16(std::wstring_view(name, nameChars)), instance)) continue;
+        const std::wstring parametersKey = std::wstring(name, nameChars) + L"\\#\\Device Parameters";
+        winkit::UniqueHKey parameters;
+        if (RegOpenKeyExW(printers.get(), parametersKey.c_str(), 0, KEY_READ, parameters.put()) != ERROR_SUCCESS)
+            continue;
+        DWORD number = 0;
+        DWORD size = sizeof number;
+        if (RegQueryValueExW(parameters.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                             &size) != ERROR_SUCCESS)
+            continue;
+        return number;
+    }
+}
+
+}  // namespace
+
+std::optional<std::wstring> FindUsbPortNumbers() {
+    winkit::UniqueDevInfo set(
+        SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set) return std::nullopt;
+    std::u16string ports;
+    for (DWORD index = 0;; ++index) {
+        SP_DEVICE_INTERFACE_DATA iface{};
+        iface.cbSize = sizeof iface;
+        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbDeviceInterface, index, &iface)) break;
+        std::wstring path;
+        if (ReadPath(set.get(), iface, path) == Detail::kStop) break;  // the printers found so far count
+        const std::u16string path16 = U16(path);
+        if (!IsPrinterDevicePath(path16)) continue;
+        const std::optional<std::u16string> instance = UsbInstancePart(path16);
+        if (!instance) continue;
+        const std::optional<DWORD> number = PortNumberOf(*instance);
+        // A text full to its limit takes no more printers; the first one is what counts.
+        if (number) AppendPortEntry(ports, static_cast<int32_t>(*number));
+    }
+    if (ports.empty()) return std::nullopt;
+    return Wide(ports);
+}
+
+}  // namespace hbt

@@ -4,6 +4,7 @@
 #include <cfgmgr32.h>
 
 #include <cwchar>
+#include <utility>
 
 #include "winkit/handles.h"
 
@@ -180,6 +181,8 @@ std::wstring DeviceFixture::AddParallelPort(const std::wstring& instanceId, cons
     if (!AddDevice(instanceId, kPortsSetupClass, friendlyName)) return L"";
     return AddInterface(instanceId, kParallelInterface, true);
 }
+
+std::vector<std::wstring> DeviceFixture::Release() { return std::exchange(devices_, {}); }
 
 void DeviceFixture::RemoveAll() {
     for (auto it = devices_.rbegin(); it != devices_.rend(); ++it) RemoveDevice(*it);

@@ -65,6 +65,9 @@ public:
 
     // Removes every device made so far. Safe to call more than once.
     void RemoveAll();
+    // Keeps the devices made so far after the fixture ends (for fixtures that outlive the
+    // process that made them); returns their instance ids.
+    std::vector<std::wstring> Release();
 
     const std::wstring& error() const { return error_; }
 

@@ -69,21 +69,15 @@ const std::vector<std::wstring>& PackageFileNames() {
     return names;
 }
 
-PackageFixture::PackageFixture(const std::wstring& driverName) {
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, temp);
-    static int serial = 0;
-    root_ = std::wstring(temp) + L"hbt-package-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
-    if (!root_.empty() && root_.back() == L'\\') root_.pop_back();
-    RemoveTree(root_);
-    for (const wchar_t* folder : {L"", L"\\data", L"\\driver", L"\\driver\\depends", L"\\driver\\amd64",
+bool WritePackage(const std::wstring& root, const std::wstring& driverName, std::wstring& error) {
+    for (const wchar_t* folder : {L"\\data", L"\\driver", L"\\driver\\depends", L"\\driver\\amd64",
                                   L"\\driver\\amd64\\sub", L"\\driver\\x86"}) {
-        if (!MakeFolder(root_ + folder)) error_ = L"cannot make " + root_ + folder;
+        if (!MakeFolder(root + folder)) error = L"cannot make " + root + folder;
     }
     // Written by hand, as UTF-16 with its mark, so that any driver name reads back whole.
     const std::wstring ini = L"\xFEFF[Company]\r\nName=" + driverName + L"\r\n";
-    if (!WriteFile(L"data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)))
-        error_ = L"cannot write config.ini";
+    if (!PackageFixture::WriteFileAt(root + L"\\data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)))
+        error = L"cannot write config.ini";
     const std::pair<const wchar_t*, const char*> files[] = {
         {L"data\\QDRPrinter.gpd", "*GPDSpecVersion: \"1.0\"\r\n"},
         {L"data\\QDRPrinter.ini", "[OEMFiles]\r\n"},
@@ -99,9 +93,23 @@ PackageFixture::PackageFixture(const std::wstring& driverName) {
         {L"driver\\x86\\QDRPJLMON.dll", "placeholder"},
     };
     for (const auto& [path, content] : files)
-        if (!WriteFile(path, content)) error_ = std::wstring(L"cannot write ") + path;
-    if (!CopyFileW(HBT_TEST_MONITOR, Path(L"driver\\amd64\\QDRPJLMON.dll").c_str(), FALSE))
-        error_ = L"cannot copy the test monitor";
+        if (!PackageFixture::WriteFileAt(root + L"\\" + path, content)) error = std::wstring(L"cannot write ") + path;
+    if (!CopyFileW(HBT_TEST_MONITOR, (root + L"\\driver\\amd64\\QDRPJLMON.dll").c_str(), FALSE))
+        error = L"cannot copy the test monitor";
+
+    return error.empty();
+}
+
+PackageFixture::PackageFixture(const std::wstring& driverName) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static int serial = 0;
+    root_ = std::wstring(temp) + L"hbt-package-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    if (!root_.empty() && root_.back() == L'\\') root_.pop_back();
+    RemoveTree(root_);
+    if (!MakeFolder(root_) || !WritePackage(root_, driverName, error_)) {
+        if (error_.empty()) error_ = L"cannot make " + root_;
+    }
 
     wchar_t current[MAX_PATH + 1] = {};
     GetCurrentDirectoryW(MAX_PATH, current);
@@ -115,7 +123,11 @@ PackageFixture::~PackageFixture() {
 }
 
 bool PackageFixture::WriteFile(const std::wstring& relative, const std::string& content) {
-    winkit::UniqueFile file(CreateFileW(Path(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    return WriteFileAt(Path(relative), content);
+}
+
+bool PackageFixture::WriteFileAt(const std::wstring& path, const std::string& content) {
+    winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file && ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&

@@ -17,6 +17,10 @@ namespace hbt::test {
 constexpr wchar_t kTestDriver[] = L"HBT Test Driver";
 constexpr wchar_t kOtherDriver[] = L"HBT Other Driver";
 
+// Writes the test package below the existing folder `root`; false with `error` set when a
+// file cannot be written.
+bool WritePackage(const std::wstring& root, const std::wstring& driverName, std::wstring& error);
+
 // data\config.ini naming `driverName`, data\ with the GPD and its ini, driver\depends with the
 // universal driver's files, driver\amd64 with the plug-ins and the test monitor (and a
 // sub-folder that is not copied), driver\x86 with placeholders. Made in a new temporary
@@ -34,6 +38,7 @@ public:
     const std::wstring& error() const { return error_; }
 
     bool WriteFile(const std::wstring& relative, const std::string& content);
+    static bool WriteFileAt(const std::wstring& path, const std::string& content);
     void RemoveFolder(const std::wstring& relative);
 
 private:

@@ -1,0 +1,40 @@
+// Test-only: makes the installer's fixtures outlive this process, so that HBTInstaller.exe can
+// be run on them by hand or from a script.
+//   hbt_fixture setup FOLDER SERIAL PORT   a package in FOLDER (made if missing) and a connected
+//                                          printer USB\VID_0483&PID_5720\SERIAL on port PORT
+//   hbt_fixture teardown SERIAL            removes that printer device and everything the
+//                                          installer registered for the test driver
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "package_fixture.h"
+#include "testkit/device_fixture.h"
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"setup" && argc == 5) {
+        const std::wstring folder = argv[2];
+        CreateDirectoryW(folder.c_str(), nullptr);
+        std::wstring error;
+        if (!hbt::test::WritePackage(folder, hbt::test::kTestDriver, error)) {
+            std::fwprintf(stderr, L"hbt_fixture: %ls\n", error.c_str());
+            return 1;
+        }
+        testkit::DeviceFixture devices;
+        if (devices.AddUsbPrinter(argv[3], static_cast<DWORD>(_wtoi(argv[4]))).empty()) {
+            std::fwprintf(stderr, L"hbt_fixture: %ls\n", devices.error().c_str());
+            return 1;
+        }
+        devices.Release();
+        return 0;
+    }
+    if (command == L"teardown" && argc == 3) {
+        testkit::RemoveDevice(std::wstring(L"USB\\VID_0483&PID_5720\\") + argv[2]);
+        hbt::test::SpoolerCleaner::Clear();
+        return 0;
+    }
+    std::fwprintf(stderr, L"usage: hbt_fixture setup FOLDER SERIAL PORT | teardown SERIAL\n");
+    return 2;
+}

@@ -23,14 +23,14 @@ bool IsDialogBox(HWND hwnd) {
 }  // namespace
 
 ModalDriver::ModalDriver(Answer answer, UINT tickMs, int giveUpTicks)
-    : answer_(std::move(answer)), ticksLeft_(giveUpTicks) {
+    : answer_(std::move(answer)), outer_(current), ticksLeft_(giveUpTicks) {
     current = this;
     timer_ = SetTimer(nullptr, 0, tickMs, Tick);
 }
 
 ModalDriver::~ModalDriver() {
     if (timer_) KillTimer(nullptr, timer_);
-    if (current == this) current = nullptr;
+    if (current == this) current = outer_;
 }
 
 SeenDialog ModalDriver::Describe(HWND dialog) {
@@ -54,8 +54,9 @@ void ModalDriver::Press(HWND dialog, int buttonId) {
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, buttonId)));
 }
 
-void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (current) current->OnTick();
+void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    // Older drivers' timers keep firing; only the newest driver answers.
+    if (current && current->timer_ == timer) current->OnTick();
 }
 
 void ModalDriver::OnTick() {

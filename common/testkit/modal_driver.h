@@ -1,7 +1,8 @@
 // Test-only: answers the dialog boxes and message boxes that code under test shows modally
 // on the calling thread. A thread timer ticks inside whatever modal loop is running; on each
 // tick every visible dialog box of the thread that has not been answered yet is described
-// and handed to the test's answer function, which names the button to press.
+// and handed to the test's answer function, which names the button to press. The newest
+// driver of a thread answers; an older one resumes when the newer one ends.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +50,7 @@ private:
     void OnTick();
 
     Answer answer_;
+    ModalDriver* outer_;  // a driver made before this one on the thread, resumed afterwards
     UINT_PTR timer_ = 0;
     int ticksLeft_;
     bool timedOut_ = false;

@@ -44,6 +44,8 @@ protected:
 };
 
 TEST_F(EngineTest, FreshInstallCopiesRegistersAndMakesTheDefaultPrinter) {
+    // A second printer, found after the first: the printer goes on the first one's port.
+    ASSERT_FALSE(devices.AddUsbPrinter(L"ENGINE5", 5).empty());
     const test::RecordingUi ui = Install(PromptAnswer::kExit, InstallOutcome::kInstalled);
     EXPECT_TRUE(ui.prompts.empty());
     ASSERT_EQ(ui.messages.size(), 1u);

@@ -1,0 +1,172 @@
+#include "app/item_panel.h"
+
+#include <commdlg.h>
+
+#include <cstdio>
+
+#include "app/resource.h"
+#include "core/panel_model.h"
+#include "win/app_messages.h"
+#include "win/wide.h"
+#include "winkit/controls.h"
+
+using qdr::PanelPlacement;
+
+CDlgSetting::CDlgSetting() : winkit::Dialog(IDD_PANEL) {}
+
+CDlgSetting::~CDlgSetting() { Destroy(); }
+
+void CDlgSetting::SetItem(const std::u16string& name, const qdr::SettingItem& item) {
+    itemName_ = name;
+    item_ = item;
+}
+
+bool CDlgSetting::HandleMessage(const winkit::Message& m, LRESULT& result) {
+    switch (m.id) {
+        case WM_INITDIALOG:
+            OnInitDialog();
+            result = TRUE;
+            return true;
+        case WM_COMMAND:
+            if (m.CommandId() == qdr::kBrowseButtonId && m.CommandCode() == BN_CLICKED) {
+                OnBrowse();
+                result = 0;
+                return true;
+            }
+            // The panel has no Enter and Escape of its own: they must not end it.
+            if (m.CommandId() == IDOK || m.CommandId() == IDCANCEL) {
+                result = 0;
+                return true;
+            }
+            break;
+        case WM_DRAWITEM: {
+            const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(m.lParam);
+            if (picture_ && draw->hwndItem == picture_->hwnd()) {
+                picture_->DrawItem(*draw);
+                result = TRUE;
+                return true;
+            }
+            break;
+        }
+    }
+    return winkit::Dialog::HandleMessage(m, result);
+}
+
+HWND CDlgSetting::MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r,
+                              int id, HFONT font) {
+    HWND control = CreateWindowExW(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return control;
+}
+
+void CDlgSetting::OnInitDialog() {
+    // Face 宋体, 14 pixels high, normal weight, character set 0, a Swiss-family font.
+    font_.reset(CreateFontW(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            DEFAULT_QUALITY, FF_SWISS, L"宋体"));
+    const auto font = static_cast<HFONT>(font_.get());
+    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+
+    const qdr::PanelLayout layout = qdr::LayOutPanel(item_);
+    const std::vector<qdr::ChoiceList> lists = qdr::BuildChoiceLists(item_);
+    size_t nextList = 0;
+    for (const PanelPlacement& p : layout.placements) {
+        const std::wstring text = qdr::Wide(p.text);
+        switch (p.kind) {
+            case PanelPlacement::kLabel:
+                MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, p.rect, 0, font);
+                break;
+            case PanelPlacement::kEdit: {
+                HWND e = MakeControl(L"EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_MULTILINE,
+                                     p.rect, 0, dialogFont);
+                const qdr::SettingControl& c = item_.controls[p.control];
+                edit_ = std::make_unique<CMyEdit>();
+                edit_->Attach(e);
+                edit_->Configure(c.edittype == 1 ? 1 : 0, c.max, c.min, c.length, c.maxlength, c.minlength);
+                break;
+            }
+            case PanelPlacement::kTip:
+                MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, p.rect, 0, font);
+                break;
+            case PanelPlacement::kList: {
+                HWND list = MakeControl(L"COMBOBOX", L"",
+                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                        p.rect, 0, font);
+                choiceLists_.push_back(list);
+                if (nextList < lists.size()) {
+                    winkit::ComboBox combo(list);
+                    for (const qdr::ChoiceOption& o : lists[nextList].options) combo.Add(qdr::Wide(o.name));
+                    combo.Select(lists[nextList].selected);
+                    ++nextList;
+                }
+                break;
+            }
+            case PanelPlacement::kButton:
+                MakeControl(L"BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, p.rect, qdr::kBrowseButtonId, font);
+                break;
+            case PanelPlacement::kPicture: {
+                HWND s = MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, p.rect, 0, nullptr);
+                picture_ = std::make_unique<CPictureCtrl>();
+                picture_->Attach(s);
+                break;
+            }
+        }
+    }
+    contentHeight_ = layout.contentHeight;
+}
+
+qdr::CollectResult CDlgSetting::CollectValue() {
+    qdr::PanelEntry entry;
+    if (edit_) entry.editText = qdr::U16(winkit::Window(edit_->hwnd()).Text());
+    for (HWND list : choiceLists_) entry.choices.push_back(qdr::U16(winkit::Window(list).Text()));
+    if (bitmapLoaded_) entry.bitmap = &bitmap_;
+    return qdr::CollectValue(item_, entry);
+}
+
+void CDlgSetting::Status(std::u16string_view text) const {
+    const std::u16string line(text);
+    SendMessageW(GetParent(hwnd()), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
+}
+
+int CDlgSetting::ConvertBitmapFile(const uint8_t* file, size_t length, const qdr::BitmapLimits& limits) {
+    const int result = qdr::ConvertBitmapFile(file, length, limits, bitmap_);
+    if (result != qdr::kBitmapOk) Status(qdr::BitmapResultText(result));
+    return result;
+}
+
+void CDlgSetting::OnBrowse() {
+    wchar_t path[MAX_PATH] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd();
+    ofn.lpstrFilter = L"数据包文件(*.BMP)\0*.BMP\0\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = L"BMP";
+    ofn.Flags = OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn) || path[0] == 0) return;  // cancelled: nothing changes
+    LoadBitmapFile(path);
+}
+
+void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    {
+        winkit::UniqueCFile f(_wfopen(path.c_str(), L"rb"));
+        bool ok = static_cast<bool>(f);
+        uint8_t buffer[16384];
+        size_t n;
+        while (ok && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        if (ok && std::ferror(f.get())) ok = false;
+        if (!ok) {
+            Status(u"无法读取文件：" + qdr::U16(path));
+            return;
+        }
+    }
+    bitmapLoaded_ = 0;
+    const qdr::BitmapLimits* limits = qdr::BitmapLimitsForItemType(item_.type);
+    if (!limits) return;
+    if (ConvertBitmapFile(bytes.data(), bytes.size(), *limits) != qdr::kBitmapOk) return;
+    bitmapLoaded_ = 1;
+    bitmapPath_ = path;
+    if (picture_) picture_->LoadFromFile(path);
+}

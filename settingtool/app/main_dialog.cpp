@@ -1,0 +1,316 @@
+#include "app/main_dialog.h"
+
+#include <string>
+#include <vector>
+
+#include "app/resource.h"
+#include "core/main_window_model.h"
+#include "core/text.h"
+#include "win/app_messages.h"
+#include "win/catalog_load.h"
+#include "win/port_discovery.h"
+#include "win/run_worker.h"
+#include "win/wide.h"
+#include "winkit/controls.h"
+
+namespace {
+
+constexpr int kPanelLeft = 315;
+constexpr int kPanelWidth = 320;
+constexpr const wchar_t* kBaudRates[] = {L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"};
+constexpr int kDefaultBaud = 3;  // 9600
+
+}  // namespace
+
+CWPNSettingToolDlg::CWPNSettingToolDlg()
+    : winkit::Dialog(IDD_MAIN), catalog_(qdr::CatalogLoad()),
+      icon_(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN))) {}
+
+CWPNSettingToolDlg::~CWPNSettingToolDlg() {
+    Destroy();
+    panelObjects_.clear();
+}
+
+CDlgSetting* CWPNSettingToolDlg::PanelOf(std::u16string_view name) {
+    const qdr::SettingItem* item = catalog_.Find(name);
+    return item && item->panelCreated == 1 ? item->panel : nullptr;
+}
+
+void CWPNSettingToolDlg::ShowMessage(const std::wstring& text) const {
+    ::MessageBoxW(hwnd(), text.c_str(), kTitle, MB_OK);
+}
+
+bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result) {
+    switch (m.id) {
+        case WM_INITDIALOG:
+            OnInitDialog();
+            result = TRUE;
+            return true;
+        case WM_SYSCOMMAND:
+            if ((m.wParam & 0xFFF0) == IDM_ABOUTBOX) {
+                winkit::Dialog about(IDD_ABOUTBOX);
+                about.DoModal(hwnd());
+                result = 0;
+                return true;
+            }
+            break;
+        case WM_PAINT:
+            if (IsIconic(hwnd())) {
+                PAINTSTRUCT ps;
+                HDC dc = BeginPaint(hwnd(), &ps);
+                SendMessageW(hwnd(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+                RECT r;
+                GetClientRect(hwnd(), &r);
+                const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+                DrawIcon(dc, (r.right - r.left - cx + 1) / 2, (r.bottom - r.top - cy + 1) / 2, icon_);
+                EndPaint(hwnd(), &ps);
+                result = 0;
+                return true;
+            }
+            break;
+        case WM_QUERYDRAGICON:
+            result = reinterpret_cast<LRESULT>(icon_);
+            return true;
+        case WM_NOTIFY:
+            if (m.Notify().idFrom == IDC_TREE) {
+                OnTreeNotify(m.Notify());
+                result = 0;
+                return true;
+            }
+            break;
+        case WM_COMMAND:
+            if (m.CommandCode() == BN_CLICKED && m.CommandId() == IDC_SET) {
+                OnSet();
+                result = 0;
+                return true;
+            }
+            if (m.CommandCode() == BN_CLICKED && m.CommandId() == IDC_CLEAR) {
+                SetDlgItemTextW(hwnd(), IDC_STATUS, L"");
+                result = 0;
+                return true;
+            }
+            break;
+        case qdr::WM_APP_LOG:
+            if (m.lParam == 1) {
+                SetDlgItemTextW(hwnd(), IDC_STATUS, L"");
+            } else if (m.wParam) {
+                AppendStatus(reinterpret_cast<const wchar_t*>(m.wParam));
+            }
+            result = 0;
+            return true;
+        case qdr::WM_APP_ENABLE_SET:
+            EnableWindow(GetDlgItem(hwnd(), IDC_SET), m.wParam != 0);
+            result = 0;
+            return true;
+        case kSetCheckState:
+            Tree().SetChecked(reinterpret_cast<HTREEITEM>(m.wParam), m.lParam != 0);
+            result = 0;
+            return true;
+    }
+    return winkit::Dialog::HandleMessage(m, result);
+}
+
+void CWPNSettingToolDlg::OnInitDialog() {
+    wchar_t about[128] = {};
+    if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0) AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    SetIcons(icon_, icon_);
+    FillVersion();
+
+    winkit::TreeView tree = Tree();
+    tree.Send(TVM_SETTEXTCOLOR, 0, RGB(0, 0, 0));
+    SetWindowLongPtrW(tree.hwnd(), GWL_STYLE, tree.Style() | TVS_HASLINES | TVS_LINESATROOT);
+    tree.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    BuildTree();
+
+    const std::vector<std::wstring> ports = qdr::ListPorts();
+    if (!ports.empty()) {
+        winkit::ComboBox port(GetDlgItem(hwnd(), IDC_PORT)), baud(GetDlgItem(hwnd(), IDC_BAUD));
+        port.Add(L"USB口");
+        port.Select(0);
+        for (const std::wstring& p : ports)
+            if (p.find(L"COM") != std::wstring::npos) port.Add(p);
+        for (const wchar_t* rate : kBaudRates) baud.Add(rate);
+        baud.Select(kDefaultBaud);
+        SetWindowTextW(hwnd(), kTitle);
+    }
+}
+
+void CWPNSettingToolDlg::FillVersion() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    if (size == 0) return;
+    std::vector<BYTE> block(size);
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoW(path, 0, size, block.data()) ||
+        !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
+        return;
+    const int a = HIWORD(info->dwProductVersionMS), b = LOWORD(info->dwProductVersionMS);
+    const int c = HIWORD(info->dwProductVersionLS), d = LOWORD(info->dwProductVersionLS);
+    versionTexts_[3] = std::to_wstring(a) + L"." + std::to_wstring(b) + L"." + std::to_wstring(c) + L"." + std::to_wstring(d);
+    versionTexts_[4] = L"Ver " + std::to_wstring(a) + L"." + std::to_wstring(b);
+    versionTexts_[5] = qdr::Wide(qdr::VersionLabel(a, b, c, d));
+    SetDlgItemTextW(hwnd(), IDC_VERSION, versionTexts_[5].c_str());
+}
+
+void CWPNSettingToolDlg::BuildTree() {
+    winkit::TreeView tree = Tree();
+    std::map<std::u16string, HTREEITEM> contexts;
+    for (const auto& [name, item] : catalog_) {
+        auto it = contexts.find(item.contextName);
+        if (it == contexts.end()) {
+            TVINSERTSTRUCTW insert{};
+            insert.hParent = TVI_ROOT;
+            insert.hInsertAfter = TVI_LAST;
+            insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            const std::wstring text = qdr::Wide(item.contextName);
+            insert.item.pszText = const_cast<wchar_t*>(text.c_str());
+            insert.item.iImage = insert.item.iSelectedImage = 0;
+            it = contexts.emplace(item.contextName,
+                                  reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))))
+                     .first;
+        }
+        if (!item.Hidden()) {
+            TVINSERTSTRUCTW insert{};
+            insert.hParent = it->second;
+            insert.hInsertAfter = TVI_LAST;
+            insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            const std::wstring text = qdr::Wide(name);
+            insert.item.pszText = const_cast<wchar_t*>(text.c_str());
+            insert.item.iImage = insert.item.iSelectedImage = 1;
+            tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+        }
+        tree.Expand(it->second);
+    }
+}
+
+void CWPNSettingToolDlg::OnTreeNotify(const NMHDR& header) {
+    winkit::TreeView tree = Tree();
+    if (header.code == NM_CLICK) {
+        TVHITTESTINFO hit{};
+        const DWORD pos = GetMessagePos();
+        hit.pt = POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+        ScreenToClient(tree.hwnd(), &hit.pt);
+        tree.Send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.hItem && (hit.flags & TVHT_ONITEMSTATEICON)) {
+            const bool wasChecked = tree.IsChecked(hit.hItem);
+            // The tree flips the box itself after this notification; a refusal puts it back.
+            if (!ToggleNode(hit.hItem, !wasChecked))
+                PostMessageW(hwnd(), kSetCheckState, reinterpret_cast<WPARAM>(hit.hItem), wasChecked);
+        }
+    } else if (header.code == TVN_SELCHANGEDW || header.code == TVN_SELCHANGEDA) {
+        const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
+        HTREEITEM node = change.itemNew.hItem;
+        if (!node) return;
+        const bool checked = !tree.IsChecked(node);
+        if (ToggleNode(node, checked)) tree.SetChecked(node, checked);
+    }
+}
+
+bool CWPNSettingToolDlg::ToggleNode(HTREEITEM node, bool checked) {
+    if (checked && !panels_.CanOpen()) {
+        ShowMessage(L"超出显示区域，请先关闭其它项目！");
+        return false;
+    }
+    const std::u16string name = qdr::U16(Tree().ItemText(node));
+    if (checked) {
+        ShowPanel(name);
+    } else {
+        HidePanel(name);
+    }
+    return true;
+}
+
+void CWPNSettingToolDlg::ShowPanel(const std::u16string& name) {
+    qdr::SettingItem* item = catalog_.Find(name);
+    if (!item) return;  // a context node
+    const int top = panels_.Empty() ? qdr::ItemPanelStack::kFirstTop : panels_.Entries().back().bottom;
+    if (item->panelCreated != 1) {
+        auto panel = std::make_unique<CDlgSetting>();
+        item->panel = panel.get();
+        item->panelCreated = 1;
+        panel->SetItem(name, *item);
+        panel->Create(hwnd());
+        panelObjects_[name] = std::move(panel);
+    }
+    CDlgSetting* panel = item->panel;
+    MoveWindow(panel->hwnd(), kPanelLeft, top, kPanelWidth, panel->ContentHeight(), TRUE);
+    ShowWindow(panel->hwnd(), SW_SHOW);
+    panels_.Open(name, panel->ContentHeight());
+}
+
+void CWPNSettingToolDlg::HidePanel(const std::u16string& name) {
+    qdr::SettingItem* item = catalog_.Find(name);
+    if (!item || !panels_.Contains(name)) return;
+    if (item->panelCreated == 1) ShowWindow(item->panel->hwnd(), SW_HIDE);
+    std::vector<int32_t> heights;
+    bool after = false;
+    for (const auto& e : panels_.Entries()) {
+        if (after) heights.push_back(PanelOf(e.name) ? PanelOf(e.name)->ContentHeight() : e.bottom - e.top);
+        after = after || e.name == name;
+    }
+    for (const auto& move : panels_.Close(name, heights)) {
+        if (CDlgSetting* panel = PanelOf(move.name))
+            MoveWindow(panel->hwnd(), kPanelLeft, move.top, kPanelWidth, panel->ContentHeight(), TRUE);
+    }
+}
+
+std::wstring CWPNSettingToolDlg::StatusText() const { return winkit::Window(GetDlgItem(hwnd(), IDC_STATUS)).Text(); }
+
+void CWPNSettingToolDlg::AppendStatus(const wchar_t* text) {
+    winkit::Edit status(GetDlgItem(hwnd(), IDC_STATUS));
+    status.SetText(status.Text() + text + L"\r\n");
+    status.SetSelection(GetWindowTextLengthW(status.hwnd()), -1);
+    status.Send(EM_SCROLLCARET);
+}
+
+void CWPNSettingToolDlg::OnSet() {
+    SendMessageW(hwnd(), qdr::WM_APP_LOG, 0, 1);
+    HWND set = GetDlgItem(hwnd(), IDC_SET);
+    EnableWindow(set, FALSE);
+    if (panels_.Empty()) {
+        const std::u16string line(u"请选择设置项目！");
+        SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
+        EnableWindow(set, TRUE);
+        return;
+    }
+    auto job = std::make_unique<qdr::SetJob>();
+    for (const auto& entry : panels_.Entries()) {
+        qdr::SettingItem& item = catalog_.FindOrAdd(entry.name);
+        CDlgSetting* panel = item.panelCreated == 1 ? item.panel : nullptr;
+        const qdr::CollectResult r = panel ? panel->CollectValue() : qdr::CollectResult::Missing;
+        if (r == qdr::CollectResult::Missing) {
+            ShowMessage(qdr::Wide(qdr::MissingMessage(entry.name)));
+            EnableWindow(set, TRUE);
+            return;
+        }
+        if (r == qdr::CollectResult::Invalid) {
+            ShowMessage(qdr::Wide(qdr::InvalidMessage(entry.name)));
+            EnableWindow(set, TRUE);
+            return;
+        }
+        job->items.Put(entry.name, panel->Item());
+    }
+    const std::u16string start(qdr::kStartLine);
+    SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(start.c_str()), 0);
+
+    const std::wstring portText = winkit::Window(GetDlgItem(hwnd(), IDC_PORT)).Text();
+    const std::wstring baudText = winkit::Window(GetDlgItem(hwnd(), IDC_BAUD)).Text();
+    bool badPort = false;
+    job->portNumber = qdr::PortNumberFromText(qdr::U16(portText), badPort);
+    if (badPort) {
+        const std::u16string line(qdr::kBadPortLine);
+        SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
+    }
+    job->baudRate = qdr::WToI(qdr::U16(baudText));
+    job->window = hwnd();
+    // The worker owns the job from here; Set stays disabled until it says the run ended.
+    worker_.reset(CreateThread(nullptr, 0, qdr::RunWorker, job.get(), 0, nullptr));
+    if (worker_) {
+        job.release();
+    } else {
+        EnableWindow(set, TRUE);
+    }
+}

@@ -1,0 +1,60 @@
+// CWPNSettingToolDlg: the settings tool's main window: the catalogue as a tree with check
+// boxes, the item panels of the checked items stacked on the right, the port and baud-rate
+// lists, Set, and the status pane.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/item_panel.h"
+#include "core/catalog.h"
+#include "core/main_window_model.h"
+#include "winkit/dialog.h"
+
+class CWPNSettingToolDlg : public winkit::Dialog {
+public:
+    // Loads the catalogue (before any window exists) and the icon.
+    CWPNSettingToolDlg();
+    ~CWPNSettingToolDlg() override;
+
+    // Shows or hides the panel of the node's item as the node's box says; false (and the
+    // box stays clear) when the column is full.
+    bool ToggleNode(HTREEITEM node, bool checked);
+    // The Set button.
+    void OnSet();
+
+    qdr::SettingCatalog& Catalog() { return catalog_; }
+    const qdr::ItemPanelStack& Panels() const { return panels_; }
+    CDlgSetting* PanelOf(std::u16string_view name);
+    winkit::TreeView Tree() const { return winkit::TreeView(GetDlgItem(hwnd(), 1001)); }
+    std::wstring StatusText() const;
+    // The thread of the last run started (owned by the window until the next run).
+    HANDLE WorkerThread() const { return worker_.get(); }
+
+    static constexpr wchar_t kTitle[] = L"Orvanta打印机设置工具";
+    static constexpr UINT kSetCheckState = WM_APP + 20;  // wParam: node, lParam: checked
+
+protected:
+    bool HandleMessage(const winkit::Message& message, LRESULT& result) override;
+
+private:
+    void OnInitDialog();
+    void BuildTree();
+    void FillVersion();
+    void OnTreeNotify(const NMHDR& header);
+    void ShowPanel(const std::u16string& name);
+    void HidePanel(const std::u16string& name);
+    void AppendStatus(const wchar_t* text);
+    void ShowMessage(const std::wstring& text) const;
+
+    qdr::SettingCatalog catalog_;
+    std::map<std::u16string, std::unique_ptr<CDlgSetting>> panelObjects_;
+    qdr::ItemPanelStack panels_;
+    std::wstring versionTexts_[6];
+    HICON icon_ = nullptr;
+    winkit::UniqueHandle worker_;
+};

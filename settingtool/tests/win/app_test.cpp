@@ -315,3 +315,33 @@ TEST_F(AppTest, WholeRunOnCom1) {
 }
 
 }  // namespace
+
+namespace {
+
+// Not a test: the scene of the README's screenshot (scripts/screenshot-settingtool.sh runs
+// it). Three items ticked and filled, a finished run on COM1 in the status pane; then the
+// window's rectangle goes to QDR_SCREENSHOT_READY and the scene waits for the picture.
+TEST_F(AppTest, DISABLED_ScreenshotScene) {
+    const char* ready = std::getenv("QDR_SCREENSHOT_READY");
+    ASSERT_NE(ready, nullptr);
+    qdr::test::VPrinter printer;
+    ASSERT_TRUE(printer.Connected());
+    printer.Reset();
+    SetWindowPos(dialog->hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+    ASSERT_TRUE(Tick(L"设置打印浓度"));
+    ASSERT_TRUE(Tick(L"设置纸传感器"));
+    ASSERT_TRUE(Tick(L"设置串口参数"));
+    winkit::ComboBox(Panel(L"设置打印浓度")->ChoiceLists()[0]).Select(7);
+    Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
+    winkit::ComboBox(Panel(L"设置串口参数")->ChoiceLists()[0]).Select(7);
+    SelectPort(L"COM1:");
+    PressSet();
+    ASSERT_TRUE(PumpUntil([&] { return SetEnabled(); }, 30000));
+    RECT r;
+    GetWindowRect(dialog->hwnd(), &r);
+    std::ofstream(ready) << r.left << " " << r.top << " " << r.right - r.left << " " << r.bottom - r.top << "\n";
+    const std::string done = std::string(ready) + ".done";
+    PumpUntil([&] { return std::ifstream(done).good(); }, 60000);
+}
+
+}  // namespace

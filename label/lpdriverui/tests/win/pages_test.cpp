@@ -193,8 +193,9 @@ TEST_F(LabelPageTest, ClicksAndListsWriteTheBlockWhenTheyChangeIt) {
     EXPECT_EQ(changes.Take(), 1);
     // Wide debugger output reaches the host through the ANSI code page, which holds the
     // simplified characters of the name in code page 936 only.
-    if (GetACP() == 936)
+    if (GetACP() == 936) {
         EXPECT_EQ(DebugCapture::Count(L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [QDR Label 标签] entry.\r\n"), 1);
+    }
 }
 
 TEST_F(LabelPageTest, TypingInTheOffsetEdits) {

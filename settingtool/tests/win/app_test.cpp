@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -147,6 +148,45 @@ TEST_F(AppTest, SelectionTogglesTheBoxesItReaches) {
     EXPECT_FALSE(Tree().IsChecked(Node(L"清除开机LOGO")));
     ASSERT_EQ(dialog->Panels().Entries().size(), 1u);
     EXPECT_EQ(dialog->Panels().Entries()[0].name, u"设置NFC校验密码");
+}
+
+// A click on a node's check box: the window opens the panel, the tree flips the box.
+TEST_F(AppTest, ClickOnACheckBox) {
+    HTREEITEM node = Node(L"设置语言");
+    RECT item{};
+    std::memcpy(&item, &node, sizeof node);  // TVM_GETITEMRECT takes the node in the rectangle
+    ASSERT_TRUE(Tree().Send(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&item)));
+    POINT box{item.left - 8, (item.top + item.bottom) / 2};  // the state image left of the text
+    TVHITTESTINFO hit{};
+    hit.pt = box;
+    Tree().Send(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    ASSERT_EQ(hit.hItem, node);
+    ASSERT_TRUE(hit.flags & TVHT_ONITEMSTATEICON);
+    auto click = [&] {
+        POINT screen = box;
+        ClientToScreen(Tree().hwnd(), &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageW(Tree().hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.x, box.y));
+        PostMessageW(Tree().hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(box.x, box.y));
+        PumpUntil([] { return false; }, 300);
+    };
+    click();
+    EXPECT_TRUE(Tree().IsChecked(node));
+    ASSERT_EQ(dialog->Panels().Entries().size(), 1u);
+    EXPECT_EQ(dialog->Panels().Entries()[0].name, u"设置语言");
+    click();
+    EXPECT_FALSE(Tree().IsChecked(node));
+    EXPECT_TRUE(dialog->Panels().Empty());
+
+    // Refused when the column is full: the box the tree flipped is put back.
+    ASSERT_TRUE(Tick(L"下载位图"));
+    ASSERT_TRUE(Tick(L"设置串口参数"));
+    ASSERT_TRUE(Tick(L"设置纸传感器"));
+    testkit::ModalDriver boxes(AnswerOk());
+    click();
+    EXPECT_EQ(boxes.seen().size(), 1u);
+    EXPECT_FALSE(Tree().IsChecked(node));
+    EXPECT_EQ(dialog->Panels().Entries().size(), 3u);
 }
 
 TEST_F(AppTest, PanelsStackAndMoveUp) {

@@ -1,0 +1,17 @@
+# qdr_add_fuzz_target(NAME exe SOURCE file LINK libs... TEST test-name CORPUS dirs-or-files...)
+# With QDR_FUZZ (clang) the target is a libFuzzer program; in the native test build it is
+# linked with a replay main, and the test replays its corpus under the sanitizers.
+function(qdr_add_fuzz_target)
+  cmake_parse_arguments(F "" "NAME;SOURCE;TEST" "LINK;CORPUS" ${ARGN})
+  if(QDR_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCE})
+    target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+  elseif(BUILD_TESTING AND NOT WIN32)
+    add_executable(${F_NAME} ${F_SOURCE} ${PROJECT_SOURCE_DIR}/common/fuzz/replay_main.cpp)
+    qdr_add_test(NAME ${F_TEST} COMMAND ${F_NAME} ${F_CORPUS})
+  else()
+    return()
+  endif()
+  target_link_libraries(${F_NAME} PRIVATE ${F_LINK})
+endfunction()

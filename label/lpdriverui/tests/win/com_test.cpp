@@ -36,7 +36,14 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(gPlugin->CanUnloadNow(), S_OK) << "an object outlived its test"; }
 
-    static std::vector<std::wstring> Lines() { return DebugCapture::Lines(); }
+    // The captured lines without thread notifications: Wine starts helper threads of its own
+    // in the process at any time.
+    static std::vector<std::wstring> Lines() {
+        std::vector<std::wstring> lines;
+        for (std::wstring& line : DebugCapture::Lines())
+            if (line != L"UI:  Thread attach.\r\n" && line != L"UI:  Thread detach.\r\n") lines.push_back(std::move(line));
+        return lines;
+    }
 };
 
 TEST_F(ComTest, ExportsExactlyTheTwoEntryPoints) {
@@ -66,8 +73,8 @@ TEST_F(ComTest, ThreadNotificationsAreTraced) {
     ASSERT_NE(thread, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    EXPECT_EQ(DebugCapture::Count(L"UI:  Thread attach.\r\n"), 1);
-    EXPECT_EQ(DebugCapture::Count(L"UI:  Thread detach.\r\n"), 1);
+    EXPECT_GE(DebugCapture::Count(L"UI:  Thread attach.\r\n"), 1);
+    EXPECT_GE(DebugCapture::Count(L"UI:  Thread detach.\r\n"), 1);
 }
 
 TEST_F(ComTest, UnknownClassCreatesNothing) {

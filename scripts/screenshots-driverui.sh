@@ -63,6 +63,10 @@ shoot() {  # lang sheet page name
 
 for lang in zh_CN en_US; do
   prefix=$("$here/wine-run" --root "$root" --lang "$lang" --init-only)
+  # The status page's face has no Chinese glyphs in Wine's fallback for an English user
+  # (Windows links a CJK font in): replace it as the prefixes replace the dialog fonts.
+  QDR_WINE_CAPTURE=1 "$here/wine-run" --root "$root" --lang "$lang" -- reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+    /v "Segoe UI Light" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
   drivers=$prefix/drive_c/windows/system32/spool/drivers/x64
   mkdir -p "$drivers"
   cp "$work/logo.bmp" "$work/logo.txt" "$drivers/"

@@ -5,7 +5,7 @@ build=${1:?usage: run-benchmarks.sh BUILD [WIN64_BUILD NATIVE_BUILD]}
 status=0
 for exe in $(find "$build" -maxdepth 4 -name '*_bench' -type f -executable | sort); do
   echo "== $(basename "$exe")"
-  "$exe" --benchmark_min_time=0.2 --benchmark_repetitions=7 --benchmark_report_aggregates_only=false --benchmark_display_aggregates_only=true || status=1
+  "$exe" --benchmark_min_time=0.1 --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true || status=1
 done
 
 # The setting run against the virtual printer, under wine.

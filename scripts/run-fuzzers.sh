@@ -12,8 +12,13 @@ run() {
   name=$(basename "$exe" _fuzz)
   local work="$build/corpus/$name"
   mkdir -p "$work"
-  local seeds=("$top/settingtool/fuzz/corpus/$name")
-  [ "$name" = catalog ] && seeds+=("$top/settingtool/res")
+  # The seed corpus (folders or single files) listed by the build beside the target.
+  local seeds=() seed
+  while IFS= read -r seed; do
+    [ -z "$seed" ] && continue
+    if [ -d "$seed" ]; then seeds+=("$seed"); else mkdir -p "$work.files" && cp "$seed" "$work.files/"; fi
+  done <"$exe.seeds"
+  [ -d "$work.files" ] && seeds+=("$work.files")
   echo "fuzzing $name for ${seconds}s"
   if "$exe" "$work" "${seeds[@]}" -max_total_time="$seconds" -artifact_prefix="$build/findings/$name-" \
        -print_final_stats=1 >"$build/findings/$name.log" 2>&1; then

@@ -115,29 +115,30 @@ void BM_CatalogLoad_Floor_Tinyxml2Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogLoad_Floor_Tinyxml2Parse);
 
-// Keeps each benchmark's time per iteration (the median over repetitions, when repeated) so
-// that the ratios can be printed at the end.
+// Keeps each benchmark's best time per iteration over its repetitions, so that the ratios
+// printed at the end compare the runs least disturbed by the rest of the machine (the
+// repetitions of the benchmarks are interleaved by run-benchmarks.sh).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                medians[name] = r.GetAdjustedRealTime();
-            } else if (r.run_type == Run::RT_Iteration) {
-                times[name] = r.GetAdjustedRealTime();
-            }
+            if (r.run_type != Run::RT_Iteration) continue;
+            auto it = times.find(name);
+            if (it == times.end() || r.GetAdjustedRealTime() < it->second) times[name] = r.GetAdjustedRealTime();
         }
-        ConsoleReporter::ReportRuns(runs);
+        // Repetitions are shown as their summaries only.
+        std::vector<Run> shown;
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate || r.repetitions <= 1) shown.push_back(r);
+        ConsoleReporter::ReportRuns(shown);
     }
     double Time(const std::string& name) const {
-        if (auto m = medians.find(name); m != medians.end()) return m->second;
         auto t = times.find(name);
         return t == times.end() ? 0 : t->second;
     }
     std::map<std::string, double> times;
-    std::map<std::string, double> medians;
 };
 
 }  // namespace

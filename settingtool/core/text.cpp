@@ -13,16 +13,6 @@ char16_t* DecodeUtf8(std::string_view in, char16_t* d) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
     while (p < end) {
-        // Runs of ASCII eight bytes at a time.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull) break;
-            for (int k = 0; k < 8; ++k) d[k] = p[k];
-            d += 8;
-            p += 8;
-        }
-        if (p >= end) break;
         unsigned char c = *p;
         if (c < 0x80) {
             *d++ = c;
@@ -78,7 +68,10 @@ std::u16string Utf8ToUtf16(std::string_view in) {
     // Short texts (nearly all catalogue attributes) are decoded on the stack and copied once
     // at their exact size, so that those of up to seven units never touch the heap.
     char16_t local[128];
-    if (in.size() <= std::size(local)) return std::u16string(local, static_cast<size_t>(DecodeUtf8(in, local) - local));
+    if (in.size() <= std::size(local)) {
+        const size_t n = static_cast<size_t>(DecodeUtf8(in, local) - local);
+        return std::u16string(local, n);
+    }
     std::u16string out(in.size(), u'\0');
     out.resize(static_cast<size_t>(DecodeUtf8(in, out.data()) - out.data()));
     return out;

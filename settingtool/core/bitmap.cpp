@@ -19,6 +19,12 @@ uint32_t U32(const uint8_t* p) {
 int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// dst = ~src. The file and the raster never overlap; saying so lets the compiler use wide
+// operations without checking for overlap on every row.
+void InvertBytes(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t count) {
+    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+}
+
 }  // namespace
 
 const BitmapLimits* BitmapLimitsForItemType(int32_t type) {
@@ -68,7 +74,10 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
 
     const size_t rowBytes = static_cast<size_t>(stride);
     const size_t rows = static_cast<size_t>(height);
-    std::vector<uint8_t> raster(rowBytes * rows);
+    // Every byte of the raster is written below, so the holder's buffer is reused as it is
+    // (freeing and allocating it anew may return the memory to the system each time).
+    std::vector<uint8_t>& raster = out.raster;
+    raster.resize(rowBytes * rows);
     // Bytes wholly inside the picture are inverted; the byte holding the last pixels only
     // in its used high bits; the rest of the row (padding) is copied unchanged.
     const int64_t usedBits = width > 0 ? width : 0;
@@ -78,7 +87,7 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     for (size_t r = 0; r < rows && rowBytes > 0; ++r) {
         const uint8_t* src = pixels + r * rowBytes;  // the file stores the bottom row first
         uint8_t* dst = raster.data() + (rows - 1 - r) * rowBytes;
-        for (size_t i = 0; i < fullBytes; ++i) dst[i] = static_cast<uint8_t>(~src[i]);
+        InvertBytes(src, dst, fullBytes);
         size_t i = fullBytes;
         if (i < rowBytes && tailBits > 0) {
             dst[i] = InvertTopBits(src[i], tailBits);
@@ -88,7 +97,6 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     }
     out.stride = static_cast<int32_t>(stride);
     out.height = height;
-    out.raster = std::move(raster);
     return kBitmapOk;
 }
 

@@ -157,31 +157,22 @@ void CWPNSettingToolDlg::FillVersion() {
 
 void CWPNSettingToolDlg::BuildTree() {
     winkit::TreeView tree = Tree();
+    // Context nodes have image 0, item nodes image 1 (the tree has no image list).
+    auto insert = [&](HTREEITEM parent, const std::u16string& text, int image) {
+        TVINSERTSTRUCTW insert{};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+        const std::wstring wide = qdr::Wide(text);
+        insert.item.pszText = const_cast<wchar_t*>(wide.c_str());
+        insert.item.iImage = insert.item.iSelectedImage = image;
+        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+    };
     std::map<std::u16string, HTREEITEM> contexts;
     for (const auto& [name, item] : catalog_) {
         auto it = contexts.find(item.contextName);
-        if (it == contexts.end()) {
-            TVINSERTSTRUCTW insert{};
-            insert.hParent = TVI_ROOT;
-            insert.hInsertAfter = TVI_LAST;
-            insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-            const std::wstring text = qdr::Wide(item.contextName);
-            insert.item.pszText = const_cast<wchar_t*>(text.c_str());
-            insert.item.iImage = insert.item.iSelectedImage = 0;
-            it = contexts.emplace(item.contextName,
-                                  reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))))
-                     .first;
-        }
-        if (!item.Hidden()) {
-            TVINSERTSTRUCTW insert{};
-            insert.hParent = it->second;
-            insert.hInsertAfter = TVI_LAST;
-            insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-            const std::wstring text = qdr::Wide(name);
-            insert.item.pszText = const_cast<wchar_t*>(text.c_str());
-            insert.item.iImage = insert.item.iSelectedImage = 1;
-            tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
-        }
+        if (it == contexts.end()) it = contexts.emplace(item.contextName, insert(TVI_ROOT, item.contextName, 0)).first;
+        if (!item.Hidden()) insert(it->second, name, 1);
         tree.Expand(it->second);
     }
 }
@@ -245,13 +236,7 @@ void CWPNSettingToolDlg::HidePanel(const std::u16string& name) {
     qdr::SettingItem* item = catalog_.Find(name);
     if (!item || !panels_.Contains(name)) return;
     if (item->panelCreated == 1) ShowWindow(item->panel->hwnd(), SW_HIDE);
-    std::vector<int32_t> heights;
-    bool after = false;
-    for (const auto& e : panels_.Entries()) {
-        if (after) heights.push_back(PanelOf(e.name) ? PanelOf(e.name)->ContentHeight() : e.bottom - e.top);
-        after = after || e.name == name;
-    }
-    for (const auto& move : panels_.Close(name, heights)) {
+    for (const auto& move : panels_.Close(name)) {
         if (CDlgSetting* panel = PanelOf(move.name))
             MoveWindow(panel->hwnd(), kPanelLeft, move.top, kPanelWidth, panel->ContentHeight(), TRUE);
     }

@@ -18,15 +18,14 @@ bool ItemPanelStack::Contains(std::u16string_view name) const {
     return false;
 }
 
-std::vector<ItemPanelStack::Move> ItemPanelStack::Close(std::u16string_view name,
-                                                        const std::vector<int32_t>& heightsAfter) {
+std::vector<ItemPanelStack::Move> ItemPanelStack::Close(std::u16string_view name) {
     std::vector<Move> moves;
     size_t at = 0;
     while (at < entries_.size() && entries_[at].name != name) ++at;
     if (at == entries_.size()) return moves;
     int32_t top = entries_[at].top;
-    for (size_t i = at + 1, k = 0; i < entries_.size(); ++i, ++k) {
-        const int32_t height = k < heightsAfter.size() ? heightsAfter[k] : entries_[i].bottom - entries_[i].top;
+    for (size_t i = at + 1; i < entries_.size(); ++i) {
+        const int32_t height = entries_[i].bottom - entries_[i].top;
         entries_[i].top = top;
         entries_[i].bottom = top + height;
         moves.push_back({entries_[i].name, top});

@@ -31,7 +31,7 @@ public:
     int32_t Open(std::u16string name, int32_t height);
     // Removes the panel; the panels after it move up. Returns them with their new tops (in
     // order), or nothing when the name has no entry.
-    std::vector<Move> Close(std::u16string_view name, const std::vector<int32_t>& heightsAfter);
+    std::vector<Move> Close(std::u16string_view name);
     bool Contains(std::u16string_view name) const;
     const std::vector<Entry>& Entries() const { return entries_; }
     bool Empty() const { return entries_.empty(); }

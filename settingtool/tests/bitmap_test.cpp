@@ -8,7 +8,7 @@
 namespace qdr {
 namespace {
 
-using test::BmpSpec;
+using test::BmpShape;
 using test::MakeBmp;
 using test::PutU32;
 
@@ -62,7 +62,7 @@ TEST(Bitmap, EmptyPicturesSucceed) {
 
 TEST(Bitmap, Limits) {
     const struct {
-        BmpSpec spec;
+        BmpShape shape;
         const BitmapLimits* limits;
         int result;
     } cases[] = {
@@ -78,7 +78,7 @@ TEST(Bitmap, Limits) {
     };
     for (const auto& c : cases) {
         MonoBitmap b;
-        EXPECT_EQ(Convert(MakeBmp(c.spec), *c.limits, b), c.result) << c.spec.width << "x" << c.spec.height;
+        EXPECT_EQ(Convert(MakeBmp(c.shape), *c.limits, b), c.result) << c.shape.width << "x" << c.shape.height;
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace qdr::test {
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 8;
     int32_t height = 1;
     uint16_t bitsPerPixel = 1;
@@ -18,7 +18,7 @@ inline void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // Headers (14 + 40 bytes) and a two-colour table (8 bytes): 62 bytes before the pixels.
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpShape& s) {
     const int64_t stride = ((int64_t{s.width} + 31) >> 3) & ~int64_t{3};
     const int64_t rows = s.height < 0 ? -int64_t{s.height} : s.height;
     const size_t pixels = static_cast<size_t>(stride > 0 ? stride * rows : 0);

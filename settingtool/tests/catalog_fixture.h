@@ -9,12 +9,17 @@
 
 namespace qdr::test {
 
+// The built-in catalogue document as it is stored.
+inline std::string BuiltInText() {
+    std::ifstream f(QDR_BUILTIN_CATALOG, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
 inline const SettingCatalog& BuiltIn() {
     static const SettingCatalog catalog = [] {
-        std::ifstream f(QDR_BUILTIN_CATALOG, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        const std::string xml = s.str();
+        const std::string xml = BuiltInText();
         SettingCatalog c;
         ParseCatalogText(xml.data(), xml.size(), c);
         return c;

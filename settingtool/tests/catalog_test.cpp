@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
+#include "catalog_fixture.h"
 #include "core/catalog.h"
 #include "core/text.h"
 
 namespace qdr {
 namespace {
 
-std::string ReadBuiltIn() {
-    std::ifstream f(QDR_BUILTIN_CATALOG, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string ReadBuiltIn() { return test::BuiltInText(); }
 
 SettingCatalog Parse(const std::string& xml) {
     SettingCatalog c;

@@ -11,13 +11,13 @@ TEST(ItemPanelStack, StacksMovesUpAndOverflows) {
     EXPECT_EQ(stack.Open(u"a", 55), 20);
     EXPECT_EQ(stack.Open(u"b", 208), 75);
     EXPECT_EQ(stack.Open(u"c", 65), 283);
-    const auto moves = stack.Close(u"a", {208, 65});
+    const auto moves = stack.Close(u"a");
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].name, u"b");
     EXPECT_EQ(moves[0].top, 20);
     EXPECT_EQ(moves[1].top, 228);
     EXPECT_EQ(stack.Entries().back().bottom, 293);
-    EXPECT_TRUE(stack.Close(u"missing", {}).empty());
+    EXPECT_TRUE(stack.Close(u"missing").empty());
     EXPECT_FALSE(stack.Contains(u"a"));
 
     // A panel may start as low as 400 pixels; then the column is full.

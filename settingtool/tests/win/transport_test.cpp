@@ -153,9 +153,6 @@ TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(pending) << "the write finished within its time-out; the printer was not slow enough";
     EXPECT_GT(took, std::chrono::milliseconds(200));
-    Sleep(300);  // the printer's idle gap ends the message
-    std::string received;
-    for (const std::string& line : printer.Log()) received += Field(line, "payload");
     std::string expected;
     for (int32_t i = 0; i < kBytes; ++i) {
         static const char kHex[] = "0123456789ABCDEF";
@@ -163,6 +160,15 @@ TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
         expected += kHex[data[i] >> 4];
         expected += kHex[data[i] & 15];
     }
+    // The closed channel's last bytes may still wait in the terminal for the slow printer,
+    // which logs the message once it has taken them all.
+    std::string received;
+    const DWORD deadline = GetTickCount() + 20000;
+    do {
+        Sleep(100);
+        received.clear();
+        for (const std::string& line : printer.Log()) received += Field(line, "payload");
+    } while (received.size() < expected.size() && static_cast<LONG>(GetTickCount() - deadline) < 0);
     EXPECT_EQ(received.size(), expected.size());
     EXPECT_TRUE(received == expected);
     printer.Command("rate 0");

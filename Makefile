@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all bootstrap native win64 win32 build test test-native test-windows demo fuzz bench clean
+.PHONY: all bootstrap native win64 win32 build test test-native test-windows test-win64 test-win32 demo fuzz bench clean
 
 all: build
 
@@ -31,10 +31,13 @@ test: build
 test-native:
 	ctest --preset native -j $(JOBS)
 
-# Windows programs share one X server; the prefixes' wine servers are stopped afterwards so
-# that none outlives the display it was started on.
-test-windows:
-	@$(XVFB) ctest --preset win64 -j $(JOBS); rc=$$?; scripts/wine-stop build/win64/wine; exit $$rc
+# Every Windows test runs against both builds: x86_64, and i686 (the shipped one). Each tree's
+# programs share one X server; its prefixes' wine servers are stopped afterwards so that none
+# outlives the display it was started on.
+test-windows: test-win64 test-win32
+
+test-win64 test-win32: test-%:
+	@$(XVFB) ctest --preset $* -j $(JOBS); rc=$$?; scripts/wine-stop build/$*/wine; exit $$rc
 
 demo: native win64
 	@$(XVFB) scripts/demo.sh build/native build/win64

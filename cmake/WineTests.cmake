@@ -1,12 +1,28 @@
-# Windows test programs run under wine64 in private prefixes of this build tree, one per user
-# language (the language and ANSI code page follow LANG; see scripts/wine-run).
-set(QDR_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
+# Windows test programs run under wine in private prefixes of this build tree, one per user
+# language (the language and ANSI code page follow LANG; see scripts/wine-run). The i686 tree
+# runs its programs through Wine's 32-bit loader, itself started by qemu-user on kernels without
+# a 32-bit mode (scripts/bootstrap.sh registers it).
 set(QDR_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
 
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+if(WIN32)
   set(QDR_CAN_RUN_WINDOWS ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QDR_WINE_ARCH x86_64)
+  else()
+    set(QDR_WINE_ARCH i686)
+  endif()
+  # Every program this tree's tests start goes through this wrapper, which refuses a program of
+  # the other architecture: a test of the shipped i686 build can never quietly run x86_64 code.
+  set(QDR_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+  file(CONFIGURE OUTPUT ${QDR_WINE_RUN} @ONLY CONTENT
+"#!/bin/sh
+exec '${PROJECT_SOURCE_DIR}/scripts/wine-run' --arch ${QDR_WINE_ARCH} \"$@\"
+")
+  file(CHMOD ${QDR_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} --lang zh_CN --)
 else()
+  set(QDR_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
   set(QDR_CAN_RUN_WINDOWS OFF)
 endif()
 
@@ -44,3 +60,11 @@ function(qdr_add_test)
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
+
+# The harness itself: this tree's wrapper refuses a program that is not of its architecture.
+if(WIN32)
+  add_test(NAME harness.refuses_other_architecture
+    COMMAND ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} -- ${CMAKE_COMMAND} --version)
+  set_tests_properties(harness.refuses_other_architecture PROPERTIES
+    PASS_REGULAR_EXPRESSION "is not a Windows program for ${QDR_WINE_ARCH}")
+endif()

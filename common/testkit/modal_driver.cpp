@@ -59,15 +59,16 @@ void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (current && current->timer_ == timer) current->OnTick();
 }
 
+// A named callback, not a lambda: lambdas convert only to the default calling convention, which
+// is not CALLBACK on i686.
+static BOOL CALLBACK CollectDialog(HWND hwnd, LPARAM list) {
+    if (IsWindowVisible(hwnd) && IsDialogBox(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
 void ModalDriver::OnTick() {
     std::vector<HWND> dialogs;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM list) -> BOOL {
-            if (IsWindowVisible(hwnd) && IsDialogBox(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&dialogs));
+    EnumThreadWindows(GetCurrentThreadId(), CollectDialog, reinterpret_cast<LPARAM>(&dialogs));
     if (--ticksLeft_ <= 0) {
         timedOut_ = true;
         for (HWND hwnd : dialogs) Press(hwnd, IDCANCEL);

@@ -41,6 +41,13 @@ case $lang in
 esac
 
 expect 1 "$insert" /quiet
+# In the i686 tree the fixture also gives Wine the 64-bit spooler's view that the shipped
+# 32-bit installer meets on 64-bit Windows. Wine runs the spooler inside the installer's own
+# process, so it would load the monitor from syswow64 and look the printer's driver up in
+# "Windows NT x86"; the stand-ins are a 32-bit copy of the test monitor in syswow64 and the
+# driver's name registered for "Windows NT x86" as well. The installer itself still copies the
+# amd64 files, puts the monitor into the real system folder and registers the x64 driver, as it
+# must on Windows.
 run "$fixture" setup "Z:$package" "$serial" 3 || { echo "FAIL: fixture setup"; exit 1; }
 
 expect 0 "$installed$name" /quiet

@@ -57,7 +57,10 @@ TEST_F(EngineTest, FreshInstallCopiesRegistersAndMakesTheDefaultPrinter) {
     for (const std::wstring& file : test::PackageFileNames())
         EXPECT_TRUE(test::FileExists(directory + L"\\" + file)) << testing::PrintToString(file);
     EXPECT_FALSE(test::FileExists(directory + L"\\not-copied.txt"));
-    EXPECT_TRUE(test::FileExists(test::SystemFolder() + L"\\QDRPJLMON.dll"));
+    // The real system folder: a 32-bit installer on 64-bit Windows turns redirection off, so
+    // that the 64-bit spooler finds the monitor.
+    test::RealSystemFolder system;
+    EXPECT_TRUE(test::FileExists(system.Path(L"QDRPJLMON.dll")));
     EXPECT_TRUE(test::MonitorRegistered());
 
     const auto driver = test::RegisteredDriver(kTestDriver, L"Windows x64");

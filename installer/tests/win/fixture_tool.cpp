@@ -1,7 +1,8 @@
 // Test-only: makes the installer's fixtures outlive this process, so that HBTInstaller.exe can
 // be run on them by hand or from a script.
-//   hbt_fixture setup FOLDER SERIAL PORT   a package in FOLDER (made if missing) and a connected
-//                                          printer USB\VID_0483&PID_5720\SERIAL on port PORT
+//   hbt_fixture setup FOLDER SERIAL PORT   a package in FOLDER (made if missing), a connected
+//                                          printer USB\VID_0483&PID_5720\SERIAL on port PORT,
+//                                          and in a 32-bit build the WoW64 stand-ins
 //   hbt_fixture teardown SERIAL            removes that printer device and everything the
 //                                          installer registered for the test driver
 #include <windows.h>
@@ -28,11 +29,17 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
         devices.Release();
+        // A 32-bit installer under Wine needs the 64-bit spooler's view (see the stand-ins).
+        if (!hbt::test::InstallWow64StandIns(hbt::test::kTestDriver)) {
+            std::fwprintf(stderr, L"hbt_fixture: cannot install the WoW64 stand-ins (error %lu)\n", GetLastError());
+            return 1;
+        }
         return 0;
     }
     if (command == L"teardown" && argc == 3) {
         testkit::RemoveDevice(std::wstring(L"USB\\VID_0483&PID_5720\\") + argv[2]);
         hbt::test::SpoolerCleaner::Clear();
+        hbt::test::RemoveWow64StandIns();
         return 0;
     }
     std::fwprintf(stderr, L"usage: hbt_fixture setup FOLDER SERIAL PORT | teardown SERIAL\n");

@@ -146,10 +146,12 @@ SpoolerCleaner::SpoolerCleaner() {
             savedDefault_ = device;
     }
     Clear();
+    InstallWow64StandIns(kTestDriver);
 }
 
 SpoolerCleaner::~SpoolerCleaner() {
     Clear();
+    RemoveWow64StandIns();
     winkit::UniqueHKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDefaultPrinterKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                         nullptr) != ERROR_SUCCESS)
@@ -196,7 +198,70 @@ void SpoolerCleaner::Clear() {
             DeleteFileW((directory + L"\\3\\" + file).c_str());
         }
     }
-    DeleteFileW((SystemFolder() + L"\\QDRPJLMON.dll").c_str());
+    RealSystemFolder system;
+    DeleteFileW(system.Path(L"QDRPJLMON.dll").c_str());
+}
+
+bool IsWow64() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+RealSystemFolder::RealSystemFolder() {
+    if (IsWow64()) redirected_ = Wow64DisableWow64FsRedirection(&redirection_);
+}
+
+RealSystemFolder::~RealSystemFolder() {
+    if (redirected_) Wow64RevertWow64FsRedirection(redirection_);
+}
+
+std::wstring RealSystemFolder::Path(const std::wstring& name) const {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\" + name;
+}
+
+namespace {
+
+// Under WoW64 with redirection on, the system folder is syswow64.
+std::wstring Wow64MonitorStandIn() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    return std::wstring(folder) + L"\\QDRPJLMON.dll";
+}
+
+// The 32-bit driver registration names files of the 32-bit driver directory; Wine checks that
+// they exist, so placeholders are put there.
+bool RegisterX86StandIn(const std::wstring& name) {
+    const std::wstring directory = DriverDirectory(L"Windows NT x86") + L"\\3";
+    CreateDirectoryW(directory.c_str(), nullptr);
+    std::wstring driverPath = directory + L"\\HBTSTANDIN.DLL", dataFile = directory + L"\\HBTSTANDIN.GPD",
+                 configFile = directory + L"\\HBTSTANDINUI.DLL";
+    for (const std::wstring* file : {&driverPath, &dataFile, &configFile})
+        if (!PackageFixture::WriteFileAt(*file, "stand-in")) return false;
+    DRIVER_INFO_3W driver{};
+    driver.cVersion = 3;
+    driver.pName = const_cast<wchar_t*>(name.c_str());
+    driver.pEnvironment = const_cast<wchar_t*>(L"Windows NT x86");
+    driver.pDriverPath = driverPath.data();
+    driver.pDataFile = dataFile.data();
+    driver.pConfigFile = configFile.data();
+    return AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver));
+}
+
+}  // namespace
+
+bool InstallWow64StandIns(const std::wstring& driver) {
+    if (!IsWow64()) return true;
+    return CopyFileW(HBT_TEST_MONITOR, Wow64MonitorStandIn().c_str(), FALSE) && RegisterX86StandIn(driver);
+}
+
+void RemoveWow64StandIns() {
+    if (!IsWow64()) return;
+    DeleteFileW(Wow64MonitorStandIn().c_str());
+    const std::wstring directory = DriverDirectory(L"Windows NT x86") + L"\\3";
+    for (const wchar_t* file : {L"HBTSTANDIN.DLL", L"HBTSTANDIN.GPD", L"HBTSTANDINUI.DLL"})
+        DeleteFileW((directory + L"\\" + file).c_str());
 }
 
 PromptAnswer RecordingUi::AskDuplicate(int count) {
@@ -274,12 +339,6 @@ std::wstring DriverDirectory(const std::wstring& environment) {
     return directory;
 }
 
-std::wstring SystemFolder() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    GetSystemDirectoryW(folder, MAX_PATH);
-    return folder;
-}
-
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 bool AddUnrelatedPrinter(const std::wstring& name) {
@@ -294,6 +353,7 @@ bool AddUnrelatedPrinter(const std::wstring& name) {
     driver.pDataFile = dataFile.data();
     driver.pConfigFile = configFile.data();
     if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver))) return false;
+    if (IsWow64() && !RegisterX86StandIn(kOtherDriver)) return false;
     std::wstring printerName = name;
     PRINTER_INFO_2W info{};
     info.pPrinterName = printerName.data();

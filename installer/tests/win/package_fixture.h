@@ -51,7 +51,9 @@ private:
 const std::vector<std::wstring>& PackageFileNames();
 
 // Clears the test drivers' printers, the drivers, the monitor, the monitor file and the
-// copied files, when made and again when it ends, and puts the default printer back.
+// copied files, when made and again when it ends, and puts the default printer back. In a
+// 32-bit test process it also puts Wine's stand-ins for the 64-bit spooler in place (see
+// InstallWow64StandIns) and takes them away at the end.
 class SpoolerCleaner {
 public:
     SpoolerCleaner();
@@ -95,10 +97,37 @@ std::optional<DriverFacts> RegisteredDriver(const std::wstring& name, const std:
 bool MonitorRegistered();
 std::optional<std::wstring> DefaultPrinter();
 std::wstring DriverDirectory(const std::wstring& environment);
-std::wstring SystemFolder();
 bool FileExists(const std::wstring& path);
 
-// Registers kOtherDriver and adds a printer of it named `name`.
+// The real system folder, also from a 32-bit process on 64-bit Windows: while one lives, file
+// system redirection is off for the thread, as it is in the installer's system-file step.
+class RealSystemFolder {
+public:
+    RealSystemFolder();
+    ~RealSystemFolder();
+    RealSystemFolder(const RealSystemFolder&) = delete;
+    RealSystemFolder& operator=(const RealSystemFolder&) = delete;
+    std::wstring Path(const std::wstring& name) const;
+
+private:
+    void* redirection_ = nullptr;
+    bool redirected_ = false;
+};
+
+// True in a 32-bit process on 64-bit Windows (or Wine's WoW64).
+bool IsWow64();
+
+// Wine runs the spooler inside the calling process, so a 32-bit installer sees a 32-bit
+// spooler: it loads a monitor from syswow64 and looks a printer's driver up in "Windows NT
+// x86". On 64-bit Windows the spooler is a 64-bit service that loads the monitor from the real
+// system folder and uses the "Windows x64" driver the installer registered. These stand-ins
+// give Wine that view, for tests only: the test monitor in syswow64 (where Windows has the
+// installer's copy in the real system folder), and `driver` registered for "Windows NT x86" as
+// well (where Windows needs only the x64 registration). No-ops in a 64-bit process.
+bool InstallWow64StandIns(const std::wstring& driver);
+void RemoveWow64StandIns();
+
+// Registers kOtherDriver and adds a printer of it named `name` (with its WoW64 stand-in).
 bool AddUnrelatedPrinter(const std::wstring& name);
 
 // Runs what the main dialog runs: the USB lookup, then the installation on the first port.

@@ -73,6 +73,9 @@ TEST(Quiet, InstallsAddsRemovesAndLeavesAloneWithExitCodes) {
     EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + name + L"\r\n"));
     EXPECT_EQ(test::PrinterNamesOfDriver(name), std::vector<std::wstring>{name});
     EXPECT_EQ(test::DefaultPrinter(), name);
+    // The machine's platform, x64, also for the shipped 32-bit installer.
+    EXPECT_TRUE(test::RegisteredDriver(name, L"Windows x64"));
+    EXPECT_TRUE(test::FileExists(test::DriverDirectory(L"Windows x64") + L"\\QDRDriverUI.dll"));
 
     ProgramRun added = RunInstaller(L"/quiet /add");
     EXPECT_EQ(added.exitCode, 0u);

@@ -99,13 +99,21 @@ TEST_F(StepsTest, CopyFolderFilesPassesOverAccessDeniedButNotOtherFailures) {
 }
 
 TEST_F(StepsTest, CopySystemFilesPutsTheMonitorIntoTheSystemFolder) {
-    const std::wstring monitor = test::SystemFolder() + L"\\QDRPJLMON.dll";
+    std::wstring monitor;
     ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
-    EXPECT_TRUE(FileExists(monitor));
+    {
+        test::RealSystemFolder system;  // not syswow64, also for a 32-bit installer
+        monitor = system.Path(L"QDRPJLMON.dll");
+        EXPECT_TRUE(FileExists(monitor));
+    }
 
     // The monitor in use (held open): the copy there counts, the step is done.
     {
-        winkit::UniqueFile lock(CreateFileW(monitor.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        winkit::UniqueFile lock;
+        {
+            test::RealSystemFolder system;
+            lock.reset(CreateFileW(monitor.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        }
         ASSERT_TRUE(lock);
         EXPECT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
     }

@@ -268,17 +268,15 @@ TEST_F(RunTest, PortThatDoesNotOpenAndASecondRunOnTheSamePort) {
     }
 }
 
-// The worker thread reports to a window with the two messages, then frees its job.
-TEST_F(RunTest, WorkerReportsToTheWindow) {
-    struct Window {
-        std::vector<std::u16string> lines;
-        bool enabled = false;
-    } state;
-    WNDCLASSW wc{};
-    wc.lpszClassName = L"QdrRunWorkerTest";
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
-        auto* s = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+// The window the worker reports to: the lines and the Set button's state. A named window
+// procedure, not a lambda: lambdas convert only to the default calling convention, which is
+// not CALLBACK on i686.
+struct ReportWindow {
+    std::vector<std::u16string> lines;
+    bool enabled = false;
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* s = reinterpret_cast<ReportWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (s && msg == WM_APP_LOG) {
             if (lp == 1) s->lines.clear();
             else s->lines.emplace_back(reinterpret_cast<const char16_t*>(wp));
@@ -289,7 +287,16 @@ TEST_F(RunTest, WorkerReportsToTheWindow) {
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
-    };
+    }
+};
+
+// The worker thread reports to a window with the two messages, then frees its job.
+TEST_F(RunTest, WorkerReportsToTheWindow) {
+    ReportWindow state;
+    WNDCLASSW wc{};
+    wc.lpszClassName = L"QdrRunWorkerTest";
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpfnWndProc = ReportWindow::Proc;
     RegisterClassW(&wc);
     HWND hwnd = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(hwnd, nullptr);

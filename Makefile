@@ -39,15 +39,15 @@ test-windows: test-win64 test-win32
 test-win64 test-win32: test-%:
 	@$(XVFB) ctest --preset $* -j $(JOBS); rc=$$?; scripts/wine-stop build/$*/wine; exit $$rc
 
-demo: native win64
-	@$(XVFB) scripts/demo.sh build/native build/win64
+demo: native win32
+	@$(XVFB) scripts/demo.sh build/native build/win32
 
 fuzz: bootstrap
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
-bench: native win64
+bench: native win64 win32
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-benchmarks.sh build/bench

@@ -10,7 +10,7 @@ packages=(
   cmake ninja-build make
   g++ clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine wine64 xvfb xauth x11-apps netpbm fonts-wqy-microhei file
+  wine wine64 xvfb xauth x11-apps x11-utils netpbm fonts-wqy-microhei file
   locales libc-bin
   libtinyxml2-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   dpkg-dev

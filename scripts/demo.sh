@@ -2,12 +2,13 @@
 # The main job, as a person would run it: the virtual printer holds COM1 of a private wine
 # prefix, and the settings tool's console companion configures it from a job file (setting-
 # mode items, an item sent after setting mode, and a downloaded bitmap), as a press of Set
-# would. Then the printer's own record of what it received and its resulting settings.
+# would. Then the printer's own record of what it received and its resulting settings. The
+# program is the shipped one: the i686 build, under Wine's 32-bit loader.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 native=${1:-$top/build/native}
-win64=${2:-$top/build/win64}
-root="$win64/demo-wine"
+win32=${2:-$top/build/win32}
+root="$win32/demo-wine"
 work=$(mktemp -d)
 trap 'kill $printer 2>/dev/null || true; "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
 
@@ -27,16 +28,18 @@ JOB
 
 echo "== making the demo's wine prefix (the first run takes a few seconds)"
 prefix=$("$top/scripts/wine-run" --root "$root" --init-only)
-"$native/tools/vprinter/vprinter" --link "$prefix/ports/com1" --log "$work/printer.jsonl" &
+"$native/tools/vprinter/vprinter" --link "$prefix/ports/com1" --log "$work/printer.jsonl" \
+  --ready-file "$work/ready" &
 printer=$!
-sleep 0.3
+for _ in $(seq 200); do [ -s "$work/ready" ] && break; sleep 0.05; done
+[ -s "$work/ready" ] || { echo "demo: the virtual printer did not start" >&2; exit 1; }
 
 echo "== the job"
 grep -v '^#' "$work/job.txt" | sed "s|Z:$work/||"
 echo
-echo "== qdrset set --port COM1 --job job.txt"
+echo "== qdrset set --port COM1 --job job.txt    (the shipped i686 qdrset.exe)"
 rc=0
-QDR_WINE_CAPTURE=1 "$top/scripts/wine-run" --root "$root" -- "$win64/settingtool/qdrset.exe" \
+QDR_WINE_CAPTURE=1 "$top/scripts/wine-run" --root "$root" --arch i686 -- "$win32/settingtool/qdrset.exe" \
   set --port COM1 --job "Z:$work/job.txt" || rc=$?
 kill -TERM $printer; wait $printer 2>/dev/null || true
 

@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the settings tool: under Xvfb, with the virtual printer on
-# COM1, three items ticked and filled and a finished run in the status pane.
+# Takes the README's picture of the settings tool: the shipped i686 QDRSettingTool.exe, started
+# as a user starts it, under Xvfb with the virtual printer on COM1. A driver program ticks three
+# items, fills their panels, picks COM1 and presses Set, as a user's clicks would; the picture
+# is taken once the run has ended.
 #   scripts/screenshot-settingtool.sh [OUTPUT.png]   (after make build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/docs/screenshots/settingtool.png}
-native=$top/build/native win64=$top/build/win64
-root=$win64/screenshot-wine
+native=$top/build/native win32=$top/build/win32
+root=$win32/screenshot-wine
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
-export DISPLAY=$display QDR_SCREENSHOT_READY="$work/ready" QDR_WINE_CAPTURE=1
-sleep 1
-"$top/tools/vprinter/with-vprinter.sh" "$native/tools/vprinter/vprinter" "$root" zh_CN 1 -- \
-  "$top/scripts/wine-run" --root "$root" -- "$win64/settingtool/tests/settingtool_app_tests.exe" \
-  --gtest_also_run_disabled_tests --gtest_filter='*ScreenshotScene' >"$work/log" 2>&1 &
-scene=$!
-for _ in $(seq 600); do [ -s "$work/ready" ] && break; sleep 0.1; done
-[ -s "$work/ready" ] || { cat "$work/log"; echo "screenshot: the scene did not get ready" >&2; exit 1; }
-read -r x y w h < <(tr -d '\r' <"$work/ready")
+app=
+trap '[ -n "$app" ] && kill $app 2>/dev/null; kill $xvfb 2>/dev/null; "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
+export DISPLAY=$display QDR_WINE_CAPTURE=1
+for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+
+run() { "$win32/wine-run" --root "$root" -- "$@"; }
+prefix=$("$top/scripts/wine-run" --root "$root" --init-only)
+"$native/tools/vprinter/vprinter" --link "$prefix/ports/com1" --log "$work/printer.jsonl" --ready-file "$work/printer" &
+printer=$!
+for _ in $(seq 200); do [ -s "$work/printer" ] && break; sleep 0.05; done
+
+# Started from its own folder, as a double-click does.
+(cd "$win32/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
+app=$!
+# 1006: Set. Selecting a tree node ticks it; the panels open in the order ticked.
+run "$win32/settingtool/tests/qdr_window_driver.exe" \
+  tick 设置打印浓度 tick 设置纸传感器 tick 设置串口参数 \
+  choose 0 0 7 type 1 20 choose 2 0 7 port COM1: \
+  press 1006 wait-enabled 1006 60 rect "Z:$work/rect"
+read -r x y w h < <(tr -d '\r' <"$work/rect")
 mkdir -p "$(dirname "$out")"
 xwd -root -display "$display" | xwdtopnm 2>/dev/null | pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopng >"$out"
-touch "$work/ready.done"
-wait $scene || true
+run "$win32/settingtool/tests/qdr_window_driver.exe" close
+wait $app || true
+app=
+kill -TERM $printer 2>/dev/null || true
 echo "screenshot: $out"

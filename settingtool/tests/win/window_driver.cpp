@@ -1,0 +1,249 @@
+// Test-only: drives a running QDRSettingTool.exe from another process, as a user's clicks
+// would, for pictures of the shipped program. The actions run in order:
+//   qdr_window_driver ACTION...
+//     tick NAME            select the tree node NAME (selecting a node toggles its box)
+//     choose P L INDEX     the P-th open panel (from the top, 0 first): its L-th list shows INDEX
+//     type P TEXT          the P-th open panel's entry field gets TEXT
+//     port TEXT            the port list shows TEXT
+//     press ID             clicks the main window's button ID
+//     wait-enabled ID S    waits up to S seconds until the button ID is enabled
+//     rect FILE            writes the main window's left, top, width and height to FILE
+//     close                asks the main window to close
+// The tree view's messages are not copied across processes by the system (the list's and the
+// edit's are), so tree texts are read through a buffer allocated in the other process.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "winkit/handles.h"
+
+namespace {
+
+constexpr wchar_t kMainTitle[] = L"Orvanta打印机设置工具";
+constexpr int kTreeId = 1001;
+constexpr int kPortId = 1010;
+constexpr DWORD kPollMs = 50;
+
+// A block of memory in the target process, for messages that carry pointers.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, size_t size)
+        : process_(process), size_(size),
+          address_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+    ~RemoteBuffer() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    explicit operator bool() const { return address_ != nullptr; }
+    void* address() const { return address_; }
+    bool Write(const void* data, size_t size, size_t offset = 0) const {
+        SIZE_T done = 0;
+        return offset + size <= size_ &&
+               WriteProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, &done) && done == size;
+    }
+    bool Read(void* data, size_t size, size_t offset = 0) const {
+        SIZE_T done = 0;
+        return offset + size <= size_ &&
+               ReadProcessMemory(process_, static_cast<char*>(address_) + offset, data, size, &done) && done == size;
+    }
+
+private:
+    HANDLE process_;
+    size_t size_;
+    void* address_;
+};
+
+struct Target {
+    HWND main = nullptr;
+    winkit::UniqueHandle process;
+};
+
+bool Fail(const wchar_t* what, const std::wstring& detail = L"") {
+    std::fwprintf(stderr, L"qdr_window_driver: %ls %ls\n", what, detail.c_str());
+    return false;
+}
+
+template <typename Done>
+bool WaitFor(DWORD timeoutMs, Done done) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() > deadline) return false;
+        Sleep(kPollMs);
+    }
+    return true;
+}
+
+std::wstring TreeItemText(const Target& target, HWND tree, HTREEITEM item) {
+    constexpr int kChars = 256;
+    RemoteBuffer remote(target.process.get(), sizeof(TVITEMW) + kChars * sizeof(wchar_t));
+    if (!remote) return L"";
+    TVITEMW query{};
+    query.mask = TVIF_TEXT;
+    query.hItem = item;
+    query.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote.address()) + sizeof(TVITEMW));
+    query.cchTextMax = kChars;
+    if (!remote.Write(&query, sizeof query)) return L"";
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote.address()))) return L"";
+    wchar_t text[kChars + 1] = {};
+    if (!remote.Read(text, kChars * sizeof(wchar_t), sizeof(TVITEMW))) return L"";
+    return text;
+}
+
+HTREEITEM FindTreeItem(const Target& target, HWND tree, HTREEITEM item, const std::wstring& name) {
+    for (; item; item = reinterpret_cast<HTREEITEM>(
+                     SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        if (TreeItemText(target, tree, item) == name) return item;
+        const auto child = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+        if (HTREEITEM found = FindTreeItem(target, tree, child, name)) return found;
+    }
+    return nullptr;
+}
+
+BOOL CALLBACK CollectPanel(HWND child, LPARAM list) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    if (IsWindowVisible(child) && std::wcscmp(cls, L"#32770") == 0)
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+// The open panels, top first: direct children of the main window that are dialogs.
+std::vector<HWND> OpenPanels(HWND main) {
+    std::vector<HWND> panels;
+    EnumChildWindows(main, CollectPanel, reinterpret_cast<LPARAM>(&panels));
+    panels.erase(std::remove_if(panels.begin(), panels.end(), [&](HWND p) { return GetParent(p) != main; }),
+                 panels.end());
+    std::sort(panels.begin(), panels.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.top < rb.top;
+    });
+    return panels;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* wanted) {
+    std::vector<HWND> found;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (_wcsicmp(cls, wanted) == 0) found.push_back(child);
+    }
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
+        RECT ra, rb;
+        GetWindowRect(a, &ra);
+        GetWindowRect(b, &rb);
+        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    return found;
+}
+
+HWND PanelControl(HWND main, const std::wstring& panelIndex, const wchar_t* cls, int index) {
+    const std::vector<HWND> panels = OpenPanels(main);
+    const size_t p = static_cast<size_t>(_wtoi(panelIndex.c_str()));
+    if (p >= panels.size()) return nullptr;
+    const std::vector<HWND> controls = ChildrenOfClass(panels[p], cls);
+    return index >= 0 && static_cast<size_t>(index) < controls.size() ? controls[static_cast<size_t>(index)] : nullptr;
+}
+
+void Choose(HWND combo, int index) {
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+}
+
+bool Run(Target& target, const std::vector<std::wstring>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& action = args[i];
+        auto arg = [&](size_t n) -> const std::wstring& {
+            static const std::wstring none;
+            return i + n < args.size() ? args[i + n] : none;
+        };
+        if (action == L"tick") {
+            HWND tree = GetDlgItem(target.main, kTreeId);
+            const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+            HTREEITEM item = FindTreeItem(target, tree, root, arg(1));
+            if (!item) return Fail(L"no tree node", arg(1));
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            i += 1;
+        } else if (action == L"choose") {
+            HWND combo = PanelControl(target.main, arg(1), L"ComboBox", _wtoi(arg(2).c_str()));
+            if (!combo) return Fail(L"no list in panel", arg(1));
+            Choose(combo, _wtoi(arg(3).c_str()));
+            i += 3;
+        } else if (action == L"type") {
+            HWND edit = PanelControl(target.main, arg(1), L"Edit", 0);
+            if (!edit) return Fail(L"no entry field in panel", arg(1));
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(2).c_str()));
+            i += 2;
+        } else if (action == L"port") {
+            HWND combo = GetDlgItem(target.main, kPortId);
+            const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+            bool found = false;
+            std::wstring seen;
+            for (LRESULT n = 0; n < count && !found; ++n) {
+                // A list box message of the system's own controls: the system copies the text
+                // across processes, so a local buffer serves.
+                const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(n), 0);
+                if (length <= 0) continue;
+                std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+                if (SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(text.data())) !=
+                    length)
+                    continue;
+                text.resize(static_cast<size_t>(length));
+                seen += L" '" + text + L"'";
+                if (text == arg(1)) {
+                    Choose(combo, static_cast<int>(n));
+                    found = true;
+                }
+            }
+            if (!found) return Fail(L"no port", arg(1) + L"; the list has" + seen);
+            i += 1;
+        } else if (action == L"press") {
+            HWND button = GetDlgItem(target.main, _wtoi(arg(1).c_str()));
+            if (!button) return Fail(L"no button", arg(1));
+            SendMessageW(button, BM_CLICK, 0, 0);
+            i += 1;
+        } else if (action == L"wait-enabled") {
+            HWND button = GetDlgItem(target.main, _wtoi(arg(1).c_str()));
+            // Set is disabled while the run is under way; give the press a moment to land.
+            if (!WaitFor(static_cast<DWORD>(_wtoi(arg(2).c_str())) * 1000, [&] { return IsWindowEnabled(button); }))
+                return Fail(L"still disabled:", arg(1));
+            i += 2;
+        } else if (action == L"rect") {
+            RECT r{};
+            GetWindowRect(target.main, &r);
+            FILE* out = _wfopen(arg(1).c_str(), L"w");
+            if (!out) return Fail(L"cannot write", arg(1));
+            std::fprintf(out, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            std::fclose(out);
+            i += 1;
+        } else if (action == L"close") {
+            PostMessageW(target.main, WM_CLOSE, 0, 0);
+        } else {
+            return Fail(L"unknown action", action);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Target target;
+    if (!WaitFor(60000, [&] { return (target.main = FindWindowW(nullptr, kMainTitle)) != nullptr; }))
+        return Fail(L"the main window did not appear"), 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(target.main, &pid);
+    target.process.reset(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid));
+    if (!target.process) return Fail(L"cannot open the program's process"), 1;
+    return Run(target, std::vector<std::wstring>(argv + 1, argv + argc)) ? 0 : 1;
+}

@@ -21,6 +21,16 @@ exec '${PROJECT_SOURCE_DIR}/scripts/wine-run' --arch ${QDR_WINE_ARCH} \"$@\"
   file(CHMOD ${QDR_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} --lang zh_CN --)
+
+  # The virtual printer is a native program: the Windows trees' tests use the native tree's.
+  if(BUILD_TESTING)
+    set(QDR_VPRINTER "" CACHE FILEPATH "The native virtual printer, for the tests against it")
+    if(NOT EXISTS "${QDR_VPRINTER}" OR IS_DIRECTORY "${QDR_VPRINTER}")
+      message(FATAL_ERROR "QDR_VPRINTER ('${QDR_VPRINTER}') is not the virtual printer. Build the native "
+                          "preset first (cmake --preset native && cmake --build --preset native), or set "
+                          "QDR_VPRINTER to a vprinter binary.")
+    endif()
+  endif()
 else()
   set(QDR_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run)
   set(QDR_CAN_RUN_WINDOWS OFF)

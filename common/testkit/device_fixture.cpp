@@ -169,7 +169,8 @@ std::wstring DeviceFixture::AddUsbPrinter(const std::wstring& serial, DWORD port
     if (!SetInterfaceParameter(id, kUsbPrintInterface, L"Base Name", REG_SZ, base, sizeof base)) return L"";
     bool written = true;
     if (store == PortNumberStore::kDword) {
-        written = SetInterfaceParameter(id, kUsbPrintInterface, L"Port Number", REG_DWORD, &portNumber, sizeof portNumber);
+        written =
+            SetInterfaceParameter(id, kUsbPrintInterface, L"Port Number", REG_DWORD, &portNumber, sizeof portNumber);
     } else if (store == PortNumberStore::kUnreadable) {
         const wchar_t text[] = L"not a number";
         written = SetInterfaceParameter(id, kUsbPrintInterface, L"Port Number", REG_SZ, text, sizeof text);

@@ -15,18 +15,18 @@
 namespace testkit {
 
 // Interface and setup classes the lookups use.
-extern const GUID kUsbDeviceInterface;      // {A5DCBF10-6530-11D2-901F-00C04FB951ED}
-extern const GUID kUsbPrintInterface;       // {28D78FAD-5A12-11D1-AE5B-0000F803A8C2}
-extern const GUID kParallelInterface;       // {97F76EF0-F883-11D0-AF1F-0000F8005C84}
-extern const GUID kPortsSetupClass;         // {4D36E978-E325-11CE-BFC1-08002BE10318}, "Ports"
-extern const GUID kUsbSetupClass;           // {36FC9E60-C465-11CF-8056-444553540000}, "USB"
+extern const GUID kUsbDeviceInterface;  // {A5DCBF10-6530-11D2-901F-00C04FB951ED}
+extern const GUID kUsbPrintInterface;   // {28D78FAD-5A12-11D1-AE5B-0000F803A8C2}
+extern const GUID kParallelInterface;   // {97F76EF0-F883-11D0-AF1F-0000F8005C84}
+extern const GUID kPortsSetupClass;     // {4D36E978-E325-11CE-BFC1-08002BE10318}, "Ports"
+extern const GUID kUsbSetupClass;       // {36FC9E60-C465-11CF-8056-444553540000}, "USB"
 
 // How the "Port Number" of a USB printer interface is stored.
 enum class PortNumberStore {
-    kDword,           // a 4-byte value: readable
-    kNoParameters,    // no "Device Parameters" key at all
-    kNoValue,         // the key without the value
-    kUnreadable,      // a value too long for a 4-byte read (the read fails with ERROR_MORE_DATA)
+    kDword,         // a 4-byte value: readable
+    kNoParameters,  // no "Device Parameters" key at all
+    kNoValue,       // the key without the value
+    kUnreadable,    // a value too long for a 4-byte read (the read fails with ERROR_MORE_DATA)
 };
 
 class DeviceFixture {

@@ -18,7 +18,8 @@ namespace testkit {
 struct SeenDialog {
     HWND hwnd = nullptr;
     std::wstring caption;
-    std::wstring text;  // a message box's text (its static control 0xFFFF), else empty
+    // A message box's text (its static control 0xFFFF), else empty.
+    std::wstring text;
     std::vector<std::pair<int, std::wstring>> buttons;  // id and text, in window order
 };
 

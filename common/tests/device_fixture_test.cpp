@@ -19,7 +19,8 @@ using testkit::PortNumberStore;
 
 std::vector<std::wstring> PresentInterfaces(const GUID& interfaceClass) {
     std::vector<std::wstring> paths;
-    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    winkit::UniqueDevInfo set(
+        SetupDiGetClassDevsW(&interfaceClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) return paths;
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
@@ -35,13 +36,15 @@ std::vector<std::wstring> PresentInterfaces(const GUID& interfaceClass) {
 
 LONG ReadPortNumber(const std::wstring& usbPath, DWORD& number) {
     // The printer interface of the same device: its key name holds the device's instance.
-    std::wstring key = L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\##?#" +
-                       usbPath.substr(4, usbPath.rfind(L'#') - 4) + L"#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\#\\Device Parameters";
+    std::wstring key =
+        L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\##?#" +
+        usbPath.substr(4, usbPath.rfind(L'#') - 4) + L"#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\#\\Device Parameters";
     winkit::UniqueHKey parameters;
     LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, parameters.put());
     if (status != ERROR_SUCCESS) return status;
     DWORD size = sizeof number;
-    return RegQueryValueExW(parameters.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size);
+    return RegQueryValueExW(parameters.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number),
+                            &size);
 }
 
 TEST(DeviceFixture, UsbPrinterIsPresentWithItsPortNumberAndGoesAway) {
@@ -57,7 +60,8 @@ TEST(DeviceFixture, UsbPrinterIsPresentWithItsPortNumberAndGoesAway) {
         EXPECT_EQ(ReadPortNumber(path, number), ERROR_SUCCESS);
         EXPECT_EQ(number, 7u);
         // The printer interface is listed as present only when asked for.
-        for (const auto& p : PresentInterfaces(testkit::kUsbPrintInterface)) EXPECT_EQ(p.find(L"fixture1"), std::wstring::npos);
+        for (const auto& p : PresentInterfaces(testkit::kUsbPrintInterface))
+            EXPECT_EQ(p.find(L"fixture1"), std::wstring::npos);
     }
     const auto after = PresentInterfaces(testkit::kUsbDeviceInterface);
     EXPECT_EQ(std::count(after.begin(), after.end(), path), 0);
@@ -112,8 +116,8 @@ TEST(DeviceFixture, ParallelPortHasItsFriendlyName) {
     dev.cbSize = sizeof dev;
     for (DWORD i = 0; SetupDiEnumDeviceInfo(set.get(), i, &dev); ++i) {
         wchar_t name[260] = {};
-        if (SetupDiGetDeviceRegistryPropertyW(set.get(), &dev, SPDRP_FRIENDLYNAME, nullptr, reinterpret_cast<BYTE*>(name),
-                                              sizeof name - sizeof(wchar_t), nullptr) &&
+        if (SetupDiGetDeviceRegistryPropertyW(set.get(), &dev, SPDRP_FRIENDLYNAME, nullptr,
+                                              reinterpret_cast<BYTE*>(name), sizeof name - sizeof(wchar_t), nullptr) &&
             std::wstring(name) == L"ECP Printer Port (LPT1)")
             found = true;
     }

@@ -86,7 +86,8 @@ TEST(Dialog, ExceptionInTheHandlerDoesNotLeaveTheDialogProcedure) {
 
 TEST(Dialog, CancelButtonEndsAModalDialogByDefault) {
     winkit::Dialog plain(IDD_TEST_MODAL);
-    testkit::ModalDriver driver([](const testkit::SeenDialog& seen) { return seen.caption == L"winkit test" ? IDCANCEL : 0; });
+    testkit::ModalDriver driver(
+        [](const testkit::SeenDialog& seen) { return seen.caption == L"winkit test" ? IDCANCEL : 0; });
     EXPECT_EQ(plain.DoModal(), IDCANCEL);
     EXPECT_FALSE(driver.timedOut());
 }

@@ -135,8 +135,7 @@ public:
 class TreeView : public Window {
 public:
     using Window::Window;
-    HTREEITEM Insert(HTREEITEM parent, const std::wstring& text, LPARAM data = 0,
-                     HTREEITEM after = TVI_LAST) const {
+    HTREEITEM Insert(HTREEITEM parent, const std::wstring& text, LPARAM data = 0, HTREEITEM after = TVI_LAST) const {
         TVINSERTSTRUCTW insert{};
         insert.hParent = parent;
         insert.hInsertAfter = after;
@@ -170,7 +169,8 @@ public:
         return Send(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query)) ? query.lParam : 0;
     }
     bool IsChecked(HTREEITEM item) const {
-        const auto state = static_cast<UINT>(Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
+        const auto state =
+            static_cast<UINT>(Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_STATEIMAGEMASK));
         return (state >> 12) == 2;
     }
     void SetChecked(HTREEITEM item, bool checked) const {

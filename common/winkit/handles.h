@@ -93,8 +93,8 @@ struct CFileTraits {
     static void Close(std::FILE* f) { std::fclose(f); }
 };
 
-using UniqueHandle = UniqueH<HANDLE, NullHandleTraits>;   // events, threads, processes
-using UniqueFile = UniqueH<HANDLE, FileHandleTraits>;     // CreateFile
+using UniqueHandle = UniqueH<HANDLE, NullHandleTraits>;  // events, threads, processes
+using UniqueFile = UniqueH<HANDLE, FileHandleTraits>;    // CreateFile
 using UniqueHKey = UniqueH<HKEY, RegKeyTraits>;
 using UniqueModule = UniqueH<HMODULE, ModuleTraits>;
 using UniqueGdiObject = UniqueH<HGDIOBJ, GdiObjectTraits>;
@@ -102,8 +102,8 @@ using UniqueIcon = UniqueH<HICON, IconTraits>;
 using UniqueDc = UniqueH<HDC, DcTraits>;
 using UniqueLocal = UniqueH<HLOCAL, LocalTraits>;
 using UniqueCFile = UniqueH<std::FILE*, CFileTraits>;
-using UniqueDevInfo = UniqueH<HDEVINFO, DevInfoTraits>;   // SetupDiGetClassDevs
-using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;     // OpenPrinter, AddPrinter
-using UniqueFind = UniqueH<HANDLE, FindTraits>;           // FindFirstFile
+using UniqueDevInfo = UniqueH<HDEVINFO, DevInfoTraits>;  // SetupDiGetClassDevs
+using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;    // OpenPrinter, AddPrinter
+using UniqueFind = UniqueH<HANDLE, FindTraits>;          // FindFirstFile
 
 }  // namespace winkit

@@ -28,8 +28,7 @@ protected:
     LRESULT DefaultProc(UINT id, WPARAM wParam, LPARAM lParam);
 
 private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
-                                 DWORD_PTR data);
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT id, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId, DWORD_PTR data);
 
     HWND hwnd_ = nullptr;
 };

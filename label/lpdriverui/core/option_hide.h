@@ -10,9 +10,19 @@ namespace lpui {
 // paper item are hidden always.
 constexpr bool HidesOption(uint8_t dmPubId, bool isLastItem) {
     switch (dmPubId) {
-    case 0: return !isLastItem;
-    case 3: case 4: case 9: case 10: case 11: case 16: case 17: case 97: return true;
-    default: return false;
+    case 0:
+        return !isLastItem;
+    case 3:
+    case 4:
+    case 9:
+    case 10:
+    case 11:
+    case 16:
+    case 17:
+    case 97:
+        return true;
+    default:
+        return false;
     }
 }
 

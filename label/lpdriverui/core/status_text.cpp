@@ -41,11 +41,16 @@ bool LinkIsUp(char16_t state) { return state == u'1'; }
 
 const char16_t* StatusValueName(int button) {
     switch (button) {
-    case kBtnRibbon: return u"QDR_B";
-    case kBtnBattery: return u"QDR_C";
-    case kBtnWireless: return u"QDR_D";
-    case kBtnState: return u"QDR_E";
-    default: return nullptr;
+    case kBtnRibbon:
+        return u"QDR_B";
+    case kBtnBattery:
+        return u"QDR_C";
+    case kBtnWireless:
+        return u"QDR_D";
+    case kBtnState:
+        return u"QDR_E";
+    default:
+        return nullptr;
     }
 }
 
@@ -89,8 +94,8 @@ std::u16string StatusTitle(int button, bool chinese) {
 }
 
 const char16_t* QueryItemText(int index, bool chinese) {
-    static const char16_t* const kChinese[kQueryItemCount] = {
-        u"Firmware版本ID", u"厂商", u"打印机名称", u"打印机序列号", u"支持汉字类型", u"蓝牙MAC地址"};
+    static const char16_t* const kChinese[kQueryItemCount] = {u"Firmware版本ID", u"厂商",         u"打印机名称",
+                                                              u"打印机序列号",   u"支持汉字类型", u"蓝牙MAC地址"};
     static const char16_t* const kEnglish[kQueryItemCount] = {
         u"Firmware ver ID", u"Vendor", u"Printer Name", u"No.", u"Supported Chinese character types", u"Bluetooth MAC"};
     if (index < 0 || index >= kQueryItemCount) return nullptr;
@@ -101,7 +106,8 @@ std::u16string QueryValueName(int index) { return u"QDR_A" + Decimal(index); }
 
 std::u16string QueryResultText(bool succeeded, std::u16string_view answer, bool chinese) {
     if (!succeeded) return u"Query failure";
-    return (chinese ? u"查询结果成功，返回值为:" : u"The result of the query was successful, and the return value is:") +
+    return (chinese ? u"查询结果成功，返回值为:"
+                    : u"The result of the query was successful, and the return value is:") +
            std::u16string(answer);
 }
 

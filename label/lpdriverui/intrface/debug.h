@@ -4,8 +4,8 @@
 #include <windows.h>
 
 // Trace levels: a line is written when gTraceLevel is at or below its level.
-#define TRACE_CALL 1     // method entry
-#define TRACE_UI 2       // property sheets and page controls
+#define TRACE_CALL 1  // method entry
+#define TRACE_UI 2    // property sheets and page controls
 #define TRACE_WARNING 3
 #define TRACE_ERROR 4
 
@@ -20,11 +20,11 @@ extern LONG gTraceLevel;            // 1: every line is written
 BOOL TraceW(PCWSTR format, ...);
 BOOL TraceA(PCSTR format, ...);
 
-#define OEM_TRACE(level, ...)                           \
-    do {                                                \
+#define OEM_TRACE(level, ...)                            \
+    do {                                                 \
         if (gTraceLevel <= (level)) TraceW(__VA_ARGS__); \
     } while (0)
-#define OEM_TRACE_A(level, ...)                         \
-    do {                                                \
+#define OEM_TRACE_A(level, ...)                          \
+    do {                                                 \
         if (gTraceLevel <= (level)) TraceA(__VA_ARGS__); \
     } while (0)

@@ -49,10 +49,8 @@ STDMETHODIMP IOEMCF::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv
 
 STDMETHODIMP IOEMCF::LockServer(BOOL fLock) {
     OEM_TRACE(TRACE_CALL, L"UI:  IOEMCF::LockServer entry.\r\n");
-    if (fLock)
-        InterlockedIncrement(&gLockCount);
-    else
-        InterlockedDecrement(&gLockCount);
+    if (fLock) InterlockedIncrement(&gLockCount);
+    else InterlockedDecrement(&gLockCount);
     return S_OK;
 }
 
@@ -138,7 +136,8 @@ STDMETHODIMP IOEMUI::DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) {
 STDMETHODIMP IOEMUI::PublishDriverInterface(IUnknown* pIUnknown) {
     OEM_TRACE(TRACE_CALL, L"UI:  IOEMUI::PublishDriverInterface entry.\r\n");
     if (m_pOemDriverUI != nullptr) return S_OK;  // the first interface is kept
-    const HRESULT hr = pIUnknown->QueryInterface(oemui::kIidIPrintOemDriverUI, reinterpret_cast<void**>(&m_pOemDriverUI));
+    const HRESULT hr =
+        pIUnknown->QueryInterface(oemui::kIidIPrintOemDriverUI, reinterpret_cast<void**>(&m_pOemDriverUI));
     if (FAILED(hr)) {
         m_pOemDriverUI = nullptr;
         return E_FAIL;

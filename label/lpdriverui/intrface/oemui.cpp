@@ -36,9 +36,7 @@ HRESULT hrOEMCommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) {
 
 namespace {
 
-bool SheetInfoIsValid(PPROPSHEETUI_INFO info) {
-    return info != nullptr && info->Version == PROPSHEETUI_INFO_VERSION;
-}
+bool SheetInfoIsValid(PPROPSHEETUI_INFO info) { return info != nullptr && info->Version == PROPSHEETUI_INFO_VERSION; }
 
 // The reasons other than adding pages are answered alike by both sheets.
 void AnswerOtherReason(PPROPSHEETUI_INFO info, LPARAM lParam) {

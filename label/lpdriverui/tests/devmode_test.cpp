@@ -56,32 +56,50 @@ struct Case {
     bool warns;
 };
 
+// A row: name, mode and config.ini; the input block, if any; the output block
+// before and after, cbBufSize before and after, and whether a warning is written.
+// clang-format off
 const Case kCases[] = {
-    {"size touches no block", kOemDmSize, {}, std::nullopt, {}, {}, 999, 24, false},
-    {"default without config.ini", kOemDmDefault, {}, std::nullopt, {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 0), 0, 24, false},
-    {"default from config.ini", kOemDmDefault, {{u"Pad_hor", u"-3"}, {u"Pad_ver", u"5"}, {u"Rotate", u"2"}}, std::nullopt, {},
-     Block(24, kOemDevSignature, 1, 3, 0, 0, -3, 5, 2), 0, 24, false},
-    {"70000 keeps its low 16 bits", kOemDmDefault, {{u"Pad_hor", u"70000"}}, std::nullopt, {},
-     Block(24, kOemDevSignature, 1, 3, 0, 0, 4464, 0, 0), 0, 24, false},
-    {"values read as _wtoi reads", kOemDmDefault, {{u"Pad_hor", u" 12mm"}, {u"Pad_ver", u"-"}, {u"Rotate", u"x1"}}, std::nullopt,
+    {"size touches no block", kOemDmSize, {}, std::nullopt,
+     {}, {}, 999, 24, false},
+    {"default without config.ini", kOemDmDefault, {}, std::nullopt,
+     {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 0), 0, 24, false},
+    {"default from config.ini", kOemDmDefault, {{u"Pad_hor", u"-3"}, {u"Pad_ver", u"5"}, {u"Rotate", u"2"}},
+     std::nullopt,
+     {}, Block(24, kOemDevSignature, 1, 3, 0, 0, -3, 5, 2), 0, 24, false},
+    {"70000 keeps its low 16 bits", kOemDmDefault, {{u"Pad_hor", u"70000"}},
+     std::nullopt,
+     {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 4464, 0, 0), 0, 24, false},
+    {"values read as _wtoi reads", kOemDmDefault, {{u"Pad_hor", u" 12mm"}, {u"Pad_ver", u"-"}, {u"Rotate", u"x1"}},
+     std::nullopt,
      {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 12, 0, 0), 0, 24, false},
     {"config never sets paper, speed or density", kOemDmDefault,
-     {{u"Paper", u"1"}, {u"Speed", u"2"}, {u"Density", u"3"}}, std::nullopt, {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 0), 0, 24, false},
-    {"convert a foreign block", kOemDmConvert, {{u"Rotate", u"1"}}, Block(24, 0x12345678, 1, 1, 2, 3, 4, 5, 0), kHeaderOnly,
-     Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 1), 0, 24, true},
+     {{u"Paper", u"1"}, {u"Speed", u"2"}, {u"Density", u"3"}},
+     std::nullopt,
+     {}, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 0), 0, 24, false},
+    {"convert a foreign block", kOemDmConvert, {{u"Rotate", u"1"}},
+     Block(24, 0x12345678, 1, 1, 2, 3, 4, 5, 0),
+     kHeaderOnly, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 0, 1), 0, 24, true},
     {"convert an older block of 16 bytes", kOemDmConvert, {{u"Pad_hor", u"2"}, {u"Pad_ver", u"-1"}, {u"Rotate", u"1"}},
-     Block(16, kOemDevSignature, 1, 1, 4, 9, 7, 8, 2), kHeaderOnly, Block(24, kOemDevSignature, 1, 1, 4, 0, 2, -1, 1), 0, 16, false},
-    {"convert writes version 1", kOemDmConvert, {}, Block(24, kOemDevSignature, 7, 2, 5, 15, -20, 30, 3),
+     Block(16, kOemDevSignature, 1, 1, 4, 9, 7, 8, 2),
+     kHeaderOnly, Block(24, kOemDevSignature, 1, 1, 4, 0, 2, -1, 1), 0, 16, false},
+    {"convert writes version 1", kOemDmConvert, {},
+     Block(24, kOemDevSignature, 7, 2, 5, 15, -20, 30, 3),
      kHeaderOnly, Block(24, kOemDevSignature, 1, 2, 5, 15, -20, 30, 3), 0, 24, false},
-    {"convert passes values through unchecked", kOemDmConvert, {}, Block(24, kOemDevSignature, 1, -1, 99, -7, 0, 0, 7),
+    {"convert passes values through unchecked", kOemDmConvert, {},
+     Block(24, kOemDevSignature, 1, -1, 99, -7, 0, 0, 7),
      kHeaderOnly, Block(24, kOemDevSignature, 1, -1, 99, -7, 0, 0, 7), 0, 24, false},
-    {"merge copies and keeps cbBufSize", kOemDmMerge, {{u"Rotate", u"2"}}, Block(24, kOemDevSignature, 3, 0, 1, 2, 3, 4, 1),
+    {"merge copies and keeps cbBufSize", kOemDmMerge, {{u"Rotate", u"2"}},
+     Block(24, kOemDevSignature, 3, 0, 1, 2, 3, 4, 1),
      kHeaderOnly, Block(24, kOemDevSignature, 1, 0, 1, 2, 3, 4, 1), 77, 77, false},
-    {"merge passes values through unchecked", kOemDmMerge, {}, Block(24, kOemDevSignature, 1, -1, 0, 0, 0, 0, 7), kHeaderOnly,
-     Block(24, kOemDevSignature, 1, -1, 0, 0, 0, 0, 7), 5, 5, false},
-    {"merge with a foreign block gives defaults", kOemDmMerge, {{u"Pad_ver", u"6"}}, Block(24, 0, 1, 1, 1, 1, 1, 1, 1),
+    {"merge passes values through unchecked", kOemDmMerge, {},
+     Block(24, kOemDevSignature, 1, -1, 0, 0, 0, 0, 7),
+     kHeaderOnly, Block(24, kOemDevSignature, 1, -1, 0, 0, 0, 0, 7), 5, 5, false},
+    {"merge with a foreign block gives defaults", kOemDmMerge, {{u"Pad_ver", u"6"}},
+     Block(24, 0, 1, 1, 1, 1, 1, 1, 1),
      kHeaderOnly, Block(24, kOemDevSignature, 1, 3, 0, 0, 0, 6, 0), 5, 5, true},
 };
+// clang-format on
 
 TEST(DevModeTest, Requests) {
     for (const Case& c : kCases) {
@@ -94,8 +112,9 @@ TEST(DevModeTest, Requests) {
         ASSERT_TRUE(HandleDevMode(c.mode, &request, env));
         EXPECT_EQ(Bytes(&out, sizeof out), Bytes(&c.outAfter, sizeof c.outAfter));
         EXPECT_EQ(request.cbBufSize, c.cbAfter);
-        EXPECT_EQ(env.narrowLines, c.warns ? std::vector<std::string>{"Unknown DEVMODE signature, pOemDevIn ignored.\r\n"}
-                                           : std::vector<std::string>{});
+        EXPECT_EQ(env.narrowLines, c.warns
+                                       ? std::vector<std::string>{"Unknown DEVMODE signature, pOemDevIn ignored.\r\n"}
+                                       : std::vector<std::string>{});
         EXPECT_TRUE(env.lines.empty());
     }
 }
@@ -104,7 +123,8 @@ TEST(DevModeTest, DefaultBlockBytes) {
     FakeEnv env;
     OemDevmode out{};
     ASSERT_EQ(FillDefaultOemDev(&kPublicDm, &out, env), 24u);
-    const std::vector<uint8_t> expected = {0x18, 0, 0, 0, 0x53, 0x44, 0x50, 0x57, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {0x18, 0, 0, 0, 0x53, 0x44, 0x50, 0x57, 1, 0, 0, 0,
+                                           3,    0, 0, 0, 0,    0,    0,    0,    0, 0, 0, 0};
     EXPECT_EQ(Bytes(&out, sizeof out), expected);
 
     env.paper = {{u"Pad_hor", u"-3"}};

@@ -20,7 +20,8 @@ const Case kCases[] = {
     {kBtnRibbon, u"120,880", false,
      u"The length of the currently used ribbon is 120mm and the length of the unused ribbon is 880mm"},
     {kBtnRibbon, u"120", true, u"当前已使用色带长度为120mm, 未使用色带长度为0mm\r\n"},
-    {kBtnRibbon, u"", false, u"The length of the currently used ribbon is 0mm and the length of the unused ribbon is 0mm"},
+    {kBtnRibbon, u"", false,
+     u"The length of the currently used ribbon is 0mm and the length of the unused ribbon is 0mm"},
     {kBtnRibbon, u" -5,abc", true, u"当前已使用色带长度为-5mm, 未使用色带长度为0mm\r\n"},
     {kBtnBattery, u"7.4", true, u"当前打印机电压7.4V\r\n"},
     {kBtnBattery, u"7.4", false, u"Current printer voltage7.4V\r\n"},
@@ -58,7 +59,8 @@ TEST(StatusTextTest, ValueNamesAndTitles) {
     EXPECT_EQ(std::u16string(StatusValueName(kBtnWireless)), u"QDR_D");
     EXPECT_EQ(std::u16string(StatusValueName(kBtnState)), u"QDR_E");
     EXPECT_EQ(StatusValueName(kBtnQueryId), nullptr);
-    for (int button : {kBtnRibbon, kBtnBattery, kBtnWireless, kBtnState}) EXPECT_EQ(StatusTitle(button, true), u"查询结果");
+    for (int button : {kBtnRibbon, kBtnBattery, kBtnWireless, kBtnState})
+        EXPECT_EQ(StatusTitle(button, true), u"查询结果");
     EXPECT_EQ(StatusTitle(kBtnRibbon, false), u"The query results");
     EXPECT_EQ(StatusTitle(kBtnWireless, false), u"The query results");
     EXPECT_EQ(StatusTitle(kBtnState, false), u"Query result");

@@ -38,13 +38,16 @@ void PaintLogo(HWND page) {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(page, &ps);
     const std::wstring path = DriverFile(L"logo.bmp");
-    winkit::UniqueGdiObject bitmap(path.empty() ? nullptr : LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    winkit::UniqueGdiObject bitmap(
+        path.empty() ? nullptr
+                     : LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     BITMAP info = {};
     if (bitmap && GetObjectW(bitmap.get(), sizeof(info), &info) != 0) {
         winkit::UniqueDc memory(CreateCompatibleDC(dc));
         if (memory) {
             const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
-            StretchBlt(dc, 50, 10, info.bmWidth, info.bmHeight, memory.get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+            StretchBlt(dc, 50, 10, info.bmWidth, info.bmHeight, memory.get(), 0, 0, info.bmWidth, info.bmHeight,
+                       SRCCOPY);
             SelectObject(memory.get(), previous);
         }
     }

@@ -65,7 +65,8 @@ std::u16string EditText(HWND page, int id) {
 }
 
 void FillList(HWND page, int id, int count, bool chinese, int16_t selected) {
-    SendDlgItemMessageW(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(chinese ? L"跟随打印机" : L"Printer setting"));
+    SendDlgItemMessageW(page, id, CB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(chinese ? L"跟随打印机" : L"Printer setting"));
     for (int i = 1; i < count; ++i) {
         WCHAR text[8];
         _snwprintf(text, ARRAYSIZE(text) - 1, L"%d", i);
@@ -123,8 +124,9 @@ INT_PTR OnCommand(HWND page, LabelPageContext* context, int id, int code) {
     case IDC_EDIT_HOR:
     case IDC_EDIT_VER: {
         int16_t& field = id == IDC_EDIT_HOR ? block.padHor : block.padVer;
-        OEM_TRACE(TRACE_UI, id == IDC_EDIT_HOR ? L"UI:  IOEMUI::IDC_EDIT_HOR entry.[%d]\r\n"
-                                               : L"UI:  IOEMUI::IDC_EDIT_VER entry.[%d]\r\n",
+        OEM_TRACE(TRACE_UI,
+                  id == IDC_EDIT_HOR ? L"UI:  IOEMUI::IDC_EDIT_HOR entry.[%d]\r\n"
+                                     : L"UI:  IOEMUI::IDC_EDIT_VER entry.[%d]\r\n",
                   static_cast<int>(field));
         if (code != EN_CHANGE) return TRUE;
         const std::u16string text = EditText(page, id);
@@ -195,7 +197,8 @@ LONG_PTR AddLabelPage(PPROPSHEETUI_INFO info) {
     // The page cannot work without its context: it is then not added, and the sheet's result
     // tells the driver so.
     if (param == nullptr || param->hOEMHeap == nullptr) return ERR_CPSUI_ALLOCMEM_FAILED;
-    auto* context = static_cast<LabelPageContext*>(HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(LabelPageContext)));
+    auto* context =
+        static_cast<LabelPageContext*>(HeapAlloc(param->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(LabelPageContext)));
     if (context == nullptr) return ERR_CPSUI_ALLOCMEM_FAILED;
     context->publicDevmode = param->pPublicDM;
     context->oemDevmode = static_cast<lpui::OemDevmode*>(param->pOEMDM);

@@ -44,8 +44,8 @@ BOOL GetPrintStatus2(PCWSTR printerName, PCWSTR valueName, PWSTR answer, size_t 
     WCHAR buffer[kAnswerBytes / sizeof(WCHAR) + 1] = {};
     DWORD type = 0;
     DWORD needed = 0;
-    const DWORD result =
-        GetPrinterDataW(printer.get(), const_cast<PWSTR>(valueName), &type, reinterpret_cast<BYTE*>(buffer), kAnswerBytes, &needed);
+    const DWORD result = GetPrinterDataW(printer.get(), const_cast<PWSTR>(valueName), &type,
+                                         reinterpret_cast<BYTE*>(buffer), kAnswerBytes, &needed);
     if (result != ERROR_SUCCESS) buffer[0] = 0;
     OEM_TRACE(TRACE_CALL, L"UI:  IOEMUI::GetPrintStatus2 ret=%d, dwInput=%d, dwNeed=%d, szOutput=%ls\r\n",
               static_cast<int>(result), static_cast<int>(type), static_cast<int>(needed), buffer);

@@ -31,14 +31,10 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring rectFile, doneFile;
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
-        if (option == L"--page")
-            page = _wtoi(argv[i + 1]);
-        else if (option == L"--rect")
-            rectFile = argv[i + 1];
-        else if (option == L"--done")
-            doneFile = argv[i + 1];
-        else
-            return Usage();
+        if (option == L"--page") page = _wtoi(argv[i + 1]);
+        else if (option == L"--rect") rectFile = argv[i + 1];
+        else if (option == L"--done") doneFile = argv[i + 1];
+        else return Usage();
     }
 
     InitCommonControls();

@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-constexpr DWORD kDbgPrintWide = 0x4001000A;  // DBG_PRINTEXCEPTION_WIDE_C
+constexpr DWORD kDbgPrintWide = 0x4001000A;    // DBG_PRINTEXCEPTION_WIDE_C
 constexpr DWORD kDbgPrintNarrow = 0x40010006;  // DBG_PRINTEXCEPTION_C
 
 std::mutex gCaptureLock;
@@ -100,7 +100,8 @@ IPrintOemUI* Plugin::CreateUi() const {
 
 STDMETHODIMP DriverUi::QueryInterface(REFIID riid, void** ppv) {
     ++queries_;
-    if (offers_ && (oemui::SameGuid(riid, oemui::kIidIPrintOemDriverUI) || oemui::SameGuid(riid, oemui::kIidIUnknown))) {
+    if (offers_ &&
+        (oemui::SameGuid(riid, oemui::kIidIPrintOemDriverUI) || oemui::SameGuid(riid, oemui::kIidIUnknown))) {
         *ppv = static_cast<IPrintOemDriverUI*>(this);
         AddRef();
         return S_OK;

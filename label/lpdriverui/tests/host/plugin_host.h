@@ -150,9 +150,9 @@ std::wstring WindowText(HWND window);
 std::wstring ItemText(HWND dialog, int id);
 
 // The user's actions on a page's controls, as the system delivers them.
-void Click(HWND dialog, int id);                       // BM_CLICK
-void SelectListItem(HWND dialog, int id, int index);   // CB_SETCURSEL and CBN_SELCHANGE
+void Click(HWND dialog, int id);                               // BM_CLICK
+void SelectListItem(HWND dialog, int id, int index);           // CB_SETCURSEL and CBN_SELCHANGE
 void TypeInto(HWND dialog, int id, const std::wstring& text);  // select all, then WM_CHAR
-void ClickSpin(HWND dialog, int id, bool up);          // a click on the upper or lower arrow
+void ClickSpin(HWND dialog, int id, bool up);                  // a click on the upper or lower arrow
 
 }  // namespace host

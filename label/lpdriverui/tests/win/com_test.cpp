@@ -41,7 +41,8 @@ protected:
     static std::vector<std::wstring> Lines() {
         std::vector<std::wstring> lines;
         for (std::wstring& line : DebugCapture::Lines())
-            if (line != L"UI:  Thread attach.\r\n" && line != L"UI:  Thread detach.\r\n") lines.push_back(std::move(line));
+            if (line != L"UI:  Thread attach.\r\n" && line != L"UI:  Thread detach.\r\n")
+                lines.push_back(std::move(line));
         return lines;
     }
 };
@@ -55,7 +56,8 @@ TEST_F(ComTest, ExportsExactlyTheTwoEntryPoints) {
     const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
     std::vector<std::string> names;
     const auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
     EXPECT_EQ(exports->NumberOfFunctions, 2u);
     EXPECT_EQ(names, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject"}));
 }
@@ -332,10 +334,9 @@ TEST_F(UiTest, DevModeThroughTheObject) {
     EXPECT_EQ(ui->DevMode(5, &param), E_FAIL);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(ui->DevMode(OEMDM_SIZE, nullptr), E_FAIL);
-    EXPECT_EQ(Lines(), (std::vector<std::wstring>{L"UI:  IOEMUI::DevMode(5) entry.\r\n",
-                                                  L"ERROR: DevMode(), ERROR_INVALID_PARAMETER.\r\n",
-                                                  L"UI:  IOEMUI::DevMode(1) entry.\r\n",
-                                                  L"ERROR: DevMode(), ERROR_INVALID_PARAMETER.\r\n"}));
+    EXPECT_EQ(Lines(), (std::vector<std::wstring>{
+                           L"UI:  IOEMUI::DevMode(5) entry.\r\n", L"ERROR: DevMode(), ERROR_INVALID_PARAMETER.\r\n",
+                           L"UI:  IOEMUI::DevMode(1) entry.\r\n", L"ERROR: DevMode(), ERROR_INVALID_PARAMETER.\r\n"}));
 }
 
 TEST_F(UiTest, SheetReasonsThatAddNoPage) {
@@ -345,7 +346,8 @@ TEST_F(UiTest, SheetReasonsThatAddNoPage) {
             return document ? ui->DocumentPropertySheets(info, lParam) : ui->DevicePropertySheets(info, lParam);
         };
         host::Sheet sheet;
-        for (WORD reason : {PROPSHEETUI_REASON_GET_INFO_HEADER, PROPSHEETUI_REASON_DESTROY, PROPSHEETUI_REASON_GET_ICON}) {
+        for (WORD reason :
+             {PROPSHEETUI_REASON_GET_INFO_HEADER, PROPSHEETUI_REASON_DESTROY, PROPSHEETUI_REASON_GET_ICON}) {
             sheet.info.Reason = reason;
             sheet.info.Result = 0;
             EXPECT_EQ(call(&sheet.info, 0), S_OK);

@@ -209,10 +209,10 @@ TEST_F(LabelPageTest, TypingInTheOffsetEdits) {
         int16_t ver;
     };
     const Step steps[] = {
-        {IDC_EDIT_HOR, L"12mm", 12, 0},     // text that begins with a number stores the number
-        {IDC_EDIT_HOR, L"", 12, 0},         // a cleared edit keeps the previous value
+        {IDC_EDIT_HOR, L"12mm", 12, 0},  // text that begins with a number stores the number
+        {IDC_EDIT_HOR, L"", 12, 0},      // a cleared edit keeps the previous value
         {IDC_EDIT_VER, L"-7", 12, -7},
-        {IDC_EDIT_VER, L"-", 12, 0},        // a minus sign alone is 0
+        {IDC_EDIT_VER, L"-", 12, 0},  // a minus sign alone is 0
         {IDC_EDIT_HOR, L"abc", 0, 0},
         {IDC_EDIT_HOR, L"70000", 4464, 0},  // kept to 16 bits
         {IDC_EDIT_VER, L"-32769", 4464, 32767},
@@ -323,10 +323,8 @@ public:
         if (in) saved_ = std::string(std::istreambuf_iterator<char>(in), {});
     }
     ~DriverFile() {
-        if (saved_)
-            Write(*saved_);
-        else
-            DeleteFileW(path_.c_str());
+        if (saved_) Write(*saved_);
+        else DeleteFileW(path_.c_str());
     }
     void Write(const std::string& bytes) const {
         std::ofstream out(path_.c_str(), std::ios::binary | std::ios::trunc);
@@ -547,10 +545,8 @@ TEST_F(StatusPageTest, ButtonsShowTheAnswers) {
         const wchar_t* answer;
     };
     const Case cases[] = {
-        {IDC_BTN_RIBBON, L"QDR_B", L"120,880"},
-        {IDC_BTN_BATTERY, L"QDR_C", L"7.4"},
-        {IDC_BTN_WIRELESS, L"QDR_D", L"1,0"},
-        {IDC_BTN_STATUS, L"QDR_E", L"16,48"},
+        {IDC_BTN_RIBBON, L"QDR_B", L"120,880"}, {IDC_BTN_BATTERY, L"QDR_C", L"7.4"},
+        {IDC_BTN_WIRELESS, L"QDR_D", L"1,0"},   {IDC_BTN_STATUS, L"QDR_E", L"16,48"},
         {IDC_BTN_STATUS, L"QDR_E", L"32"},
     };
     for (const Case& c : cases) {
@@ -563,14 +559,16 @@ TEST_F(StatusPageTest, ButtonsShowTheAnswers) {
         EXPECT_EQ(script.boxes()[0].text, Wide(lpui::StatusMessage(c.button, answer, chinese)));
         EXPECT_EQ(script.boxes()[0].title, Wide(lpui::StatusTitle(c.button, chinese)));
     }
-    const std::wstring ribbon = chinese ? L"当前已使用色带长度为120mm, 未使用色带长度为880mm\r\n"
-                                        : L"The length of the currently used ribbon is 120mm and the length of the unused ribbon is 880mm";
+    const std::wstring ribbon =
+        chinese ? L"当前已使用色带长度为120mm, 未使用色带长度为880mm\r\n"
+                : L"The length of the currently used ribbon is 120mm and the length of the unused ribbon is 880mm";
     Set(L"QDR_B", L"120,880");
     host::ModalScript script;
     host::Click(page, IDC_BTN_RIBBON);
     ASSERT_EQ(script.boxes().size(), 1u);
     EXPECT_EQ(script.boxes()[0].text, ribbon);
-    EXPECT_GE(DebugCapture::Count(L"UI:  IOEMUI::GetPrintStatus2 ret=0, dwInput=1, dwNeed=16, szOutput=120,880\r\n"), 1);
+    EXPECT_GE(DebugCapture::Count(L"UI:  IOEMUI::GetPrintStatus2 ret=0, dwInput=1, dwNeed=16, szOutput=120,880\r\n"),
+              1);
     EXPECT_EQ(DebugCapture::Count(L"UI:  pageclbk DlgStatusProc WM_INITDIALOG [QDR Status Test] entry.\r\n"), 1);
 }
 
@@ -628,8 +626,9 @@ TEST_F(StatusPageTest, QueryDialogReadsTheChosenItem) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i], Wide(lpui::QueryItemText(i, chinese)));
     ASSERT_EQ(script.boxes().size(), 2u);
     EXPECT_EQ(script.boxes()[0].title, L"Result");
-    EXPECT_EQ(script.boxes()[0].text, chinese ? L"查询结果成功，返回值为:SN-0042"
-                                              : L"The result of the query was successful, and the return value is:SN-0042");
+    EXPECT_EQ(script.boxes()[0].text, chinese
+                                          ? L"查询结果成功，返回值为:SN-0042"
+                                          : L"The result of the query was successful, and the return value is:SN-0042");
     EXPECT_EQ(script.boxes()[1].text, L"Query failure");
     EXPECT_EQ(DebugCapture::Count(L"UI:  IOEMUI::QueryIdProc ret:[3]\r\n"), 1);
     EXPECT_EQ(DebugCapture::Count(L"UI:  IOEMUI::QueryIdProc ret:[5]\r\n"), 1);

@@ -158,7 +158,8 @@ public:
 
     int Run() {
         if (!OpenTerminal()) {
-            std::cerr << "vprinter: cannot open a pseudo-terminal or link " << o_.link << ": " << std::strerror(errno) << "\n";
+            std::cerr << "vprinter: cannot open a pseudo-terminal or link " << o_.link << ": " << std::strerror(errno)
+                      << "\n";
             return 1;
         }
         if (o_.controlPort >= 0 && !Listen()) return 1;
@@ -264,7 +265,8 @@ private:
     void EndOfMessage() {
         Reaction r = model_.Handle(message_);
         message_.clear();
-        nlohmann::ordered_json line{{"t", std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count()}};
+        nlohmann::ordered_json line{
+            {"t", std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count()}};
         line.update(r.log);
         Emit(line);
         const auto now = Clock::now();
@@ -354,7 +356,8 @@ private:
             for (const std::string& h : history_) out += h + "\n";
             return out + "end\n";
         }
-        if (verb == "settings") return model_.Settings().dump(-1, ' ', false, json::error_handler_t::replace) + "\nend\n";
+        if (verb == "settings")
+            return model_.Settings().dump(-1, ' ', false, json::error_handler_t::replace) + "\nend\n";
         if (verb == "mode") return std::string(model_.InSettingMode() ? "setting" : "normal") + "\nend\n";
         if (verb == "quit") {
             quit_ = true;
@@ -407,7 +410,7 @@ int main(int argc, char** argv) {
     for (const auto& [item, fault] : options.faults) model.SetFault(item, fault);
 
     setsid();  // session leader, so the terminal can be ours
-    struct sigaction sa{};
+    struct sigaction sa = {};
     sa.sa_handler = OnSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -87,9 +87,7 @@ const PrinterModel::Command* PrinterModel::Match(const std::vector<uint8_t>& m) 
     return best;
 }
 
-std::string PrinterModel::Text(const uint8_t* bytes, size_t count) const {
-    return U8(codec_->FromAnsi(bytes, count));
-}
+std::string PrinterModel::Text(const uint8_t* bytes, size_t count) const { return U8(codec_->FromAnsi(bytes, count)); }
 
 json PrinterModel::Decode(const Command& c, const std::vector<uint8_t>& p) const {
     const qdr::SettingItem& item = *c.item;

@@ -25,8 +25,8 @@ bool ParseFault(const std::string& text, Fault& fault);
 
 struct Reaction {
     nlohmann::ordered_json log;  // one line for the message log
-    std::string answer;   // empty: stay silent
-    Fault fault;          // how the answer goes out (late, split) or that the line drops
+    std::string answer;          // empty: stay silent
+    Fault fault;                 // how the answer goes out (late, split) or that the line drops
 };
 
 class PrinterModel {

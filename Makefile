@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all bootstrap native win64 win32 build test test-native test-windows test-win64 test-win32 demo fuzz bench clean
+.PHONY: all bootstrap native win64 win32 build test test-native test-windows test-win64 test-win32 demo fuzz bench format-check format clean
 
 all: build
 
@@ -51,6 +51,13 @@ bench: native win64 win32
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-benchmarks.sh build/bench
+
+# Layout of the C and C++ sources against .clang-format (clang-format 14); format rewrites them.
+format-check: bootstrap
+	@scripts/format-check.sh
+
+format: bootstrap
+	@scripts/format-check.sh --fix
 
 clean:
 	rm -rf build

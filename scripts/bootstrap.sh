@@ -8,7 +8,7 @@ deps="$top/.deps"
 
 packages=(
   cmake ninja-build make
-  g++ clang libclang-rt-14-dev
+  g++ clang libclang-rt-14-dev clang-format-14
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 xvfb xauth x11-apps x11-utils netpbm fonts-wqy-microhei file
   locales libc-bin

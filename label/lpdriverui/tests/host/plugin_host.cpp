@@ -1,6 +1,7 @@
 #include "tests/host/plugin_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -63,7 +64,23 @@ int DebugCapture::Count(const std::wstring& line) {
 
 // ---- Plugin ----
 
+namespace {
+
+// The driver's process goes down with a faulting plug-in, and so does the host: with a line on
+// standard error and the exception code as its exit code, rather than waiting on the crash
+// dialog that Wine would show.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    std::fprintf(stderr, "host: unhandled exception 0x%08lx at %p\n", static_cast<unsigned long>(record->ExceptionCode),
+                 record->ExceptionAddress);
+    std::fflush(stderr);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
 Plugin::Plugin(const wchar_t* path) {
+    SetUnhandledExceptionFilter(ReportCrash);
     module_ = LoadLibraryW(path);
     if (module_ == nullptr) return;
     getClassObject_ = reinterpret_cast<decltype(getClassObject_)>(
@@ -134,8 +151,6 @@ Sheet::Sheet(std::wstring printerName) : printerName_(std::move(printerName)) {
 
 Sheet::~Sheet() {
     Destroy();
-    for (HPROPSHEETPAGE page : pages) DestroyPropertySheetPage(page);  // pages never shown
-    pages.clear();
     if (heap_ != nullptr) HeapDestroy(heap_);
 }
 
@@ -203,6 +218,8 @@ void Sheet::Destroy() {
         window_ = nullptr;
         Pump();
     }
+    for (HPROPSHEETPAGE page : pages) DestroyPropertySheetPage(page);  // pages never shown
+    pages.clear();
 }
 
 bool Sheet::ApplyEnabled() const {

@@ -94,10 +94,11 @@ public:
     HWND Show(int startPage = 0);
     HWND window() const { return window_; }
     HWND Page(int index) const;
-    // Presses OK, Cancel or Apply and lets the sheet handle it; OK and Cancel end the sheet,
-    // after which Destroy releases the pages (and so runs their release callbacks).
+    // Presses OK, Cancel or Apply and lets the sheet handle it; OK and Cancel end the sheet.
     void Press(int button);
     bool Ended() const;
+    // Destroys the sheet's window and releases its pages, shown or not, as the driver does
+    // when the sheet closes: each page's release callback runs.
     void Destroy();
     bool ApplyEnabled() const;
 

@@ -12,6 +12,7 @@ using oemui::SameGuid;
 
 STDMETHODIMP IOEMCF::QueryInterface(REFIID riid, void** ppv) {
     OEM_TRACE(TRACE_CALL, L"UI:  IOEMCF::QueryInterface entry.\r\n");
+    if (ppv == nullptr) return E_POINTER;
     if (SameGuid(riid, oemui::kIidIUnknown) || SameGuid(riid, oemui::kIidIClassFactory)) {
         *ppv = static_cast<IClassFactory*>(this);
         AddRef();
@@ -69,6 +70,7 @@ IOEMUI::~IOEMUI() {
 
 STDMETHODIMP IOEMUI::QueryInterface(REFIID riid, void** ppv) {
     OEM_TRACE(TRACE_CALL, L"UI:  IOEMUI::QueryInterface entry.\r\n");
+    if (ppv == nullptr) return E_POINTER;
     if (SameGuid(riid, oemui::kIidIUnknown)) {
         *ppv = static_cast<IUnknown*>(this);
         OEM_TRACE(TRACE_CALL, L"UI:  IOEMUI: Return pointer to IUnknown.\r\n");

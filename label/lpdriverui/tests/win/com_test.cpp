@@ -139,6 +139,32 @@ TEST_F(ComTest, CreateInstanceRules) {
     EXPECT_EQ(ui->Release(), 0u);
 }
 
+TEST_F(ComTest, NullOutPointerIsRefused) {
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(gPlugin->GetClassObject(oemui::kClsidOemUi, oemui::kIidIClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    IPrintOemUI* ui = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, oemui::kIidIPrintOemUI, reinterpret_cast<void**>(&ui)), S_OK);
+    const GUID other = {0x12345678, 0x1, 0x2, {3, 4, 5, 6, 7, 8, 9, 10}};
+    // Interfaces that are served and one that is not: the answer is the same, and nothing is
+    // made or kept.
+    for (const GUID* iid : {&oemui::kIidIUnknown, &oemui::kIidIClassFactory, &oemui::kIidIPrintOemUI, &other}) {
+        SCOPED_TRACE(testing::Message() << "interface " << std::hex << iid->Data1);
+        EXPECT_EQ(gPlugin->GetClassObject(oemui::kClsidOemUi, *iid, nullptr), E_POINTER);
+        EXPECT_EQ(factory->QueryInterface(*iid, nullptr), E_POINTER);
+        EXPECT_EQ(factory->CreateInstance(nullptr, *iid, nullptr), E_POINTER);
+        DebugCapture::Clear();
+        EXPECT_EQ(ui->QueryInterface(*iid, nullptr), E_POINTER);
+        EXPECT_EQ(Lines(), std::vector<std::wstring>{L"UI:  IOEMUI::QueryInterface entry.\r\n"});
+    }
+    EXPECT_EQ(factory->AddRef(), 2u);  // still only the reference taken above
+    EXPECT_EQ(ui->AddRef(), 2u);
+    factory->Release();
+    factory->Release();
+    ui->Release();
+    ui->Release();
+}
+
 TEST_F(ComTest, LockServerKeepsTheDll) {
     IClassFactory* factory = nullptr;
     ASSERT_EQ(gPlugin->GetClassObject(oemui::kClsidOemUi, oemui::kIidIClassFactory, reinterpret_cast<void**>(&factory)),

@@ -183,7 +183,8 @@ UINT CALLBACK LabelPageCallback(HWND, UINT message, LPPROPSHEETPAGEW page) {
     if (message != PSPCB_RELEASE || page == nullptr) return 1;
     auto* context = reinterpret_cast<LabelPageContext*>(page->lParam);
     if (context == nullptr) return 1;
-    if (context->applied == 0 && context->savedCopy != nullptr)
+    // Without a private block from the driver there is nothing to put back.
+    if (context->applied == 0 && context->savedCopy != nullptr && context->oemDevmode != nullptr)
         std::memcpy(context->oemDevmode, context->savedCopy, lpui::kOemDevSize);
     if (context->savedCopy != nullptr) HeapFree(context->heap, 0, context->savedCopy);
     HeapFree(context->heap, 0, context);

@@ -403,6 +403,25 @@ TEST_F(UiTest, SheetReasonsThatAddNoPage) {
     EXPECT_EQ(DebugCapture::Count(L"UI:  IOEMUI::hrOEMDocumentPropertySheets entry.\r\n"), 5);
 }
 
+TEST_F(UiTest, PagesReleasedUnshownGiveBackTheirMemory) {
+    // A driver may close a sheet whose pages were never shown, and may give the document
+    // sheet no private block.
+    for (bool document : {true, false}) {
+        for (bool withBlock : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << (document ? "document" : "device") << (withBlock ? "" : ", no private block"));
+            host::Sheet sheet;
+            if (!withBlock) sheet.param.pOEMDM = nullptr;
+            const lpui::OemDevmode before = sheet.block;
+            ASSERT_EQ(document ? sheet.InitDocument(ui) : sheet.InitDevice(ui), S_OK);
+            EXPECT_EQ(sheet.pages.size(), document ? 1u : 2u);
+            sheet.Destroy();
+            EXPECT_EQ(sheet.HeapBlocks(), 0);
+            EXPECT_EQ(std::memcmp(&sheet.block, &before, sizeof before), 0);
+        }
+    }
+}
+
 TEST_F(UiTest, DeclinedServicesBySlot) {
     // The driver calls the object by slot; each declined slot answers E_NOTIMPL whatever it is
     // given and writes its own line.

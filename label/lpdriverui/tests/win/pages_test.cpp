@@ -287,6 +287,25 @@ TEST_F(LabelPageTest, CancelAfterApplyPutsBackTheStateBeforeTheApply) {
     EXPECT_EQ(sheet.block.paperType, 3);
 }
 
+TEST_F(LabelPageTest, WithoutAPrivateBlockThePageEditsNothingAndClosesCleanly) {
+    sheet.param.pOEMDM = nullptr;
+    HWND page = Open(kBlock);
+    ASSERT_NE(page, nullptr);
+    for (int id : {IDC_RAD_SERIAL, IDC_RAD_BLACK, IDC_RAD_GAP, IDC_RAD_SYS, IDC_ROTATE_0, IDC_ROTATE_90})
+        EXPECT_EQ(IsDlgButtonChecked(page, id), BST_UNCHECKED);
+    host::Click(page, IDC_RAD_GAP);
+    host::SelectListItem(page, IDC_COMBO_SPEED, 2);
+    host::TypeInto(page, IDC_EDIT_HOR, L"5");
+    host::ClickSpin(page, IDC_SPIN_VER, true);
+    EXPECT_FALSE(sheet.ApplyEnabled());
+    // Cancel: the release callback has no block to put back.
+    sheet.Press(PSBTN_CANCEL);
+    ASSERT_TRUE(sheet.Ended());
+    sheet.Destroy();
+    EXPECT_EQ(sheet.HeapBlocks(), 0);
+    EXPECT_EQ(std::memcmp(&sheet.block, &kBlock, 24), 0);  // never handed to the page
+}
+
 TEST_F(LabelPageTest, NoPageWithoutItsContext) {
     // A heap too full for the context: the page is not added and the result says why.
     HANDLE full = HeapCreate(0, 0x10000, 0x10000);

@@ -3,13 +3,15 @@
 # what would change. Files listed in .clang-format-ignore are left out.
 #
 #   scripts/format-check.sh              check every tracked source
-#   scripts/format-check.sh FILE...      check these files only
+#   scripts/format-check.sh FILE...      check these files only (other names are passed over)
 #   scripts/format-check.sh --fix [FILE...]   rewrite them in place instead
 #
 # Needs clang-format 14: other versions lay out some constructs differently, so the check
 # would depend on the machine. CLANG_FORMAT names another binary of version 14.
 set -euo pipefail
+start=$PWD
 cd "$(dirname "$0")/.."
+top=$PWD
 
 fix=0
 if [ "${1:-}" = "--fix" ]; then
@@ -48,7 +50,15 @@ is_ignored() {
 
 files=()
 if [ $# -gt 0 ]; then
-  files=("$@")
+  # Other files among the names (a list of changed files, say) are passed over.
+  for f in "$@"; do
+    case "$f" in
+      *.c | *.cc | *.cpp | *.cxx | *.h | *.hh | *.hpp | *.hxx | *.inl)
+        case "$f" in /*) ;; *) f="$start/$f" ;; esac
+        files+=("$(realpath -m --relative-to="$top" "$f")")
+        ;;
+    esac
+  done
 else
   while IFS= read -r f; do
     is_ignored "$f" || files+=("$f")

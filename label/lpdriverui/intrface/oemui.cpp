@@ -15,7 +15,8 @@ HRESULT hrOEMCommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) {
     }
     const PCWSTR name = pOemCUIPParam->pPrinterName != nullptr ? pOemCUIPParam->pPrinterName : L"";
     OEM_TRACE(TRACE_UI, L"UI:  IOEMUI::CommonUIProp entry. [%ls]\r\n", name);
-    // The status page opens the printer of the latest call.
+    // Remembered for the process; the pages take the name of their own sheet instead, as
+    // sheets of other printers may be open in the same process.
     wcsncpy(gPrinterName, name, ARRAYSIZE(gPrinterName) - 1);
     gPrinterName[ARRAYSIZE(gPrinterName) - 1] = 0;
 

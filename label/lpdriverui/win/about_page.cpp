@@ -56,24 +56,18 @@ void PaintLogo(HWND page) {
 
 }  // namespace
 
-LONG_PTR AddAboutPage(PPROPSHEETUI_INFO info) {
-    PROPSHEETPAGEW page = {};
-    page.dwSize = sizeof(page);
-    page.hInstance = gModule;
-    page.pszTemplate = MAKEINTRESOURCEW(IDD_ABOUT_PAGE);
-    page.pfnDlgProc = DlgAboutProc;
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0);
-}
+LONG_PTR AddAboutPage(PPROPSHEETUI_INFO info) { return AddPrinterPage(info, IDD_ABOUT_PAGE, DlgAboutProc); }
 
 // FALSE for every message, the handled ones included.
 INT_PTR CALLBACK DlgAboutProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgAboutProc WM_INITDIALOG [%ls] entry.\r\n", gPrinterName);
+        AttachPrinterPage(hwnd, lParam);
+        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgAboutProc WM_INITDIALOG [%ls] entry.\r\n", PrinterPageName(hwnd));
         LoadText(hwnd);
         break;
     case WM_PAINT:
-        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgAboutProc WM_PAINT [%ls] entry.\r\n", gPrinterName);
+        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgAboutProc WM_PAINT [%ls] entry.\r\n", PrinterPageName(hwnd));
         PaintLogo(hwnd);
         break;
     case WM_NOTIFY: {

@@ -20,7 +20,8 @@ struct LabelPageContext {
     lpui::OemDevmode* oemDevmode;
     BYTE* savedCopy;  // the block as the page was added; null if it could not be allocated
     HANDLE heap;
-    DWORD applied;  // 1 after PSN_APPLY, 0 after PSN_RESET
+    DWORD applied;                         // 1 after PSN_APPLY, 0 after PSN_RESET
+    WCHAR printerName[kPrinterNameChars];  // the sheet's printer, for the trace lines
 };
 
 constexpr LANGID kChinesePrc = 0x0804;
@@ -141,7 +142,7 @@ INT_PTR OnCommand(HWND page, LabelPageContext* context, int id, int code) {
 }
 
 void OnSpin(HWND page, LabelPageContext* context, int spinId, int delta) {
-    OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgLabelProc UDN_DELTAPOS [%ls] entry.\r\n", gPrinterName);
+    OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgLabelProc UDN_DELTAPOS [%ls] entry.\r\n", context->printerName);
     const int editId = spinId == IDC_SPIN_HOR ? IDC_EDIT_HOR : IDC_EDIT_VER;
     // The controls keep their default range, whose maximum lies below its minimum: the up
     // arrow proposes -1 and raises the offset, the down arrow proposes +1 and lowers it.
@@ -208,6 +209,7 @@ LONG_PTR AddLabelPage(PPROPSHEETUI_INFO info) {
     if (context->savedCopy != nullptr && context->oemDevmode != nullptr)
         std::memcpy(context->savedCopy, context->oemDevmode, lpui::kOemDevSize);
     context->applied = 0;
+    CopyPrinterName(context->printerName, *param);
 
     PROPSHEETPAGEW page = {};
     page.dwSize = sizeof(page);
@@ -224,8 +226,9 @@ INT_PTR CALLBACK DlgLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     auto* context = reinterpret_cast<LabelPageContext*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
     case WM_INITDIALOG: {
-        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [%ls] entry.\r\n", gPrinterName);
         context = reinterpret_cast<LabelPageContext*>(reinterpret_cast<LPPROPSHEETPAGEW>(lParam)->lParam);
+        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [%ls] entry.\r\n",
+                  context != nullptr ? context->printerName : L"");
         // The controls are filled before the context is attached, so that the edits' own
         // change notifications do not mark the untouched page as changed.
         if (context != nullptr && context->oemDevmode != nullptr) FillControls(hwnd, *context->oemDevmode);

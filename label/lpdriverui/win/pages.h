@@ -6,6 +6,21 @@
 
 #include "intrface/oem_interface.h"
 
+// Each page keeps the name of its own sheet's printer: one process may show the sheets of
+// several printers at once, so a name remembered process-wide can belong to another sheet.
+// Names are kept up to 1023 characters.
+constexpr size_t kPrinterNameChars = 1024;
+void CopyPrinterName(WCHAR (&to)[kPrinterNameChars], const OEMUIPSPARAM& sheet);
+
+// The status and About pages: a page whose context holds only its printer's name, allocated
+// from the driver's OEM heap and freed when the sheet releases the page. Returns what
+// pfnComPropSheet returns, or ERR_CPSUI_ALLOCMEM_FAILED when there is no context.
+LONG_PTR AddPrinterPage(PPROPSHEETUI_INFO info, WORD templateId, DLGPROC dialogProc);
+// At WM_INITDIALOG of such a page: keeps its context with the window.
+void AttachPrinterPage(HWND page, LPARAM initParam);
+// The page's printer name; empty before AttachPrinterPage.
+PCWSTR PrinterPageName(HWND page);
+
 // Document properties: the advanced settings page over the sheet's private DEVMODE block.
 LONG_PTR AddLabelPage(PPROPSHEETUI_INFO info);
 // Printer properties: the status page, then the About page.

@@ -23,7 +23,7 @@ constexpr DWORD kAnswerBytes = 128;
 void Query(HWND page, int button) {
     const char16_t* value = lpui::StatusValueName(button);
     WCHAR answer[256] = L"";
-    if (!GetPrintStatus2(gPrinterName, reinterpret_cast<PCWSTR>(value), answer, ARRAYSIZE(answer))) return;
+    if (!GetPrintStatus2(PrinterPageName(page), reinterpret_cast<PCWSTR>(value), answer, ARRAYSIZE(answer))) return;
     const bool chinese = IsChineseUi();
     const std::u16string text = lpui::StatusMessage(button, U16(answer), chinese);
     const std::u16string title = lpui::StatusTitle(button, chinese);
@@ -55,24 +55,20 @@ BOOL GetPrintStatus2(PCWSTR printerName, PCWSTR valueName, PWSTR answer, size_t 
     return TRUE;
 }
 
-LONG_PTR AddStatusPage(PPROPSHEETUI_INFO info) {
-    PROPSHEETPAGEW page = {};
-    page.dwSize = sizeof(page);
-    page.hInstance = gModule;
-    page.pszTemplate = MAKEINTRESOURCEW(IDD_STATUS_PAGE);
-    page.pfnDlgProc = DlgStatusProc;
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0);
-}
+LONG_PTR AddStatusPage(PPROPSHEETUI_INFO info) { return AddPrinterPage(info, IDD_STATUS_PAGE, DlgStatusProc); }
 
 INT_PTR CALLBACK DlgStatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgStatusProc WM_INITDIALOG [%ls] entry.\r\n", gPrinterName);
+        AttachPrinterPage(hwnd, lParam);
+        OEM_TRACE(TRACE_CALL, L"UI:  pageclbk DlgStatusProc WM_INITDIALOG [%ls] entry.\r\n", PrinterPageName(hwnd));
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_BTN_QUERY_ID:
-            DialogBoxParamW(gModule, MAKEINTRESOURCEW(IDD_QUERY_ID), hwnd, QueryIdProc, 0);
+            // The dialog asks the printer of this page; the page outlives the modal dialog.
+            DialogBoxParamW(gModule, MAKEINTRESOURCEW(IDD_QUERY_ID), hwnd, QueryIdProc,
+                            reinterpret_cast<LPARAM>(PrinterPageName(hwnd)));
             break;
         case IDC_BTN_RIBBON:
         case IDC_BTN_BATTERY:
@@ -97,9 +93,10 @@ INT_PTR CALLBACK DlgStatusProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR CALLBACK QueryIdProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK QueryIdProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, lParam);  // the page's printer name
         const bool chinese = IsChineseUi();
         for (int i = 0; i < lpui::kQueryItemCount; ++i)
             SendDlgItemMessageW(hwnd, IDC_COMBO_ITEM, CB_ADDSTRING, 0,
@@ -113,7 +110,8 @@ INT_PTR CALLBACK QueryIdProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
             OEM_TRACE(TRACE_CALL, L"UI:  IOEMUI::QueryIdProc ret:[%d]\r\n", index);
             const std::u16string name = lpui::QueryValueName(index);
             WCHAR answer[128] = L"";
-            const BOOL ok = GetPrintStatus2(gPrinterName, W(name), answer, ARRAYSIZE(answer));
+            const auto printerName = reinterpret_cast<PCWSTR>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            const BOOL ok = GetPrintStatus2(printerName, W(name), answer, ARRAYSIZE(answer));
             const std::u16string text = lpui::QueryResultText(ok, U16(answer), IsChineseUi());
             MessageBoxW(hwnd, W(text), L"Result", MB_ICONINFORMATION);
             return FALSE;  // the dialog stays open for further queries

@@ -37,6 +37,15 @@ std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.en
 std::wstring Wide(const char16_t* s) { return Wide(std::u16string(s)); }
 
 bool ChineseUi() { return lpui::IsChineseLangId(GetUserDefaultLangID()); }
+
+// Captured lines that begin with `prefix`: the debugger gets wide lines through the ANSI code
+// page, so a name outside it is checked only as far as its first such character.
+int CountStartingWith(const std::wstring& prefix) {
+    int count = 0;
+    for (const std::wstring& line : DebugCapture::Lines())
+        if (line.compare(0, prefix.size(), prefix) == 0) ++count;
+    return count;
+}
 bool PrcTemplate() { return GetUserDefaultLangID() == 0x0804; }
 
 // Counts the PSM_CHANGED messages that pages send to their sheet.
@@ -130,7 +139,9 @@ TEST_F(LabelPageTest, ShowsTheBlock) {
     // Opening the page changes nothing, so Apply stays off.
     EXPECT_FALSE(sheet.ApplyEnabled());
     EXPECT_EQ(std::memcmp(&sheet.block, &kBlock, 24), 0);
-    EXPECT_EQ(DebugCapture::Count(L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [QDR Test Printer] entry.\r\n"), 1);
+    // The line names the sheet's own printer, not the one of the latest CommonUIProp call.
+    EXPECT_EQ(CountStartingWith(L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [QDR Label "), 1);
+    EXPECT_EQ(CountStartingWith(L"UI:  pageclbk DlgLabelProc WM_INITDIALOG [QDR Test Printer]"), 0);
 }
 
 TEST_F(LabelPageTest, OutOfRangeValuesShownAsFarAsTheyGo) {
@@ -248,7 +259,7 @@ TEST_F(LabelPageTest, SpinArrowsMoveTheOffsetByOne) {
     host::ClickSpin(page, IDC_SPIN_VER, true);
     EXPECT_EQ(sheet.block.padVer, -1);
     EXPECT_EQ(sheet.block.padHor, -1);
-    EXPECT_EQ(DebugCapture::Count(L"UI:  pageclbk DlgLabelProc UDN_DELTAPOS [QDR Test Printer] entry.\r\n"), 4);
+    EXPECT_EQ(CountStartingWith(L"UI:  pageclbk DlgLabelProc UDN_DELTAPOS [QDR Label "), 4);
 }
 
 TEST_F(LabelPageTest, CancelPutsTheBlockBack) {
@@ -306,17 +317,21 @@ TEST_F(LabelPageTest, WithoutAPrivateBlockThePageEditsNothingAndClosesCleanly) {
     EXPECT_EQ(std::memcmp(&sheet.block, &kBlock, 24), 0);  // never handed to the page
 }
 
-TEST_F(LabelPageTest, NoPageWithoutItsContext) {
-    // A heap too full for the context: the page is not added and the result says why.
-    HANDLE full = HeapCreate(0, 0x10000, 0x10000);
-    ASSERT_NE(full, nullptr);
-    std::vector<void*> blocks;
-    for (void* p; (p = HeapAlloc(full, 0, 16)) != nullptr;) blocks.push_back(p);
-    sheet.param.hOEMHeap = full;
-    EXPECT_EQ(sheet.InitDocument(ui), S_OK);
-    EXPECT_EQ(static_cast<LONG_PTR>(sheet.info.Result), ERR_CPSUI_ALLOCMEM_FAILED);
-    EXPECT_TRUE(sheet.pages.empty());
-    HeapDestroy(full);
+TEST_F(PagesTest, NoPageWithoutItsContext) {
+    for (bool document : {true, false}) {
+        SCOPED_TRACE(document ? "document" : "device");
+        // A heap too full for a context: no page is added and the result says why.
+        host::Sheet sheet;
+        HANDLE full = HeapCreate(0, 0x10000, 0x10000);
+        ASSERT_NE(full, nullptr);
+        std::vector<void*> blocks;
+        for (void* p; (p = HeapAlloc(full, 0, 16)) != nullptr;) blocks.push_back(p);
+        sheet.param.hOEMHeap = full;
+        EXPECT_EQ(document ? sheet.InitDocument(ui) : sheet.InitDevice(ui), S_OK);
+        EXPECT_EQ(static_cast<LONG_PTR>(sheet.info.Result), ERR_CPSUI_ALLOCMEM_FAILED);
+        EXPECT_TRUE(sheet.pages.empty());
+        HeapDestroy(full);
+    }
 }
 
 TEST_F(LabelPageTest, RefusedPageReportsTheDriversResult) {
@@ -416,6 +431,7 @@ std::string Utf16(const std::wstring& text) {
 
 class DevicePagesTest : public PagesTest {
 protected:
+    explicit DevicePagesTest(const wchar_t* printer = kPrinterName) : sheet(printer) {}
     HWND Open(int index) {
         EXPECT_EQ(sheet.InitDevice(ui), S_OK);
         EXPECT_EQ(sheet.info.Result, 2u);  // the second page's handle
@@ -439,6 +455,8 @@ TEST_F(DevicePagesTest, AboutPageShowsLogoFiles) {
     for (int i = 0; i < 1500; ++i) long3000 += static_cast<wchar_t>(L'A' + i % 26);
     text.Write(Utf16(long3000));  // 3000 bytes
     bitmap.Write(BitmapFile(20, 12, RGB(255, 0, 0)));
+    // Another sheet's CommonUIProp came last; the page still names the printer of its own.
+    RememberPrinter(L"QDR Other Printer");
     HWND page = Open(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(host::ItemText(page, IDC_ABOUT_TEXT), long3000.substr(0, 512));
@@ -494,6 +512,8 @@ class StatusPageTest : public DevicePagesTest {
 protected:
     static constexpr const wchar_t* kDriver = L"QDR Status Test Driver";
     static constexpr const wchar_t* kPrinter = L"QDR Status Test";
+
+    StatusPageTest() : DevicePagesTest(kPrinter) {}
 
     static void DeletePrinterNamed(const wchar_t* name) {
         PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -596,11 +616,43 @@ TEST_F(StatusPageTest, NothingShownWithoutAnAnswer) {
     ASSERT_NE(page, nullptr);
     host::ModalScript script;
     host::Click(page, IDC_BTN_BATTERY);  // no value
-    RememberPrinter(L"QDR No Such Printer");
-    Set(L"QDR_C", L"7.4");
-    host::Click(page, IDC_BTN_BATTERY);  // no printer
     host::Click(page, 1040);             // not a button of the page
     EXPECT_TRUE(script.boxes().empty());
+}
+
+TEST_F(StatusPageTest, EachSheetAsksItsOwnPrinter) {
+    HWND page = Open(0);
+    ASSERT_NE(page, nullptr);
+    // A second sheet in the same process, of a printer the spooler does not know: the
+    // driver's CommonUIProp for it comes after the first sheet's.
+    const wchar_t* const missing = L"QDR No Such Printer";
+    RememberPrinter(missing);
+    host::Sheet other(missing);
+    ASSERT_EQ(other.InitDevice(ui), S_OK);
+    ASSERT_NE(other.Show(0), nullptr);
+    HWND otherPage = other.Page(0);
+    ASSERT_NE(otherPage, nullptr);
+    Set(L"QDR_C", L"7.4");
+    Set(L"QDR_A3", L"SN-0042");
+    const bool chinese = ChineseUi();
+
+    host::ModalScript script;
+    host::Click(otherPage, IDC_BTN_BATTERY);  // no such printer: nothing to show
+    EXPECT_TRUE(script.boxes().empty());
+    host::Click(page, IDC_BTN_BATTERY);
+    ASSERT_EQ(script.boxes().size(), 1u);
+    EXPECT_EQ(script.boxes()[0].text, Wide(lpui::StatusMessage(IDC_BTN_BATTERY, u"7.4", chinese)));
+    // The query dialog asks the printer of the page that opened it.
+    script.OnDialog([](HWND dialog) {
+        PostMessageW(GetDlgItem(dialog, IDC_COMBO_ITEM), CB_SETCURSEL, 3, 0);
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    host::Click(page, IDC_BTN_QUERY_ID);
+    ASSERT_EQ(script.boxes().size(), 2u);
+    EXPECT_EQ(script.boxes()[1].text, Wide(lpui::QueryResultText(true, u"SN-0042", chinese)));
+    other.Destroy();
+    EXPECT_EQ(other.HeapBlocks(), 0);
 }
 
 TEST_F(StatusPageTest, AnswerThatFillsTheBufferIsCutAtItsEnd) {

@@ -210,16 +210,8 @@ LONG_PTR AddLabelPage(PPROPSHEETUI_INFO info) {
         std::memcpy(context->savedCopy, context->oemDevmode, lpui::kOemDevSize);
     context->applied = 0;
     CopyPrinterName(context->printerName, *param);
-
-    PROPSHEETPAGEW page = {};
-    page.dwSize = sizeof(page);
-    page.dwFlags = PSP_USECALLBACK;
-    page.hInstance = gModule;
-    page.pszTemplate = MAKEINTRESOURCEW(ChineseTemplate() ? IDD_LABEL_PAGE : IDD_LABEL_PAGE_EN);
-    page.pfnDlgProc = DlgLabelProc;
-    page.lParam = reinterpret_cast<LPARAM>(context);
-    page.pfnCallback = LabelPageCallback;
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0);
+    return AddPageWithContext(info, ChineseTemplate() ? IDD_LABEL_PAGE : IDD_LABEL_PAGE_EN, DlgLabelProc, context,
+                              LabelPageCallback);
 }
 
 INT_PTR CALLBACK DlgLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

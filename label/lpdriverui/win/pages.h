@@ -12,6 +12,11 @@
 constexpr size_t kPrinterNameChars = 1024;
 void CopyPrinterName(WCHAR (&to)[kPrinterNameChars], const OEMUIPSPARAM& sheet);
 
+// Hands the driver a page from this module whose lParam is `context` and whose callback
+// `release` frees it when the sheet releases the page.
+LONG_PTR AddPageWithContext(PPROPSHEETUI_INFO info, WORD templateId, DLGPROC dialogProc, void* context,
+                            LPFNPSPCALLBACKW release);
+
 // The status and About pages: a page whose context holds only its printer's name, allocated
 // from the driver's OEM heap and freed when the sheet releases the page. Returns what
 // pfnComPropSheet returns, or ERR_CPSUI_ALLOCMEM_FAILED when there is no context.

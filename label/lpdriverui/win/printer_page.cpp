@@ -1,4 +1,5 @@
-// The context of the printer-property pages: the name of the sheet's printer.
+// Pages with a context of their own, and the context of the printer-property pages: the name
+// of the sheet's printer.
 #include <cwchar>
 
 #include "intrface/debug.h"
@@ -27,6 +28,19 @@ void CopyPrinterName(WCHAR (&to)[kPrinterNameChars], const OEMUIPSPARAM& sheet) 
     to[kPrinterNameChars - 1] = 0;
 }
 
+LONG_PTR AddPageWithContext(PPROPSHEETUI_INFO info, WORD templateId, DLGPROC dialogProc, void* context,
+                            LPFNPSPCALLBACKW release) {
+    PROPSHEETPAGEW page = {};
+    page.dwSize = sizeof(page);
+    page.dwFlags = PSP_USECALLBACK;
+    page.hInstance = gModule;
+    page.pszTemplate = MAKEINTRESOURCEW(templateId);
+    page.pfnDlgProc = dialogProc;
+    page.lParam = reinterpret_cast<LPARAM>(context);
+    page.pfnCallback = release;
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0);
+}
+
 LONG_PTR AddPrinterPage(PPROPSHEETUI_INFO info, WORD templateId, DLGPROC dialogProc) {
     const auto* param = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
     if (param == nullptr || param->hOEMHeap == nullptr) return ERR_CPSUI_ALLOCMEM_FAILED;
@@ -35,16 +49,7 @@ LONG_PTR AddPrinterPage(PPROPSHEETUI_INFO info, WORD templateId, DLGPROC dialogP
     if (context == nullptr) return ERR_CPSUI_ALLOCMEM_FAILED;
     context->heap = param->hOEMHeap;
     CopyPrinterName(context->printerName, *param);
-
-    PROPSHEETPAGEW page = {};
-    page.dwSize = sizeof(page);
-    page.dwFlags = PSP_USECALLBACK;
-    page.hInstance = gModule;
-    page.pszTemplate = MAKEINTRESOURCEW(templateId);
-    page.pfnDlgProc = dialogProc;
-    page.lParam = reinterpret_cast<LPARAM>(context);
-    page.pfnCallback = PrinterPageCallback;
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0);
+    return AddPageWithContext(info, templateId, dialogProc, context, PrinterPageCallback);
 }
 
 void AttachPrinterPage(HWND page, LPARAM initParam) {

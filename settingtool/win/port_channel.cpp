@@ -12,7 +12,7 @@ namespace {
 constexpr DWORD kReadTotalConstantMs = 100;
 constexpr DWORD kWriteTotalConstantMs = 3000;
 
-winkit::UniqueHandle NewEvent() { return winkit::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+winkit::UniqueHandle NewEvent() { return winkit::UniqueHandle(gChannelCalls.CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ bool PortChannel::Open(const PrinterPort& port) {
 }
 
 bool PortChannel::OpenCom(const PrinterPort& port) {
-    winkit::UniqueFile h(CreateFileW(ComDeviceName(port.number).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    ChannelFile h(gChannelCalls.CreateFileW(ComDeviceName(port.number).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!h) {
         ReportPortError(L"CreateFile", false);
@@ -43,7 +43,7 @@ bool PortChannel::OpenCom(const PrinterPort& port) {
     }
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(h.get(), &dcb)) {
+    if (!gChannelCalls.GetCommState(h.get(), &dcb)) {
         ReportPortError(L"GetCommState", true);
         return false;
     }
@@ -55,12 +55,12 @@ bool PortChannel::OpenCom(const PrinterPort& port) {
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
     dcb.fAbortOnError = TRUE;
-    if (!SetCommState(h.get(), &dcb)) {
+    if (!gChannelCalls.SetCommState(h.get(), &dcb)) {
         ReportPortError(L"SetCommState", true);
         return false;
     }
     COMMTIMEOUTS timeouts{};
-    if (!GetCommTimeouts(h.get(), &timeouts)) {
+    if (!gChannelCalls.GetCommTimeouts(h.get(), &timeouts)) {
         ReportPortError(L"GetCommTimeouts", true);
         return false;
     }
@@ -69,7 +69,7 @@ bool PortChannel::OpenCom(const PrinterPort& port) {
     timeouts.ReadTotalTimeoutConstant = kReadTotalConstantMs;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = kWriteTotalConstantMs;
-    if (!SetCommTimeouts(h.get(), &timeouts)) {
+    if (!gChannelCalls.SetCommTimeouts(h.get(), &timeouts)) {
         ReportPortError(L"SetCommTimeouts", true);
         return false;
     }
@@ -81,7 +81,7 @@ bool PortChannel::OpenLpt(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"LPT1" : L"LPT" + std::to_wstring(port.number);
     const std::wstring device = ResolveLptDevice(name);
     if (!device.empty()) {
-        handle_.reset(CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+        handle_.reset(gChannelCalls.CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                   0, nullptr));
     }
     if (!handle_) ReportPortError(L"没有找到指定的LPT端口", false);
@@ -91,7 +91,7 @@ bool PortChannel::OpenLpt(const PrinterPort& port) {
 bool PortChannel::OpenUsb(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"" : L"USB00" + std::to_wstring(port.number);
     if (const auto path = FindUsbPrinterPath(name)) {
-        handle_.reset(CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        handle_.reset(gChannelCalls.CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
         if (!handle_) ReportPortError(L"找到连接主机的USB设备但在打开USB端口时发生错误!", false);
     }
@@ -113,9 +113,9 @@ size_t PortChannel::PendingWrites() {
 }
 
 void PortChannel::CancelAndWait(OVERLAPPED& overlapped) {
-    CancelIoEx(handle_.get(), &overlapped);
+    gChannelCalls.CancelIoEx(handle_.get(), &overlapped);
     DWORD ignored = 0;
-    GetOverlappedResult(handle_.get(), &overlapped, &ignored, TRUE);
+    gChannelCalls.GetOverlappedResult(handle_.get(), &overlapped, &ignored, TRUE);
 }
 
 int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs) {
@@ -128,17 +128,17 @@ int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeou
     request->bytes.assign(bytes, bytes + std::max(length, 0));
 
     DWORD written = 0;
-    if (WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()), &written,
+    if (gChannelCalls.WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()), &written,
                   &request->overlapped))
         return static_cast<int32_t>(written);
     if (GetLastError() != ERROR_IO_PENDING) {
         ReportPortError(L"写入数据失败，且当前错误原因不是因为I/O操作延时！", false);
         return -1;
     }
-    switch (WaitForSingleObject(request->event.get(), timeoutMs)) {
+    switch (gChannelCalls.WaitForSingleObject(request->event.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
             SetLastError(0);
-            if (GetOverlappedResult(handle_.get(), &request->overlapped, &written, TRUE))
+            if (gChannelCalls.GetOverlappedResult(handle_.get(), &request->overlapped, &written, TRUE))
                 return static_cast<int32_t>(written);
             if (GetLastError() == ERROR_OPERATION_ABORTED) {
                 ReportPortError(L"GetLastError:错误995", false);
@@ -178,7 +178,7 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.get();
     DWORD read = 0;
-    if (ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::max(capacity, 0)), &read, &overlapped))
+    if (gChannelCalls.ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::max(capacity, 0)), &read, &overlapped))
         return static_cast<int32_t>(read);
     DWORD error = GetLastError();
     if (error == ERROR_TIMEOUT) return 0;  // wine ends an empty serial read so
@@ -187,10 +187,10 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
         CancelAndWait(overlapped);
         return -1;
     }
-    switch (WaitForSingleObject(event.get(), timeoutMs)) {
+    switch (gChannelCalls.WaitForSingleObject(event.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
             SetLastError(0);
-            if (GetOverlappedResult(handle_.get(), &overlapped, &read, FALSE)) {
+            if (gChannelCalls.GetOverlappedResult(handle_.get(), &overlapped, &read, FALSE)) {
                 ResetEvent(event.get());
                 return static_cast<int32_t>(read);
             }
@@ -228,12 +228,12 @@ void PortChannel::Close() {
     const DWORD start = GetTickCount();
     for (auto& r : pendingWrites_) {
         const DWORD spent = GetTickCount() - start;
-        WaitForSingleObject(r->event.get(), spent < kCloseDrainMs ? kCloseDrainMs - spent : 0);
+        gChannelCalls.WaitForSingleObject(r->event.get(), spent < kCloseDrainMs ? kCloseDrainMs - spent : 0);
         if (!HasOverlappedIoCompleted(&r->overlapped)) {
             CancelAndWait(r->overlapped);
         } else {
             DWORD ignored = 0;
-            GetOverlappedResult(handle_.get(), &r->overlapped, &ignored, FALSE);
+            gChannelCalls.GetOverlappedResult(handle_.get(), &r->overlapped, &ignored, FALSE);
         }
     }
     pendingWrites_.clear();

@@ -9,9 +9,17 @@
 #include <vector>
 
 #include "core/port.h"
+#include "win/system_calls.h"
 #include "winkit/handles.h"
 
 namespace qdr {
+
+// The port's handle, closed through the channel's table of system calls.
+struct ChannelFileTraits {
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE h) { gChannelCalls.CloseHandle(h); }
+};
+using ChannelFile = winkit::UniqueH<HANDLE, ChannelFileTraits>;
 
 // Each transfer has its own event and request record. A write whose wait times out is not
 // cancelled: it goes on in the system, and its record, event and a copy of its bytes stay
@@ -53,7 +61,7 @@ private:
     // Cancels one request and waits until the system is done with it.
     void CancelAndWait(OVERLAPPED& overlapped);
 
-    winkit::UniqueFile handle_;
+    ChannelFile handle_;
     std::vector<std::unique_ptr<Request>> pendingWrites_;
 };
 

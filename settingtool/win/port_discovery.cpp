@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "win/system_calls.h"
 #include "winkit/handles.h"
 
 namespace qdr {
@@ -26,7 +27,7 @@ enum class DetailResult { kOk, kNoMemory, kFailed };
 
 DetailResult ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
     DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
+    gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
     if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return DetailResult::kFailed;
     std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
     if (!block) return DetailResult::kNoMemory;
@@ -34,7 +35,7 @@ DetailResult ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, Interface
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
     out.device = SP_DEVINFO_DATA{};
     out.device.cbSize = sizeof(SP_DEVINFO_DATA);
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, &out.device))
+    if (!gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, &out.device))
         return DetailResult::kFailed;
     // The path ends at its terminator within the block.
     const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
@@ -50,9 +51,9 @@ std::wstring Hex(unsigned long value) {
 
 std::wstring InstanceId(DEVINST dev) {
     ULONG length = 0;
-    if (CM_Get_Device_ID_Size(&length, dev, 0) != CR_SUCCESS) return L"";
+    if (gDiscoveryCalls.CM_Get_Device_ID_Size(&length, dev, 0) != CR_SUCCESS) return L"";
     std::wstring id(length + 1, L'\0');
-    if (CM_Get_Device_IDW(dev, id.data(), length + 1, 0) != CR_SUCCESS) return L"";
+    if (gDiscoveryCalls.CM_Get_Device_IDW(dev, id.data(), length + 1, 0) != CR_SUCCESS) return L"";
     id.resize(wcsnlen(id.c_str(), id.size()));
     return id;
 }
@@ -63,17 +64,17 @@ void ReportPortError(const std::wstring& text, bool withLastError) {
     std::wstring line = L"QDRSettingTool port: " + text;
     if (withLastError) line += L" (error " + std::to_wstring(GetLastError()) + L")";
     line += L"\n";
-    OutputDebugStringW(line.c_str());
+    gDiscoveryCalls.OutputDebugStringW(line.c_str());
 }
 
 std::vector<std::wstring> ListPorts() {
     DWORD needed = 0, returned = 0;
-    if (EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (gDiscoveryCalls.EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
         ReportPortError(L"GetLastError: Error 122", false);
         return {};
     }
     std::unique_ptr<BYTE[]> block(new BYTE[needed]());
-    if (!EnumPortsW(nullptr, 1, block.get(), needed, &needed, &returned)) {
+    if (!gDiscoveryCalls.EnumPortsW(nullptr, 1, block.get(), needed, &needed, &returned)) {
         ReportPortError(L"EnumPorts", true);
         return {};
     }
@@ -92,7 +93,7 @@ std::wstring UsbPortParametersKey(const std::wstring& interfacePath) {
 }
 
 std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
-    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
         ReportPortError(L"无法获取指定设备信息集!", false);
         return std::nullopt;
@@ -101,7 +102,7 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA iface{};
         iface.cbSize = sizeof iface;
-        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) {
+        if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) {
             if (GetLastError() != ERROR_NO_MORE_ITEMS) {
                 ReportPortError(L"SetupDiEnumDeviceInterfaces", true);
                 return std::nullopt;
@@ -115,11 +116,11 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
             continue;
         }
         winkit::UniqueHKey key;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ, key.put()) !=
+        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ, key.put()) !=
             ERROR_SUCCESS)
             continue;
         DWORD number = 0, size = sizeof number;
-        if (RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) !=
+        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) !=
             ERROR_SUCCESS) {
             ReportPortError(L"错误：无法读取注册表信息", false);
             return std::nullopt;
@@ -134,12 +135,12 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
 
 bool RescanDevice(const std::wstring& instanceId) {
     DEVINST dev = 0;
-    CONFIGRET cr = CM_Locate_DevNodeW(&dev, const_cast<wchar_t*>(instanceId.c_str()), 0);
+    CONFIGRET cr = gDiscoveryCalls.CM_Locate_DevNodeW(&dev, const_cast<wchar_t*>(instanceId.c_str()), 0);
     if (cr != CR_SUCCESS) {
         ReportPortError(L"CM_Locate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
         return false;
     }
-    cr = CM_Reenumerate_DevNode(dev, 0);
+    cr = gDiscoveryCalls.CM_Reenumerate_DevNode(dev, 0);
     if (cr != CR_SUCCESS) {
         ReportPortError(L"CM_Reenumerate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
         return false;
@@ -148,7 +149,7 @@ bool RescanDevice(const std::wstring& instanceId) {
 }
 
 std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
-    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
         ReportPortError(L"SetupDiGetClassDevs!", true);
         return L"";
@@ -156,7 +157,7 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
     std::wstring result;
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
-    for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
+    for (DWORD index = 0; gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
         InterfaceDetail detail;
         const DetailResult read = ReadDetail(set.get(), iface, detail);
         if (read == DetailResult::kNoMemory) continue;
@@ -165,7 +166,7 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
             return L"";
         }
         wchar_t friendly[260] = {};
-        if (!SetupDiGetDeviceRegistryPropertyW(set.get(), &detail.device, SPDRP_FRIENDLYNAME, nullptr,
+        if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set.get(), &detail.device, SPDRP_FRIENDLYNAME, nullptr,
                                                reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof(wchar_t),
                                                nullptr)) {
             ReportPortError(L"SetupDiGetDeviceRegistryProperty", true);
@@ -186,8 +187,8 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
             }
             bool found = false;
             DEVINST child = 0;
-            for (CONFIGRET cr = CM_Get_Child(&child, detail.device.DevInst, 0); cr == CR_SUCCESS;
-                 cr = CM_Get_Sibling(&child, child, 0)) {
+            for (CONFIGRET cr = gDiscoveryCalls.CM_Get_Child(&child, detail.device.DevInst, 0); cr == CR_SUCCESS;
+                 cr = gDiscoveryCalls.CM_Get_Sibling(&child, child, 0)) {
                 const std::wstring childId = InstanceId(child);
                 if (childId.find(L"START") != std::wstring::npos) {
                     result = childId;
@@ -205,11 +206,11 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
 std::wstring ResolveLptDevice(const std::wstring& lptName) {
     GUID portsClass{};
     DWORD count = 0;
-    if (!SetupDiClassGuidsFromNameW(L"Ports", &portsClass, 1, &count) || count == 0) {
+    if (!gDiscoveryCalls.SetupDiClassGuidsFromNameW(L"Ports", &portsClass, 1, &count) || count == 0) {
         ReportPortError(L"获取端口GUID失败！", false);
         return L"";
     }
-    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&portsClass, nullptr, nullptr, DIGCF_PRESENT));
+    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&portsClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!set) {
         ReportPortError(L"无法获取指定设备信息集!", false);
         return L"";
@@ -217,9 +218,9 @@ std::wstring ResolveLptDevice(const std::wstring& lptName) {
     std::wstring friendlyName;
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
-    for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
+    for (DWORD index = 0; gDiscoveryCalls.SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
         wchar_t name[130] = {};  // 260 bytes
-        if (!SetupDiGetDeviceRegistryPropertyW(set.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
+        if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
                                                reinterpret_cast<BYTE*>(name), sizeof name - sizeof(wchar_t), nullptr))
             continue;
         if (std::wstring(name).find(lptName) != std::wstring::npos) {

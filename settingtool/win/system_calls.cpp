@@ -1,0 +1,8 @@
+#include "win/system_calls.h"
+
+namespace qdr {
+
+ChannelSystemCalls gChannelCalls;
+DiscoverySystemCalls gDiscoveryCalls;
+
+}  // namespace qdr

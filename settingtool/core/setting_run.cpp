@@ -31,7 +31,15 @@ bool SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::u16stri
     return reply.find(expected) != std::u16string::npos && reply.find(u"ERROR") == std::u16string::npos;
 }
 
+void SettingRun::Failed(std::u16string_view line) {
+    sink_.Line(line);
+    if (lineErrorShown_ || !(channel_.LineErrors() & (kLineFraming | kLineParity))) return;
+    sink_.Line(kLineErrorLine);
+    lineErrorShown_ = true;
+}
+
 bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate) {
+    lineErrorShown_ = false;
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
         sink_.Line(kNotConnectedLine);
         return false;
@@ -47,7 +55,7 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
         if (!inSettingMode) {
             const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
             if (!Exchange(enter, kSettingModeWaitMs, u"")) {
-                sink_.Line(u"进入设置模式失败！");
+                Failed(u"进入设置模式失败！");
                 channel_.Close();
                 return false;
             }
@@ -57,14 +65,14 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
         if (Exchange(item, kSettingModeWaitMs, u"OK")) {
             sink_.Line(name + u"成功！");
         } else {
-            sink_.Line(name + u"失败！");
+            Failed(name + u"失败！");
             allSucceeded = false;
         }
     }
     if (inSettingMode) {
         const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
         if (!Exchange(exit, 0, u"")) {
-            sink_.Line(u"退出设置模式失败！");
+            Failed(u"退出设置模式失败！");
             channel_.Close();
             return false;
         }
@@ -76,7 +84,7 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
     }
     for (const auto& [name, item] : deferred) {
         if (!Exchange(item, 0, u"OK")) {
-            sink_.Line(name + u"失败！");
+            Failed(name + u"失败！");
             channel_.Close();
             return false;
         }

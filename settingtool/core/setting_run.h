@@ -36,10 +36,15 @@ public:
     bool Exchange(const SettingItem& item, uint32_t waitMs, std::u16string_view expected);
 
 private:
+    // A step's failure line; after it, the first time in the run that the line has had a
+    // framing or parity error, the line that points at the port's settings.
+    void Failed(std::u16string_view line);
+
     PrinterChannel& channel_;
     StatusSink& sink_;
     SettingCatalog& runCatalog_;
     Sleep sleep_;
+    bool lineErrorShown_ = false;
 };
 
 // The port a run opens: the USB printer for port number 0, else COM<number>.
@@ -48,6 +53,7 @@ PrinterPort RunPort(int32_t portNumber, int32_t baudRate);
 inline constexpr std::u16string_view kStartLine = u"开始设置！";
 inline constexpr std::u16string_view kEndLine = u"设置结束！";
 inline constexpr std::u16string_view kNotConnectedLine = u"打印机未连接！";
+inline constexpr std::u16string_view kLineErrorLine = u"串口通信错误，请检查波特率和串口参数！";
 
 // Timings of the exchange with the printer.
 inline constexpr uint32_t kSettingModeWaitMs = 500;  // before reading an answer in setting mode

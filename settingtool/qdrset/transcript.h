@@ -18,6 +18,7 @@ public:
     int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override;
     int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override;
     void Close() override;
+    uint32_t LineErrors() const override { return inner_.LineErrors(); }
 
 private:
     PrinterChannel& inner_;

@@ -15,14 +15,18 @@ namespace {
 class ScriptedChannel final : public PrinterChannel {
 public:
     bool openFails = false;
-    std::map<std::u16string, std::string> answers;  // "" = no answer; "<fail>" = read fails
+    // "" = no answer; "<fail>" = read fails; "<framing>", "<parity>", "<overrun>" = read fails
+    // with that line error
+    std::map<std::u16string, std::string> answers;
     std::map<std::u16string, int32_t> writeResults;  // a short or failed write
     std::vector<std::u16string> written;
     std::vector<PrinterPort> opened;
     int closes = 0;
+    uint32_t lineErrors = 0;
 
     bool Open(const PrinterPort& port) override {
         opened.push_back(port);
+        lineErrors = 0;
         return !openFails;
     }
     int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
@@ -35,11 +39,16 @@ public:
         auto a = answers.find(last_);
         const std::string answer = a == answers.end() ? "OK" : a->second;
         if (answer == "<fail>") return -1;
+        if (answer == "<framing>" || answer == "<parity>" || answer == "<overrun>") {
+            lineErrors |= answer == "<framing>" ? kLineFraming : answer == "<parity>" ? kLineParity : kLineOverrun;
+            return -1;
+        }
         const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(answer.size()));
         std::copy(answer.begin(), answer.begin() + n, buffer);
         return n;
     }
     void Close() override { ++closes; }
+    uint32_t LineErrors() const override { return lineErrors; }
 
 private:
     std::u16string last_;
@@ -138,6 +147,48 @@ TEST_F(SettingRunTest, MissingSettingModeCommandsSendNothingAndSucceed) {
     EXPECT_TRUE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
     EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！"}));
     EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"", u"1B1600", u""}));
+}
+
+// A framing or parity error points at the port's settings, once per run, after the line of
+// the step that failed.
+TEST_F(SettingRunTest, LineErrorsPointAtThePortSettingsOncePerRun) {
+    const std::u16string line(kLineErrorLine);
+    const struct {
+        const char* name;
+        std::map<std::u16string, std::string> answers;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"framing on an item",
+         {{u"1BFD02", "<framing>"}},
+         {u"进入设置模式成功！", u"设置打印浓度失败！", line, u"设置语言成功！", u"退出设置模式成功！"}},
+        {"parity on two items",
+         {{u"1BFD02", "<parity>"}, {u"1B1600", "<parity>"}},
+         {u"进入设置模式成功！", u"设置打印浓度失败！", line, u"设置语言失败！", u"退出设置模式成功！"}},
+        {"an overrun has no line",
+         {{u"1BFD02", "<overrun>"}},
+         {u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言成功！", u"退出设置模式成功！"}},
+        {"met on the enter's ignored answer, shown at the first failure",
+         {{u"1B09", "<framing>"}, {u"1B1600", "ERROR"}},
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言失败！", line, u"退出设置模式成功！"}},
+        {"met where nothing fails",
+         {{u"1B15", "<framing>"}},
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO成功！"}},
+        {"on the item after setting mode",
+         {{u"1D284C02003130", "<parity>"}},
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO失败！",
+          line}},
+    };
+    const SettingCatalog job =
+        Job({{u"设置打印浓度", Pick(u"3")}, {u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel.answers = c.answers;
+        for (int pass = 0; pass < 2; ++pass) {  // once in each run
+            sink.lines.clear();
+            run.Run(job, 1, 9600);
+            EXPECT_EQ(sink.lines, c.lines);
+        }
+    }
 }
 
 TEST_F(SettingRunTest, JudgingAnswers) {

@@ -12,6 +12,18 @@ namespace {
 constexpr DWORD kReadTotalConstantMs = 100;
 constexpr DWORD kWriteTotalConstantMs = 3000;
 
+// Holds an SRW lock exclusively for its scope.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
 winkit::UniqueHandle NewEvent() { return winkit::UniqueHandle(gChannelCalls.CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
 
 }  // namespace
@@ -23,8 +35,24 @@ std::wstring ComDeviceName(int32_t number) {
     return L"COM" + std::to_wstring(number) + L":";
 }
 
+std::wstring LineErrorText(uint32_t flags) {
+    static const struct {
+        uint32_t flag;
+        const wchar_t* name;
+    } kNames[] = {{kLineFraming, L"framing"}, {kLineParity, L"parity"}, {kLineOverrun, L"overrun"}, {kLineBreak, L"break"}};
+    std::wstring text;
+    for (const auto& n : kNames) {
+        if (!(flags & n.flag)) continue;
+        if (!text.empty()) text += L", ";
+        text += n.name;
+    }
+    return text.empty() ? L"none" : text;
+}
+
 bool PortChannel::Open(const PrinterPort& port) {
     Close();
+    lineErrors_ = 0;
+    if (cancelled_) return false;
     switch (port.kind) {
         case kPortCom: return OpenCom(port);
         case kPortLpt: return OpenLpt(port);
@@ -73,7 +101,7 @@ bool PortChannel::OpenCom(const PrinterPort& port) {
         ReportPortError(L"SetCommTimeouts", true);
         return false;
     }
-    handle_ = std::move(h);
+    Adopt(std::move(h));
     return true;
 }
 
@@ -81,8 +109,8 @@ bool PortChannel::OpenLpt(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"LPT1" : L"LPT" + std::to_wstring(port.number);
     const std::wstring device = ResolveLptDevice(name);
     if (!device.empty()) {
-        handle_.reset(gChannelCalls.CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  0, nullptr));
+        Adopt(ChannelFile(gChannelCalls.CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr)));
     }
     if (!handle_) ReportPortError(L"没有找到指定的LPT端口", false);
     return static_cast<bool>(handle_);
@@ -91,12 +119,41 @@ bool PortChannel::OpenLpt(const PrinterPort& port) {
 bool PortChannel::OpenUsb(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"" : L"USB00" + std::to_wstring(port.number);
     if (const auto path = FindUsbPrinterPath(name)) {
-        handle_.reset(gChannelCalls.CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+        Adopt(ChannelFile(gChannelCalls.CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                    FILE_FLAG_OVERLAPPED, nullptr)));
         if (!handle_) ReportPortError(L"找到连接主机的USB设备但在打开USB端口时发生错误!", false);
     }
     if (!handle_) ReportPortError(L"没有找到指定端口的连接主机的USB设备!", false);
     return static_cast<bool>(handle_);
+}
+
+void PortChannel::Adopt(ChannelFile h) {
+    ExclusiveLock guard(handleLock_);
+    handle_ = std::move(h);
+}
+
+void PortChannel::Cancel() {
+    cancelled_ = true;
+    ExclusiveLock guard(handleLock_);
+    // Every request of this process on the handle, the writes still in the system included.
+    if (handle_) gChannelCalls.CancelIoEx(handle_.get(), nullptr);
+}
+
+void PortChannel::ClearLineErrors() {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!gChannelCalls.ClearCommError(handle_.get(), &errors, &status)) {
+        ReportPortError(L"ClearCommError", true);
+        return;
+    }
+    uint32_t flags = 0;
+    if (errors & CE_FRAME) flags |= kLineFraming;
+    if (errors & CE_RXPARITY) flags |= kLineParity;
+    if (errors & (CE_OVERRUN | CE_RXOVER)) flags |= kLineOverrun;
+    if (errors & CE_BREAK) flags |= kLineBreak;
+    lineErrors_ |= flags;
+    ReportPortError(L"ClearCommError: " + LineErrorText(flags), false);
 }
 
 void PortChannel::ReapWrites() {
@@ -120,6 +177,7 @@ void PortChannel::CancelAndWait(OVERLAPPED& overlapped) {
 
 int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs) {
     ReapWrites();
+    if (cancelled_) return -1;
     auto request = std::make_unique<Request>();
     request->event = NewEvent();
     if (!request->event) return -1;
@@ -131,10 +189,15 @@ int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeou
     if (gChannelCalls.WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()), &written,
                   &request->overlapped))
         return static_cast<int32_t>(written);
-    if (GetLastError() != ERROR_IO_PENDING) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) {
+        // Refused at once: the request never reached the driver, so nothing is to be waited for.
         ReportPortError(L"写入数据失败，且当前错误原因不是因为I/O操作延时！", false);
+        if (error == ERROR_OPERATION_ABORTED) ClearLineErrors();
         return -1;
     }
+    // A Cancel that came while the write started has missed it.
+    if (cancelled_) gChannelCalls.CancelIoEx(handle_.get(), &request->overlapped);
     switch (gChannelCalls.WaitForSingleObject(request->event.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
             SetLastError(0);
@@ -142,6 +205,7 @@ int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeou
                 return static_cast<int32_t>(written);
             if (GetLastError() == ERROR_OPERATION_ABORTED) {
                 ReportPortError(L"GetLastError:错误995", false);
+                ClearLineErrors();
             } else {
                 ReportPortError(L"GetOverlappedResult(in Write)", true);
             }
@@ -173,6 +237,7 @@ int32_t PortChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t
 
 int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
     ReapWrites();
+    if (cancelled_) return -1;
     winkit::UniqueHandle event = NewEvent();
     if (!event) return -1;
     OVERLAPPED overlapped{};
@@ -183,10 +248,13 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
     DWORD error = GetLastError();
     if (error == ERROR_TIMEOUT) return 0;  // wine ends an empty serial read so
     if (error != ERROR_IO_PENDING) {
+        // Refused at once (a line error with abort on error, a printer unplugged): the request
+        // never reached the driver and its event will never be set, so nothing is waited for.
         ReportPortError(L"读取数据失败，且当前错误原因不是因为I/O操作延时！", false);
-        CancelAndWait(overlapped);
+        if (error == ERROR_OPERATION_ABORTED) ClearLineErrors();
         return -1;
     }
+    if (cancelled_) gChannelCalls.CancelIoEx(handle_.get(), &overlapped);
     switch (gChannelCalls.WaitForSingleObject(event.get(), timeoutMs)) {
         case WAIT_OBJECT_0:
             SetLastError(0);
@@ -203,6 +271,7 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
             }
             if (error == ERROR_OPERATION_ABORTED) {
                 ReportPortError(L"GetLastError:错误995", false);
+                ClearLineErrors();
             } else {
                 ReportPortError(L"GetOverlappedResult(in Read)", true);
             }
@@ -224,11 +293,13 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
 void PortChannel::Close() {
     if (!handle_) return;
     // Writes still in the system finish (a large bitmap to a busy printer) unless they take
-    // longer than the bound; then they are cancelled, and waited for, before the handle goes.
+    // longer than the bound, or the channel was cancelled; then they are cancelled, and
+    // waited for, before the handle goes.
     const DWORD start = GetTickCount();
     for (auto& r : pendingWrites_) {
         const DWORD spent = GetTickCount() - start;
-        gChannelCalls.WaitForSingleObject(r->event.get(), spent < kCloseDrainMs ? kCloseDrainMs - spent : 0);
+        if (!cancelled_)
+            gChannelCalls.WaitForSingleObject(r->event.get(), spent < kCloseDrainMs ? kCloseDrainMs - spent : 0);
         if (!HasOverlappedIoCompleted(&r->overlapped)) {
             CancelAndWait(r->overlapped);
         } else {
@@ -237,6 +308,7 @@ void PortChannel::Close() {
         }
     }
     pendingWrites_.clear();
+    ExclusiveLock guard(handleLock_);
     handle_.reset();
 }
 

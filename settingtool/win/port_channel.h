@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,8 @@ using ChannelFile = winkit::UniqueH<HANDLE, ChannelFileTraits>;
 // cancelled: it goes on in the system, and its record, event and a copy of its bytes stay
 // with the channel until it completes (later writes queue behind it). Close waits for such
 // writes, within a bound, before it closes the handle.
+//
+// One thread uses the channel; only Cancel may be called from another.
 class PortChannel final : public PrinterChannel {
 public:
     PortChannel() = default;
@@ -38,6 +41,13 @@ public:
     int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override;
     int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override;
     void Close() override;
+    uint32_t LineErrors() const override { return lineErrors_; }
+
+    // From any thread: aborts the overlapped transfers under way and makes every later Open,
+    // Write and Read fail at once, so that the thread using the channel comes to its end
+    // without waiting for the printer. Close then waits for no write still in the system.
+    void Cancel();
+    bool Cancelled() const { return cancelled_; }
 
     bool IsOpen() const { return static_cast<bool>(handle_); }
     HANDLE NativeHandle() const { return handle_.get(); }
@@ -57,15 +67,26 @@ private:
     bool OpenCom(const PrinterPort& port);
     bool OpenLpt(const PrinterPort& port);
     bool OpenUsb(const PrinterPort& port);
+    // Makes `h` the channel's handle (under the lock that Cancel takes).
+    void Adopt(ChannelFile h);
     void ReapWrites();
     // Cancels one request and waits until the system is done with it.
     void CancelAndWait(OVERLAPPED& overlapped);
+    // After a transfer was aborted: the port's line errors, cleared so that the next
+    // transfer is taken again, recorded and reported.
+    void ClearLineErrors();
 
     ChannelFile handle_;
     std::vector<std::unique_ptr<Request>> pendingWrites_;
+    uint32_t lineErrors_ = 0;
+    std::atomic<bool> cancelled_{false};
+    SRWLOCK handleLock_ = SRWLOCK_INIT;  // the handle's changes against Cancel
 };
 
 // The COM device name for port number N (1 to 9: "COMN:"; from 10 the device namespace).
 std::wstring ComDeviceName(int32_t number);
+
+// "framing, parity" for LineError flags; "none" for none.
+std::wstring LineErrorText(uint32_t flags);
 
 }  // namespace qdr

@@ -58,8 +58,10 @@ usage: vprinter [options]
   --help                this text
 
 Control commands (one per line; each answered by "ok", "error ..." or data then "end"):
-  fault ITEM KIND | clear | reset | rate BYTES | log | settings | mode | quit
+  fault ITEM KIND | clear | reset | rate BYTES | log | settings | mode | release | quit
   reset also forgets the log and the settings; log returns the messages since then.
+  release sends every answer (or late half) still waiting for its time, before it says ok;
+  with split:MS or late:MS of a long MS, a test decides when the answer arrives.
 )";
 
 volatile sig_atomic_t gStop = 0;
@@ -234,12 +236,21 @@ private:
 
         const auto after = Clock::now();
         if (!message_.empty() && after - lastByte_ >= std::chrono::milliseconds(o_.gapMs)) EndOfMessage();
-        while (!writes_.empty() && writes_.front().due <= after) {
-            const std::string& b = writes_.front().bytes;
-            if (::write(terminal_.fd(), b.data(), b.size()) < 0) {
-                // the other side is not there: the answer is lost, as on a real line
+        // In order of arrival, each when its time has come: a held late answer does not
+        // keep back the answers to later messages.
+        for (auto w = writes_.begin(); w != writes_.end();) {
+            if (w->due > after) {
+                ++w;
+                continue;
             }
-            writes_.pop_front();
+            Send(w->bytes);
+            w = writes_.erase(w);
+        }
+    }
+
+    void Send(const std::string& bytes) {
+        if (::write(terminal_.fd(), bytes.data(), bytes.size()) < 0) {
+            // the other side is not there: the answer is lost, as on a real line
         }
     }
 
@@ -359,6 +370,11 @@ private:
         if (verb == "settings")
             return model_.Settings().dump(-1, ' ', false, json::error_handler_t::replace) + "\nend\n";
         if (verb == "mode") return std::string(model_.InSettingMode() ? "setting" : "normal") + "\nend\n";
+        if (verb == "release") {
+            for (const PendingWrite& w : writes_) Send(w.bytes);
+            writes_.clear();
+            return "ok\n";
+        }
         if (verb == "quit") {
             quit_ = true;
             return "ok\n";

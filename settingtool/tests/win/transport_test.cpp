@@ -11,7 +11,7 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
-#include "vprinter_control.h"
+#include "run_fixture.h"
 #include "win/app_messages.h"
 #include "win/port_channel.h"
 #include "win/run_worker.h"
@@ -19,47 +19,12 @@
 namespace qdr {
 namespace {
 
-// The value of one string field of a JSON log line ("" when absent or null).
-std::string Field(const std::string& line, const std::string& name) {
-    const std::string key = "\"" + name + "\":";
-    size_t at = line.find(key);
-    if (at == std::string::npos) return "";
-    at += key.size();
-    if (line.compare(at, 1, "\"") != 0) {
-        const size_t end = line.find_first_of(",}", at);
-        const std::string raw = line.substr(at, end - at);
-        return raw == "null" ? "" : raw;
-    }
-    const size_t end = line.find('"', at + 1);
-    return line.substr(at + 1, end - at - 1);
-}
-
-std::vector<std::string> Commands(const std::vector<std::string>& log) {
-    std::vector<std::string> out;
-    for (const std::string& l : log) out.push_back(Field(l, "command"));
-    return out;
-}
-
-class Lines final : public StatusSink {
-public:
-    std::vector<std::u16string> lines;
-    void Line(std::u16string_view text) override { lines.emplace_back(text); }
-};
-
-void NoMessageBox(const std::wstring&) {}
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
-class VPrinterTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
-        printer.Reset();
-    }
-    PrinterPort Com(int32_t baud = 9600) const { return PrinterPort{kPortCom, baud, printer.Com()}; }
-
-    test::VPrinter printer;
-};
+using test::Commands;
+using test::Field;
+using test::Lines;
+using test::NoMessageBox;
+using test::UnderWine;
+using test::VPrinterTest;
 
 using ChannelTest = VPrinterTest;
 
@@ -116,8 +81,8 @@ TEST_F(ChannelTest, ChunkedWriteAndAnswer) {
     const uint8_t message[] = {0x1B, 0x1B, 0x07, 'A', 'B', 'C', 'D', 'E', 'F', 'G'};
     EXPECT_EQ(channel.WriteChunked(message, 10, 1000, 4), 10);
     uint8_t answer[256] = {};
-    // The printer answers after its idle gap; a read within the time-out gets it.
-    Sleep(200);
+    // The printer answers once it has framed the message, which its log then shows.
+    ASSERT_TRUE(test::WaitUntil([&] { return printer.Log().size() == 1; }, 10000));
     EXPECT_EQ(channel.Read(answer, 256, 1000), 5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 5), "ERROR");  // a setting-mode command outside it
     const auto log = printer.Log();
@@ -175,6 +140,37 @@ TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
     EXPECT_TRUE(channel.Open(Com()));  // closing and opening again
 }
 
+// A channel that reads only once the printer has framed the message last written (its log
+// shows it), so that an answer the printer sends at once is on the line whatever the load of
+// the machine.
+class SettledChannel final : public PrinterChannel {
+public:
+    explicit SettledChannel(test::VPrinter& printer) : printer_(printer) {}
+    bool Open(const PrinterPort& port) override {
+        messages_ = printer_.Log().size();
+        return channel_.Open(port);
+    }
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        const int32_t written = channel_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+        if (length > 0 && written == length) ++messages_;
+        return written;
+    }
+    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+        WaitForPrinter();
+        return channel_.Read(buffer, capacity, timeoutMs);
+    }
+    // Until the printer has framed the message last written.
+    void WaitForPrinter() {
+        EXPECT_TRUE(test::WaitUntil([&] { return printer_.Log().size() >= messages_; }, 10000));
+    }
+    void Close() override { channel_.Close(); }
+
+private:
+    test::VPrinter& printer_;
+    PortChannel channel_;
+    size_t messages_ = 0;
+};
+
 class RunTest : public VPrinterTest {
 protected:
     SettingCatalog Job(std::initializer_list<std::pair<std::u16string, PanelEntry>> entries) {
@@ -195,6 +191,21 @@ protected:
         Lines sink;
         const bool result = RunJob(job, port < 0 ? printer.Com() : port, 9600, channel, sink, NoMessageBox);
         if (ok) *ok = result;
+        return sink.lines;
+    }
+
+    // Runs the job as Set does, each read once the printer has framed the message, and each
+    // wait of setting mode as long as the printer takes to send all it still holds.
+    std::vector<std::u16string> RunSettled(const SettingCatalog& job, bool& ok) {
+        SettledChannel channel(printer);
+        Lines sink;
+        SettingCatalog runCatalog = CatalogLoad(NoMessageBox);
+        SettingRun run(channel, sink, runCatalog, [&](uint32_t) {
+            channel.WaitForPrinter();
+            printer.Command("release");
+        });
+        ok = run.Run(job, printer.Com(), 9600);
+        sink.Line(kEndLine);
         return sink.lines;
     }
 };
@@ -232,11 +243,11 @@ TEST_F(RunTest, Scenarios) {
         {"a deferred item refused", Job({{u"打印位图", Pick(u"第二张")}, {u"清除开机LOGO", Type(u"")}}),
          {{"打印位图", "error"}}, {u"打印位图失败！", u"设置结束！"}, {"打印位图"}, false},
         // One read judges what it got: after the wait of setting mode both halves are there,
-        // without a wait only the first is.
-        {"split answer in setting mode", Job({{u"设置语言", Pick(u"西文")}}), {{"设置语言", "split:200"}},
+        // without a wait only the first is (the second is held until a wait lets it go).
+        {"split answer in setting mode", Job({{u"设置语言", Pick(u"西文")}}), {{"设置语言", "split:600000"}},
          {u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"},
          {"进入设置模式", "设置语言", "退出设置模式"}, true},
-        {"split answer after setting mode", Job({{u"清除开机LOGO", Type(u"")}}), {{"清除开机LOGO", "split:400"}},
+        {"split answer after setting mode", Job({{u"清除开机LOGO", Type(u"")}}), {{"清除开机LOGO", "split:600000"}},
          {u"清除开机LOGO失败！", u"设置结束！"}, {"清除开机LOGO"}, false},
         // The printer drops the line: what follows can be neither read nor written.
         {"the line drops", all(), {{"设置打印浓度", "hangup"}},
@@ -249,9 +260,8 @@ TEST_F(RunTest, Scenarios) {
         printer.Reset();
         for (const auto& [item, kind] : c.faults) printer.Fault(item, kind);
         bool ok = !c.ok;
-        EXPECT_EQ(Run(c.job, -1, &ok), c.lines);
+        EXPECT_EQ(RunSettled(c.job, ok), c.lines);
         EXPECT_EQ(ok, c.ok);
-        Sleep(450);  // late halves of split answers
         EXPECT_EQ(Commands(printer.Log()), c.commands);
     }
 }

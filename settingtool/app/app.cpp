@@ -12,5 +12,8 @@ int CWPNSettingToolApp::Run() {
     // The catalogue is loaded here, before any window: its message box comes first.
     CWPNSettingToolDlg dialog;
     dialog.DoModal();
+    // A worker that did not end within the bound must not see the program's static objects
+    // destroyed under it.
+    if (dialog.RunUnderWay()) ExitProcess(0);
     return 0;
 }

@@ -27,6 +27,7 @@ CWPNSettingToolDlg::CWPNSettingToolDlg()
       icon_(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_MAIN))) {}
 
 CWPNSettingToolDlg::~CWPNSettingToolDlg() {
+    StopRun();
     Destroy();
     panelObjects_.clear();
 }
@@ -89,6 +90,8 @@ bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result
                 result = 0;
                 return true;
             }
+            // The window closes (close box, Enter, Esc): no run may outlive it.
+            if (m.CommandId() == IDOK || m.CommandId() == IDCANCEL) StopRun();
             break;
         case qdr::WM_APP_LOG:
             if (m.lParam == 1) {
@@ -251,6 +254,10 @@ void CWPNSettingToolDlg::AppendStatus(const wchar_t* text) {
     status.Send(EM_SCROLLCARET);
 }
 
+void CWPNSettingToolDlg::StopRun() {
+    if (RunUnderWay() && runChannel_) qdr::StopWorker(worker_.get(), *runChannel_);
+}
+
 void CWPNSettingToolDlg::OnSet() {
     SendMessageW(hwnd(), qdr::WM_APP_LOG, 0, 1);
     HWND set = GetDlgItem(hwnd(), IDC_SET);
@@ -291,6 +298,7 @@ void CWPNSettingToolDlg::OnSet() {
     }
     job->baudRate = qdr::WToI(qdr::U16(baudText));
     job->window = hwnd();
+    runChannel_ = job->channel;
     // The worker owns the job from here; Set stays disabled until it says the run ended.
     worker_.reset(CreateThread(nullptr, 0, qdr::RunWorker, job.get(), 0, nullptr));
     if (worker_) {

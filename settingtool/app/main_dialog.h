@@ -13,6 +13,7 @@
 #include "app/item_panel.h"
 #include "core/catalog.h"
 #include "core/main_window_model.h"
+#include "win/port_channel.h"
 #include "winkit/dialog.h"
 
 class CWPNSettingToolDlg : public winkit::Dialog {
@@ -34,6 +35,9 @@ public:
     std::wstring StatusText() const;
     // The thread of the last run started (owned by the window until the next run).
     HANDLE WorkerThread() const { return worker_.get(); }
+    bool RunUnderWay() const { return worker_ && WaitForSingleObject(worker_.get(), 0) == WAIT_TIMEOUT; }
+    // Cancels a run under way and waits, for a bound, until its worker has ended.
+    void StopRun();
 
     static constexpr wchar_t kTitle[] = L"Orvanta打印机设置工具";
     static constexpr UINT kSetCheckState = WM_APP + 20;  // wParam: node, lParam: checked
@@ -57,4 +61,5 @@ private:
     std::wstring versionTexts_[6];
     HICON icon_ = nullptr;
     winkit::UniqueHandle worker_;
+    std::shared_ptr<qdr::PortChannel> runChannel_;  // the channel of the last run started
 };

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "win/app_messages.h"
-#include "win/port_channel.h"
 
 namespace qdr {
 
@@ -24,10 +23,24 @@ bool RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, P
 DWORD WINAPI RunWorker(LPVOID parameter) {
     std::unique_ptr<SetJob> job(static_cast<SetJob*>(parameter));
     WindowStatusSink sink(job->window);
-    PortChannel channel;
-    RunJob(job->items, job->portNumber, job->baudRate, channel, sink);
+    RunJob(job->items, job->portNumber, job->baudRate, *job->channel, sink);
     SendMessageW(job->window, WM_APP_ENABLE_SET, 1, 0);
     return 0;
+}
+
+bool StopWorker(HANDLE worker, PortChannel& channel, DWORD boundMs) {
+    channel.Cancel();
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // The worker blocks in SendMessage until this thread handles its message.
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= boundMs) return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+        const DWORD woke = MsgWaitForMultipleObjects(1, &worker, FALSE, boundMs - spent, QS_SENDMESSAGE);
+        if (woke == WAIT_OBJECT_0) return true;
+        if (woke != WAIT_OBJECT_0 + 1) return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0;
+    }
 }
 
 }  // namespace qdr

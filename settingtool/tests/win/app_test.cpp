@@ -44,6 +44,31 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+bool gMarkerSeen = false;
+LRESULT CALLBACK MarkerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_APP) gMarkerSeen = true;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Handles every message posted to this thread before the call, and what handling them posts:
+// a marker posted to a window of this thread comes after them (a modal loop in between
+// dispatches it too).
+void Settle() {
+    static const HWND marker = [] {
+        WNDCLASSW wc{};
+        wc.lpszClassName = L"QdrAppTestMarker";
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpfnWndProc = MarkerProc;
+        RegisterClassW(&wc);
+        return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }();
+    for (int round = 0; round < 2; ++round) {
+        gMarkerSeen = false;
+        PostMessageW(marker, WM_APP, 0, 0);
+        EXPECT_TRUE(PumpUntil([] { return gMarkerSeen; }, 30000));
+    }
+}
+
 std::wstring TempFile(const std::wstring& name, const std::vector<uint8_t>& bytes) {
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
@@ -168,7 +193,7 @@ TEST_F(AppTest, ClickOnACheckBox) {
         SetCursorPos(screen.x, screen.y);
         PostMessageW(Tree().hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.x, box.y));
         PostMessageW(Tree().hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(box.x, box.y));
-        PumpUntil([] { return false; }, 300);
+        Settle();
     };
     click();
     EXPECT_TRUE(Tree().IsChecked(node));
@@ -352,6 +377,30 @@ TEST_F(AppTest, WholeRunOnCom1) {
 
     SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), 0);
     EXPECT_EQ(dialog->StatusText(), L"");
+}
+
+// Closing the window while a run waits for the printer: the run's transfers are cancelled,
+// the window waits for the worker (handling the lines it still sends), and the printer never
+// gets the exit command.
+TEST_F(AppTest, ClosingDuringARunEndsTheRunFirst) {
+    qdr::test::VPrinter printer;
+    ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
+    printer.Reset();
+    ASSERT_TRUE(Tick(L"设置语言"));
+    ASSERT_TRUE(Tick(L"设置打印浓度"));
+    ASSERT_TRUE(Tick(L"设置纸传感器"));
+    Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
+    SelectPort(L"COM1:");
+    PressSet();
+    // The enter command and the first item have gone out: two items and the exit are left.
+    ASSERT_TRUE(PumpUntil([&] { return printer.Log().size() >= 2; }, 30000));
+    HANDLE worker = dialog->WorkerThread();
+    SendMessageW(dialog->hwnd(), WM_CLOSE, 0, 0);
+    Settle();  // the dialog turns WM_CLOSE into a posted IDCANCEL
+    EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << "the worker outlived the close";
+    const std::wstring status = dialog->StatusText();
+    EXPECT_EQ(status.substr(status.size() - 7), L"设置结束！\r\n");
+    for (const std::string& line : printer.Log()) EXPECT_EQ(line.find("退出设置模式"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "qdrset/cli.h"
 #include "qdrset/console.h"
+#include "qdrset/interrupt.h"
 #include "qdrset/transcript.h"
 #include "win/catalog_load.h"
 #include "win/port_channel.h"
@@ -30,7 +31,8 @@ constexpr char16_t kUsage[] =
     u"  show    an item's lists, entry limits and tips, and how to give its value\n"
     u"  build   the message bytes of each ITEM, collected as the Set button collects them\n"
     u"  set     sends the items to the printer as the Set button does, with its status lines;\n"
-    u"          exit code 0 when every item was answered well, 1 when the run failed\n"
+    u"          exit code 0 when every item was answered well, 1 when the run failed,\n"
+    u"          130 when Ctrl+C stopped it\n"
     u"  --job   reads more ITEM[=VALUE] lines from a UTF-8 file (# starts a comment line)\n"
     u"  --port  USB (the connected USB printer, default) or COMn; --baud defaults to 9600\n"
     u"  --transcript  also prints every message sent and every answer, with timings\n";
@@ -144,9 +146,11 @@ int Set(std::vector<std::u16string> args) {
     ConsoleStatusSink sink;
     sink.Line(kStartLine);
     PortChannel port_channel;
+    InterruptGuard interrupt(port_channel);
     cli::TranscriptChannel traced(port_channel, [](const std::u16string& line) { WriteOut(line + u"\n"); });
     PrinterChannel& channel = transcript ? static_cast<PrinterChannel&>(traced) : port_channel;
     const bool ok = RunJob(job, port, baud, channel, sink, CatalogMessageToStderr);
+    if (interrupt.Interrupted()) return Fail(u"qdrset: interrupted", kExitInterrupted);
     return ok ? cli::kExitOk : cli::kExitRunFailed;
 }
 

@@ -72,6 +72,35 @@ printf '# a profile\n设置打印速度=5\n\n设置关机时间=从不关\n' >"$
 out=$(qdrset set --port "$port" --baud 115200 --job "Z:$work/job.txt"); rc=$?
 [ $rc -eq 0 ] || fail "job file: exit code $rc: $out"
 
+# Ctrl+C in the middle of a run: the transfer under way is cancelled, the port closed and the
+# exit code 130; the printer never gets the exit command. The signal goes to the program's
+# own process (wine gives a 64-bit program a process of its own, named by its Windows path),
+# once the printer has taken the first item.
+printf '设置制造商名称=ABC\n设置打印浓度=3\n设置打印速度=2\n设置纸传感器=20\n设置语言=西文\n' >"$work/interrupt.txt"
+: >"$log"
+QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$exe" set --port "$port" --job "Z:$work/interrupt.txt" \
+  >"$work/interrupt.out" 2>"$work/interrupt.err" &
+runner=$!
+pid=
+for _ in $(seq 600); do
+  if grep -q '"command":"设置制造商名称"' "$log"; then
+    pid=$(ps -eo pid=,args= | grep -F -- "$work/interrupt.txt" | grep -v grep | awk '$2 ~ /^[A-Z]:\\/ {print $1}')
+    [ -n "$pid" ] && break
+  fi
+  sleep 0.05
+done
+if [ -n "$pid" ]; then
+  kill -INT "$pid"
+  wait "$runner"; rc=$?
+  [ $rc -eq 130 ] || fail "Ctrl+C: exit code $rc"
+  grep -q '^qdrset: interrupted' "$work/interrupt.err" || fail "Ctrl+C: no message"
+  grep -q '设置结束！' "$work/interrupt.out" || fail "Ctrl+C: the run did not come to its end"
+  ! grep -q '"command":"退出设置模式"' "$log" || fail "Ctrl+C: the exit command went out"
+else
+  fail "Ctrl+C: the run did not start"
+  wait "$runner"
+fi
+
 # No printer: the run's own message and exit code 1; usage and collect errors: 2.
 out=$(qdrset set --port COM63 设置语言=西文); rc=$?
 [ $rc -eq 1 ] && grep -q '打印机未连接！' <<<"$out" || fail "no printer: $rc $out"

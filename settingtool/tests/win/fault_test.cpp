@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "run_fixture.h"
 #include "system_call_override.h"
+#include "testkit/process_resources.h"
 #include "win/port_channel.h"
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
@@ -287,12 +288,6 @@ bool EndsWithoutHanging(const std::function<void()>& call) {
     return !hung;
 }
 
-DWORD HandleCount() {
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return count;
-}
-
 bool Reported(const std::wstring& text) {
     for (const std::wstring& r : gInjected.reports)
         if (r.find(text) != std::wstring::npos) return true;
@@ -452,7 +447,7 @@ TEST_F(FaultTest, FaultTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DWORD handlesBefore = HandleCount();
+        const DWORD handlesBefore = testkit::ProcessHandleCount();
         const PrinterPort port = RunPort(c.port < 0 ? printer.Com() : c.port, 9600);
         if (c.op != Op::kNone) {
             gInjected = Injected{};
@@ -505,14 +500,14 @@ TEST_F(FaultTest, FaultTable) {
             EXPECT_FALSE(channel.IsOpen());
             for (const std::wstring& r : c.reports) EXPECT_TRUE(Reported(r)) << "no report in the run " << Narrow(r);
         }
-        EXPECT_EQ(HandleCount(), handlesBefore) << "handles";
+        EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore) << "handles";
     }
 }
 
 // A USB printer unplugged after taking the first item's message: the rest fail at once, no
 // transfer waits for it, the run ends with its usual lines and the handle is closed.
 TEST_F(FaultTest, UsbPrinterUnpluggedMidRun) {
-    const DWORD handlesBefore = HandleCount();
+    const DWORD handlesBefore = testkit::ProcessHandleCount();
     {
         SystemCallOverrides o;
         Spy(o);
@@ -532,7 +527,7 @@ TEST_F(FaultTest, UsbPrinterUnpluggedMidRun) {
         ASSERT_NE(gInjected.usbHandle, INVALID_HANDLE_VALUE);
         EXPECT_EQ(std::set<HANDLE>(gInjected.closed.begin(), gInjected.closed.end()).count(gInjected.usbHandle), 1u);
     }
-    EXPECT_EQ(HandleCount(), handlesBefore);
+    EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
     EXPECT_EQ(test::Commands(printer.Log()), (std::vector<std::string>{"进入设置模式", "设置打印浓度"}));
 }
 
@@ -540,7 +535,7 @@ TEST_F(FaultTest, UsbPrinterUnpluggedMidRun) {
 // hang-up, under Wine): the rest fail without a transfer waiting out its time, and the
 // port is closed.
 TEST_F(FaultTest, PrinterHangsUpMidRun) {
-    const DWORD handlesBefore = HandleCount();
+    const DWORD handlesBefore = testkit::ProcessHandleCount();
     {
         SystemCallOverrides o;
         Spy(o);
@@ -555,14 +550,14 @@ TEST_F(FaultTest, PrinterHangsUpMidRun) {
         EXPECT_FALSE(channel.IsOpen());
         EXPECT_EQ(gInjected.closed.size(), 1u);
     }
-    EXPECT_EQ(HandleCount(), handlesBefore);
+    EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
     EXPECT_EQ(test::Commands(printer.Log()), (std::vector<std::string>{"进入设置模式", "设置打印浓度"}));
 }
 
 // Cancel from another thread ends a read that nothing would end, and every later transfer
 // and open of the channel fails without a system call.
 TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
-    const DWORD handlesBefore = HandleCount();
+    const DWORD handlesBefore = testkit::ProcessHandleCount();
     {
         winkit::UniqueHandle started(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         gInjected.readStarted = started.get();
@@ -595,7 +590,7 @@ TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
         EXPECT_FALSE(channel.Open(Com()));
         channel.Cancel();  // on a closed channel: nothing to do
     }
-    EXPECT_EQ(HandleCount(), handlesBefore);
+    EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
     EXPECT_TRUE(printer.Log().empty());
 }
 
@@ -614,7 +609,7 @@ TEST(PortListFaultTest, SpoolerAnswers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gInjected = Injected{};
-        const DWORD handlesBefore = HandleCount();
+        const DWORD handlesBefore = testkit::ProcessHandleCount();
         {
             SystemCallOverrides o;
             o.Set(gDiscoveryCalls.EnumPortsW, c.enumPorts);
@@ -624,7 +619,7 @@ TEST(PortListFaultTest, SpoolerAnswers) {
         if (!c.report.empty()) {
             EXPECT_TRUE(Reported(c.report));
         }
-        EXPECT_EQ(HandleCount(), handlesBefore);
+        EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
     }
 }
 

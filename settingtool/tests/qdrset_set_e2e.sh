@@ -73,24 +73,21 @@ out=$(qdrset set --port "$port" --baud 115200 --job "Z:$work/job.txt"); rc=$?
 [ $rc -eq 0 ] || fail "job file: exit code $rc: $out"
 
 # Ctrl+C in the middle of a run: the transfer under way is cancelled, the port closed and the
-# exit code 130; the printer never gets the exit command. The signal goes to the program's
-# own process (wine gives a 64-bit program a process of its own, named by its Windows path),
-# once the printer has taken the first item.
+# exit code 130; the printer never gets the exit command. Without captured output, wine-run
+# becomes wine's loader, so the signal goes to the program's own process; it is sent once the
+# printer has taken the first item.
 printf '设置制造商名称=ABC\n设置打印浓度=3\n设置打印速度=2\n设置纸传感器=20\n设置语言=西文\n' >"$work/interrupt.txt"
 : >"$log"
 QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$exe" set --port "$port" --job "Z:$work/interrupt.txt" \
   >"$work/interrupt.out" 2>"$work/interrupt.err" &
 runner=$!
-pid=
-for _ in $(seq 600); do
-  if grep -q '"command":"设置制造商名称"' "$log"; then
-    pid=$(ps -eo pid=,args= | grep -F -- "$work/interrupt.txt" | grep -v grep | awk '$2 ~ /^[A-Z]:\\/ {print $1}')
-    [ -n "$pid" ] && break
-  fi
+started=0
+for _ in $(seq 1200); do
+  grep -q '"command":"设置制造商名称"' "$log" && { started=1; break; }
   sleep 0.05
 done
-if [ -n "$pid" ]; then
-  kill -INT "$pid"
+if [ $started = 1 ]; then
+  kill -INT "$runner"
   wait "$runner"; rc=$?
   [ $rc -eq 130 ] || fail "Ctrl+C: exit code $rc"
   grep -q '^qdrset: interrupted' "$work/interrupt.err" || fail "Ctrl+C: no message"

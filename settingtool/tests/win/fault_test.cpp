@@ -302,6 +302,7 @@ protected:
         test::VPrinterTest::SetUp();
         gInjected = Injected{};
         gInjected.comNumber = printer.Com();
+        ASSERT_GT(testkit::ProcessHandleCount(), 0u) << "the handles cannot be counted";
         // Handles that the first run makes once and keeps (loaded modules, the Documents
         // folder, the port's device) are there before any count is taken.
         static bool warm = false;

@@ -13,6 +13,7 @@
 #include "core/setting_run.h"
 #include "win/catalog_load.h"
 #include "win/port_channel.h"
+#include "bench/wall_clock.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ public:
     int failures = 0;
     void Line(std::u16string_view text) override { failures += text.find(u"失败") != std::u16string_view::npos; }
 };
-
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 }  // namespace
 
@@ -74,9 +68,9 @@ int main() {
         qdr::PortChannel channel;
         Silent sink;
         qdr::SettingRun run(channel, sink, catalog, [](uint32_t ms) { Sleep(ms); });
-        const double start = Now();
+        const double start = qdr::bench::NowSeconds();
         const bool ok = run.Run(job, std::atoi(com), 9600);
-        const double took = Now() - start;
+        const double took = qdr::bench::NowSeconds() - start;
         if (!ok || sink.failures) {
             std::fprintf(stderr, "the run failed\n");
             return 1;

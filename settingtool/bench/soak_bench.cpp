@@ -12,6 +12,7 @@
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
+#include "bench/wall_clock.h"
 #include "core/text.h"
 #include "testkit/process_resources.h"
 #include "win/wide.h"
@@ -31,13 +32,6 @@ struct Resources {
 
 Resources Measure() {
     return Resources{testkit::ProcessHandleCount(), testkit::GdiObjectCount(), testkit::PrivateBytes()};
-}
-
-double Now() {
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
 // Handles this thread's messages until `done` holds; false after `timeoutMs`.
@@ -99,14 +93,14 @@ int main() {
     double seconds[kRuns + 1] = {};
     int checkpoint = 0;
     for (int run = 1; run <= kRuns; ++run) {
-        const double start = Now();
+        const double start = qdr::bench::NowSeconds();
         SendMessageW(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_SET, BN_CLICKED), 0);
         if (!PumpUntil([&] { return IsWindowEnabled(set) && WaitForSingleObject(dialog.WorkerThread(), 0) == WAIT_OBJECT_0; },
                        60000)) {
             std::fprintf(stderr, "run %d did not end\n", run);
             return 1;
         }
-        seconds[run] = Now() - start;
+        seconds[run] = qdr::bench::NowSeconds() - start;
         if (dialog.StatusText() != expected) {
             std::fprintf(stderr, "run %d went wrong:\n%s", run, qdr::Utf16ToUtf8(qdr::U16(dialog.StatusText())).c_str());
             return 1;
@@ -124,7 +118,9 @@ int main() {
     std::printf("after run  handles  GDI objects  private bytes  mean run (s, %d runs)\n", kPaceWindow);
     bool met = at[0].handles > 0;  // a count of 0 is no count
     for (int i = 0; i < 3; ++i) {
-        std::printf("%9d  %7lu  %11lu  %13llu  %.3f\n", kCheckpoints[i], at[i].handles, at[i].gdi,
+        // A 32-bit program under Wine has no count of its GDI objects.
+        const std::string gdi = at[0].gdi ? std::to_string(at[i].gdi) : "n/a";
+        std::printf("%9d  %7lu  %11s  %13llu  %.3f\n", kCheckpoints[i], at[i].handles, gdi.c_str(),
                     static_cast<unsigned long long>(at[i].privateBytes), pace(kCheckpoints[i]));
         met = met && at[i].handles <= at[0].handles && at[i].gdi <= at[0].gdi;
     }

@@ -138,6 +138,16 @@ protected:
             if (port.ItemText(i) == text) port.Select(i);
     }
 
+    // Two setting-mode items (设置纸传感器, 设置语言) and one sent after setting mode.
+    void PressSetForThreeItemsOnCom1() {
+        ASSERT_TRUE(Tick(L"设置语言"));
+        ASSERT_TRUE(Tick(L"清除开机LOGO"));
+        ASSERT_TRUE(Tick(L"设置纸传感器"));
+        Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
+        SelectPort(L"COM1:");
+        PressSet();
+    }
+
     std::unique_ptr<CWPNSettingToolDlg> dialog;
 };
 
@@ -356,12 +366,7 @@ TEST_F(AppTest, WholeRunOnCom1) {
     qdr::test::VPrinter printer;
     ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
     printer.Reset();
-    ASSERT_TRUE(Tick(L"设置语言"));
-    ASSERT_TRUE(Tick(L"清除开机LOGO"));
-    ASSERT_TRUE(Tick(L"设置纸传感器"));
-    Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
-    SelectPort(L"COM1:");
-    PressSet();
+    PressSetForThreeItemsOnCom1();
     EXPECT_FALSE(SetEnabled());  // until the run says it has ended
     ASSERT_TRUE(PumpUntil([&] { return SetEnabled(); }, 30000));
     EXPECT_EQ(dialog->StatusText(),
@@ -386,13 +391,9 @@ TEST_F(AppTest, ClosingDuringARunEndsTheRunFirst) {
     qdr::test::VPrinter printer;
     ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
     printer.Reset();
-    ASSERT_TRUE(Tick(L"设置语言"));
-    ASSERT_TRUE(Tick(L"设置打印浓度"));
-    ASSERT_TRUE(Tick(L"设置纸传感器"));
-    Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
-    SelectPort(L"COM1:");
-    PressSet();
-    // The enter command and the first item have gone out: two items and the exit are left.
+    PressSetForThreeItemsOnCom1();
+    // The enter command and the first item have gone out: an item, the exit and the item
+    // after setting mode are left.
     ASSERT_TRUE(PumpUntil([&] { return printer.Log().size() >= 2; }, 30000));
     HANDLE worker = dialog->WorkerThread();
     SendMessageW(dialog->hwnd(), WM_CLOSE, 0, 0);

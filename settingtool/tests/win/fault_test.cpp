@@ -126,6 +126,15 @@ BOOL WINAPI LineClearCommError(HANDLE, LPDWORD errors, LPCOMSTAT status) {
     gInjected.aborting = false;
     return TRUE;
 }
+// The printer's answer to write number `garbledWrite` (0: to every write) breaks the line
+// with the CE_ flags `lineErrors`.
+void GarbledAnswers(SystemCallOverrides& o, DWORD lineErrors, int garbledWrite = 0) {
+    gInjected.lineErrors = lineErrors;
+    gInjected.garbledWrite = garbledWrite;
+    o.Set(gChannelCalls.WriteFile, GarblingWriteFile);
+    o.Set(gChannelCalls.ReadFile, GarbledReadFile);
+    o.Set(gChannelCalls.ClearCommError, LineClearCommError);
+}
 
 // A read that no printer ever answers; a cancel ends it as the system would.
 BOOL WINAPI ReadNeverAnswered(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED o) {
@@ -398,38 +407,17 @@ TEST_F(FaultTest, FaultTable) {
         {"WaitForSingleObject returns WAIT_FAILED", [](auto& o) { o.Set(gChannelCalls.WaitForSingleObject, WaitFails); },
          com, Op::kRead, -1, itemsFail, {L"WaitForSingleObject(in Read)返回其他错误 (error 6)"}, -1},
         {"a framing error on every answer",
-         [](auto& o) {
-             gInjected.lineErrors = CE_FRAME;
-             o.Set(gChannelCalls.WriteFile, GarblingWriteFile);
-             o.Set(gChannelCalls.ReadFile, GarbledReadFile);
-             o.Set(gChannelCalls.ClearCommError, LineClearCommError);
-         },
+         [](auto& o) { GarbledAnswers(o, CE_FRAME); },
          com, Op::kRead, -1, lineError, {L"ClearCommError: framing"}, 0},
         {"a parity error on every answer",
-         [](auto& o) {
-             gInjected.lineErrors = CE_RXPARITY;
-             o.Set(gChannelCalls.WriteFile, GarblingWriteFile);
-             o.Set(gChannelCalls.ReadFile, GarbledReadFile);
-             o.Set(gChannelCalls.ClearCommError, LineClearCommError);
-         },
+         [](auto& o) { GarbledAnswers(o, CE_RXPARITY); },
          com, Op::kRead, -1, lineError, {L"ClearCommError: parity"}, 0},
         {"an overrun on every answer: no line of its own",
-         [](auto& o) {
-             gInjected.lineErrors = CE_OVERRUN | CE_BREAK;
-             o.Set(gChannelCalls.WriteFile, GarblingWriteFile);
-             o.Set(gChannelCalls.ReadFile, GarbledReadFile);
-             o.Set(gChannelCalls.ClearCommError, LineClearCommError);
-         },
+         [](auto& o) { GarbledAnswers(o, CE_OVERRUN | CE_BREAK); },
          com, Op::kRead, -1, itemsFail, {L"ClearCommError: overrun, break"}, 0},
         // Cleared, the error stays with its item: the next item and the exit go through.
         {"one framing error, then the line is clean",
-         [](auto& o) {
-             gInjected.lineErrors = CE_FRAME;
-             gInjected.garbledWrite = 2;
-             o.Set(gChannelCalls.WriteFile, GarblingWriteFile);
-             o.Set(gChannelCalls.ReadFile, GarbledReadFile);
-             o.Set(gChannelCalls.ClearCommError, LineClearCommError);
-         },
+         [](auto& o) { GarbledAnswers(o, CE_FRAME, 2); },
          com, Op::kNone, kAny,
          {u"进入设置模式成功！", u"设置打印浓度失败！", kLineErrorText, u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"},
          {L"ClearCommError: framing"}, -1},

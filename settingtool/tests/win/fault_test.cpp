@@ -332,6 +332,15 @@ protected:
         o.Set(gDiscoveryCalls.OutputDebugStringW, RecordedReport);
     }
 
+    // A printer just switched on, the replaced calls' state afresh, the spies, and a case's faults.
+    void Inject(SystemCallOverrides& o, const std::function<void(SystemCallOverrides&)>& faults) {
+        gInjected = Injected{};
+        gInjected.comNumber = printer.Com();
+        printer.Reset();
+        Spy(o);
+        faults(o);
+    }
+
     // Two setting-mode items and one sent after setting mode.
     static SettingCatalog Job() {
         SettingCatalog job;
@@ -439,12 +448,8 @@ TEST_F(FaultTest, FaultTable) {
         const DWORD handlesBefore = testkit::ProcessHandleCount();
         const PrinterPort port = RunPort(c.port < 0 ? printer.Com() : c.port, 9600);
         if (c.op != Op::kNone) {
-            gInjected = Injected{};
-            gInjected.comNumber = printer.Com();
-            printer.Reset();
             SystemCallOverrides overrides;
-            Spy(overrides);
-            c.inject(overrides);
+            Inject(overrides, c.inject);
             PortChannel channel;
             int32_t result = kAny;
             const bool ended = EndsWithoutHanging([&] {
@@ -474,12 +479,8 @@ TEST_F(FaultTest, FaultTable) {
             EXPECT_FALSE(channel.IsOpen());
         }
         {
-            gInjected = Injected{};
-            gInjected.comNumber = printer.Com();
-            printer.Reset();
             SystemCallOverrides overrides;
-            Spy(overrides);
-            c.inject(overrides);
+            Inject(overrides, c.inject);
             PortChannel channel;
             Lines sink;
             const bool ended = EndsWithoutHanging(

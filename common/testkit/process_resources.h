@@ -9,6 +9,7 @@
 #include <psapi.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -38,9 +39,8 @@ constexpr size_t kGdiCells = 0x10000;
 
 }  // namespace detail
 
-inline DWORD ProcessHandleCount() {
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+// The values of this process's handles as the system lists them (empty when it does not).
+inline std::vector<USHORT> ProcessHandleValues() {
     constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
     constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
     std::vector<uint8_t> buffer(1 << 16);
@@ -49,13 +49,29 @@ inline DWORD ProcessHandleCount() {
     while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
                                               &needed)) == kLengthMismatch)
         buffer.resize(needed > buffer.size() ? needed : buffer.size() * 2);
-    if (status < 0) return 0;
+    if (status < 0) return {};
     const ULONG total = *reinterpret_cast<const ULONG*>(buffer.data());
     const auto* handles = reinterpret_cast<const detail::SystemHandle*>(buffer.data() + sizeof(ULONG_PTR));
     const DWORD pid = GetCurrentProcessId();
-    count = 0;
-    for (ULONG i = 0; i < total; ++i) count += handles[i].ownerPid == pid;
-    return count;
+    std::vector<USHORT> values;
+    for (ULONG i = 0; i < total; ++i)
+        if (handles[i].ownerPid == pid) values.push_back(handles[i].value);
+    return values;
+}
+
+inline DWORD ProcessHandleCount() {
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return count;
+    return static_cast<DWORD>(ProcessHandleValues().size());
+}
+
+// The kind of object a handle of this process refers to ("Event", "File", "Thread").
+inline std::wstring HandleTypeName(USHORT value) {
+    alignas(8) uint8_t buffer[1024];
+    const HANDLE h = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value));
+    if (NtQueryObject(h, ObjectTypeInformation, buffer, sizeof buffer, nullptr) < 0) return L"?";
+    const UNICODE_STRING& name = reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer)->TypeName;
+    return std::wstring(name.Buffer, name.Length / sizeof(wchar_t));
 }
 
 inline DWORD GdiObjectCount() {

@@ -6,9 +6,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
@@ -90,6 +92,7 @@ int main() {
     const std::wstring expected = L"开始设置！\r\n清除开机LOGO成功！\r\n设置NFC校验密码成功！\r\n设置蓝牙类型成功！\r\n设置结束！\r\n";
 
     Resources at[3];
+    std::vector<USHORT> firstHandles;
     double seconds[kRuns + 1] = {};
     int checkpoint = 0;
     for (int run = 1; run <= kRuns; ++run) {
@@ -106,6 +109,7 @@ int main() {
             return 1;
         }
         if (run == kCheckpoints[checkpoint]) at[checkpoint++] = Measure();
+        if (run == 1) firstHandles = testkit::ProcessHandleValues();
     }
 
     auto pace = [&](int last) {
@@ -124,6 +128,13 @@ int main() {
                     static_cast<unsigned long long>(at[i].privateBytes), pace(kCheckpoints[i]));
         met = met && at[i].handles <= at[0].handles && at[i].gdi <= at[0].gdi;
     }
+    // What was opened after run 1 and is still there, for a reader to tell a leak from a
+    // handle that the system makes once, late.
+    // (The window keeps the thread handle of its last run until the next.)
+    const auto worker = static_cast<USHORT>(reinterpret_cast<ULONG_PTR>(dialog.WorkerThread()));
+    for (USHORT value : testkit::ProcessHandleValues())
+        if (value != worker && std::find(firstHandles.begin(), firstHandles.end(), value) == firstHandles.end())
+            std::printf("handle 0x%x opened after run 1: %s\n", value, qdr::Utf16ToUtf8(qdr::U16(testkit::HandleTypeName(value))).c_str());
     // The heap settles over the first runs; past that, a leak of even a few bytes a run shows.
     const double growth = static_cast<double>(at[2].privateBytes) - static_cast<double>(at[1].privateBytes);
     const bool memoryMet = growth <= 64 * 1024;

@@ -46,8 +46,8 @@ inline std::vector<USHORT> ProcessHandleValues() {
     std::vector<uint8_t> buffer(1 << 16);
     NTSTATUS status;
     ULONG needed = 0;
-    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                                              &needed)) == kLengthMismatch)
+    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
+                                              static_cast<ULONG>(buffer.size()), &needed)) == kLengthMismatch)
         buffer.resize(needed > buffer.size() ? needed : buffer.size() * 2);
     if (status < 0) return {};
     const ULONG total = *reinterpret_cast<const ULONG*>(buffer.data());

@@ -34,7 +34,8 @@ int main() {
     qdr::SettingCatalog catalog = qdr::CatalogLoad([](const std::wstring&) {});
     // An 8 x 8 picture for the download bitmap.
     std::vector<uint8_t> file(62 + 32, 0);
-    file[0] = 'B', file[1] = 'M', file[2] = static_cast<uint8_t>(file.size()), file[10] = 62, file[18] = 8, file[22] = 8;
+    file[0] = 'B', file[1] = 'M', file[2] = static_cast<uint8_t>(file.size()), file[10] = 62, file[18] = 8,
+    file[22] = 8;
     file[28] = 1;
     qdr::MonoBitmap picture;
     qdr::ConvertBitmapFile(file.data(), file.size(), qdr::kDownloadBitmapLimits, picture);
@@ -59,8 +60,8 @@ int main() {
     const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     const double readHoldS = wine ? 0.100 : 0.0;
     const size_t items = job.size();
-    const double floorS = qdr::kSettingModeWaitMs / 1000.0 * static_cast<double>(items + 1) +
-                          readHoldS * static_cast<double>(items + 2);
+    const double floorS =
+        qdr::kSettingModeWaitMs / 1000.0 * static_cast<double>(items + 1) + readHoldS * static_cast<double>(items + 2);
 
     constexpr int kRuns = 3;
     double best = 1e9;

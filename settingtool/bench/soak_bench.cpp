@@ -89,7 +89,8 @@ int main() {
     for (int i = 0; i < port.Count(); ++i)
         if (port.ItemText(i) == comName) port.Select(i);
     HWND set = GetDlgItem(dialog.hwnd(), IDC_SET);
-    const std::wstring expected = L"开始设置！\r\n清除开机LOGO成功！\r\n设置NFC校验密码成功！\r\n设置蓝牙类型成功！\r\n设置结束！\r\n";
+    const std::wstring expected =
+        L"开始设置！\r\n清除开机LOGO成功！\r\n设置NFC校验密码成功！\r\n设置蓝牙类型成功！\r\n设置结束！\r\n";
 
     Resources at[3];
     std::vector<USHORT> firstHandles;
@@ -98,14 +99,16 @@ int main() {
     for (int run = 1; run <= kRuns; ++run) {
         const double start = qdr::bench::NowSeconds();
         SendMessageW(dialog.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_SET, BN_CLICKED), 0);
-        if (!PumpUntil([&] { return IsWindowEnabled(set) && WaitForSingleObject(dialog.WorkerThread(), 0) == WAIT_OBJECT_0; },
-                       60000)) {
+        if (!PumpUntil(
+                [&] { return IsWindowEnabled(set) && WaitForSingleObject(dialog.WorkerThread(), 0) == WAIT_OBJECT_0; },
+                60000)) {
             std::fprintf(stderr, "run %d did not end\n", run);
             return 1;
         }
         seconds[run] = qdr::bench::NowSeconds() - start;
         if (dialog.StatusText() != expected) {
-            std::fprintf(stderr, "run %d went wrong:\n%s", run, qdr::Utf16ToUtf8(qdr::U16(dialog.StatusText())).c_str());
+            std::fprintf(stderr, "run %d went wrong:\n%s", run,
+                         qdr::Utf16ToUtf8(qdr::U16(dialog.StatusText())).c_str());
             return 1;
         }
         if (run == kCheckpoints[checkpoint]) at[checkpoint++] = Measure();
@@ -134,7 +137,8 @@ int main() {
     const auto worker = static_cast<USHORT>(reinterpret_cast<ULONG_PTR>(dialog.WorkerThread()));
     for (USHORT value : testkit::ProcessHandleValues())
         if (value != worker && std::find(firstHandles.begin(), firstHandles.end(), value) == firstHandles.end())
-            std::printf("handle 0x%x opened after run 1: %s\n", value, qdr::Utf16ToUtf8(qdr::U16(testkit::HandleTypeName(value))).c_str());
+            std::printf("handle 0x%x opened after run 1: %s\n", value,
+                        qdr::Utf16ToUtf8(qdr::U16(testkit::HandleTypeName(value))).c_str());
     // The heap settles over the first runs; past that, a leak of even a few bytes a run shows.
     const double growth = static_cast<double>(at[2].privateBytes) - static_cast<double>(at[1].privateBytes);
     const bool memoryMet = growth <= 64 * 1024;

@@ -83,13 +83,16 @@ protected:
 };
 
 TEST_F(SettingRunTest, SettingModeAroundItsItemsThenTheOthersInKeyOrder) {
-    const SettingCatalog job = Job({{u"清除开机LOGO", Type(u"")}, {u"设置语言", Pick(u"简体中文")},
-                                    {u"设置蓝牙类型", Pick(u"打印机类型")}, {u"设置打印浓度", Pick(u"3")}});
+    const SettingCatalog job = Job({{u"清除开机LOGO", Type(u"")},
+                                    {u"设置语言", Pick(u"简体中文")},
+                                    {u"设置蓝牙类型", Pick(u"打印机类型")},
+                                    {u"设置打印浓度", Pick(u"3")}});
     EXPECT_TRUE(run.Run(job, 3, 19200));
-    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
-                                                       u"退出设置模式成功！", u"清除开机LOGO成功！", u"设置蓝牙类型成功！"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
+                                           u"退出设置模式成功！", u"清除开机LOGO成功！", u"设置蓝牙类型成功！"}));
     EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"1B09", u"1BFD02", u"1B1601", u"1B15", u"1D284C02003130",
-                                                           u"1B1406303430363830"}));
+                                                            u"1B1406303430363830"}));
     EXPECT_EQ(sleeps, (std::vector<uint32_t>{500, 500, 500}));  // enter and the setting-mode items only
     ASSERT_EQ(channel.opened.size(), 1u);
     EXPECT_EQ(channel.opened[0].kind, kPortCom);
@@ -108,11 +111,14 @@ TEST_F(SettingRunTest, NoSettingModeWithoutItsItemsAndUsbForPortZero) {
 
 TEST_F(SettingRunTest, AFailedSettingModeItemStopsTheDeferredOnesButNotTheOthers) {
     channel.answers[u"1B1601"] = "ERROR";
-    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"简体中文")}, {u"设置打印浓度", Pick(u"3")},
-                              {u"设置打印速度", Pick(u"2")}, {u"清除开机LOGO", Type(u"")}}),
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"简体中文")},
+                              {u"设置打印浓度", Pick(u"3")},
+                              {u"设置打印速度", Pick(u"2")},
+                              {u"清除开机LOGO", Type(u"")}}),
                          1, 9600));
-    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印速度成功！",
-                                                       u"设置语言失败！", u"退出设置模式成功！"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印速度成功！",
+                                           u"设置语言失败！", u"退出设置模式成功！"}));
     EXPECT_EQ(channel.closes, 1);
 }
 
@@ -131,7 +137,8 @@ TEST_F(SettingRunTest, EnterAndExitFailures) {
     sink.lines.clear();
     channel.writeResults = {{u"1B15", -1}};
     EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
-    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式失败！"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式失败！"}));
     EXPECT_EQ(channel.closes, 2);
 }
 
@@ -145,7 +152,8 @@ TEST_F(SettingRunTest, ChannelThatDoesNotOpen) {
 TEST_F(SettingRunTest, MissingSettingModeCommandsSendNothingAndSucceed) {
     runCatalog.clear();  // the run's catalogue could not be loaded
     EXPECT_TRUE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
-    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！"}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！"}));
     EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"", u"1B1600", u""}));
 }
 
@@ -172,7 +180,8 @@ TEST_F(SettingRunTest, LineErrorsPointAtThePortSettingsOncePerRun) {
          {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言失败！", line, u"退出设置模式成功！"}},
         {"met where nothing fails",
          {{u"1B15", "<framing>"}},
-         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO成功！"}},
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！",
+          u"清除开机LOGO成功！"}},
         {"on the item after setting mode",
          {{u"1D284C02003130", "<parity>"}},
          {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO失败！",
@@ -196,8 +205,8 @@ TEST_F(SettingRunTest, JudgingAnswers) {
         std::string answer;
         bool ok;
     } cases[] = {
-        {"OK", true},       {"OK\r\n", true}, {"ERROR", false},     {"OK ERROR", false},
-        {"ok", false},      {"", true},       {"<fail>", false},    {std::string("O\0K", 3), false},
+        {"OK", true},     {"OK\r\n", true}, {"ERROR", false},  {"OK ERROR", false},
+        {"ok", false},    {"", true},       {"<fail>", false}, {std::string("O\0K", 3), false},
         {"xxOKxx", true},
     };
     const SettingItem item = *Job({{u"设置语言", Pick(u"西文")}}).Find(u"设置语言");

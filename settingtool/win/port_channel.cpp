@@ -24,7 +24,9 @@ private:
     SRWLOCK& lock_;
 };
 
-winkit::UniqueHandle NewEvent() { return winkit::UniqueHandle(gChannelCalls.CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+winkit::UniqueHandle NewEvent() {
+    return winkit::UniqueHandle(gChannelCalls.CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ std::wstring LineErrorText(uint32_t flags) {
     static const struct {
         uint32_t flag;
         const wchar_t* name;
-    } kNames[] = {{kLineFraming, L"framing"}, {kLineParity, L"parity"}, {kLineOverrun, L"overrun"}, {kLineBreak, L"break"}};
+    } kNames[] = {
+        {kLineFraming, L"framing"}, {kLineParity, L"parity"}, {kLineOverrun, L"overrun"}, {kLineBreak, L"break"}};
     std::wstring text;
     for (const auto& n : kNames) {
         if (!(flags & n.flag)) continue;
@@ -54,16 +57,20 @@ bool PortChannel::Open(const PrinterPort& port) {
     lineErrors_ = 0;
     if (cancelled_) return false;
     switch (port.kind) {
-        case kPortCom: return OpenCom(port);
-        case kPortLpt: return OpenLpt(port);
-        case kPortUsb: return OpenUsb(port);
-        default: return false;
+        case kPortCom:
+            return OpenCom(port);
+        case kPortLpt:
+            return OpenLpt(port);
+        case kPortUsb:
+            return OpenUsb(port);
+        default:
+            return false;
     }
 }
 
 bool PortChannel::OpenCom(const PrinterPort& port) {
-    ChannelFile h(gChannelCalls.CreateFileW(ComDeviceName(port.number).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    ChannelFile h(gChannelCalls.CreateFileW(ComDeviceName(port.number).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!h) {
         ReportPortError(L"CreateFile", false);
         ReportPortError(L"没有找到指定的COM端口", false);
@@ -157,11 +164,10 @@ void PortChannel::ClearLineErrors() {
 }
 
 void PortChannel::ReapWrites() {
-    pendingWrites_.erase(std::remove_if(pendingWrites_.begin(), pendingWrites_.end(),
-                                        [](const std::unique_ptr<Request>& r) {
-                                            return HasOverlappedIoCompleted(&r->overlapped);
-                                        }),
-                         pendingWrites_.end());
+    pendingWrites_.erase(
+        std::remove_if(pendingWrites_.begin(), pendingWrites_.end(),
+                       [](const std::unique_ptr<Request>& r) { return HasOverlappedIoCompleted(&r->overlapped); }),
+        pendingWrites_.end());
 }
 
 size_t PortChannel::PendingWrites() {
@@ -186,8 +192,8 @@ int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeou
     request->bytes.assign(bytes, bytes + std::max(length, 0));
 
     DWORD written = 0;
-    if (gChannelCalls.WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()), &written,
-                  &request->overlapped))
+    if (gChannelCalls.WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()),
+                                &written, &request->overlapped))
         return static_cast<int32_t>(written);
     const DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {

@@ -69,7 +69,8 @@ void ReportPortError(const std::wstring& text, bool withLastError) {
 
 std::vector<std::wstring> ListPorts() {
     DWORD needed = 0, returned = 0;
-    if (gDiscoveryCalls.EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (gDiscoveryCalls.EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
         ReportPortError(L"GetLastError: Error 122", false);
         return {};
     }
@@ -93,7 +94,8 @@ std::wstring UsbPortParametersKey(const std::wstring& interfacePath) {
 }
 
 std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
-    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    winkit::UniqueDevInfo set(
+        gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
         ReportPortError(L"无法获取指定设备信息集!", false);
         return std::nullopt;
@@ -116,19 +118,20 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
             continue;
         }
         winkit::UniqueHKey key;
-        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ, key.put()) !=
-            ERROR_SUCCESS)
+        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ,
+                                          key.put()) != ERROR_SUCCESS)
             continue;
         DWORD number = 0, size = sizeof number;
-        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr, reinterpret_cast<BYTE*>(&number), &size) !=
-            ERROR_SUCCESS) {
+        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
+                                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS) {
             ReportPortError(L"错误：无法读取注册表信息", false);
             return std::nullopt;
         }
         if (L"USB00" + std::to_wstring(number) == portName) candidate = detail.path;
     }
     if (!candidate) {
-        ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!", false);
+        ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!",
+                        false);
     }
     return candidate;
 }
@@ -149,7 +152,8 @@ bool RescanDevice(const std::wstring& instanceId) {
 }
 
 std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
-    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    winkit::UniqueDevInfo set(
+        gDiscoveryCalls.SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
         ReportPortError(L"SetupDiGetClassDevs!", true);
         return L"";
@@ -157,7 +161,8 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
     std::wstring result;
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
-    for (DWORD index = 0; gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
+    for (DWORD index = 0;
+         gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
         InterfaceDetail detail;
         const DetailResult read = ReadDetail(set.get(), iface, detail);
         if (read == DetailResult::kNoMemory) continue;
@@ -167,8 +172,8 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
         }
         wchar_t friendly[260] = {};
         if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set.get(), &detail.device, SPDRP_FRIENDLYNAME, nullptr,
-                                               reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof(wchar_t),
-                                               nullptr)) {
+                                                               reinterpret_cast<BYTE*>(friendly),
+                                                               sizeof friendly - sizeof(wchar_t), nullptr)) {
             ReportPortError(L"SetupDiGetDeviceRegistryProperty", true);
             return L"";
         }
@@ -221,7 +226,8 @@ std::wstring ResolveLptDevice(const std::wstring& lptName) {
     for (DWORD index = 0; gDiscoveryCalls.SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
         wchar_t name[130] = {};  // 260 bytes
         if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set.get(), &device, SPDRP_FRIENDLYNAME, nullptr,
-                                               reinterpret_cast<BYTE*>(name), sizeof name - sizeof(wchar_t), nullptr))
+                                                               reinterpret_cast<BYTE*>(name),
+                                                               sizeof name - sizeof(wchar_t), nullptr))
             continue;
         if (std::wstring(name).find(lptName) != std::wstring::npos) {
             friendlyName = name;
@@ -230,7 +236,8 @@ std::wstring ResolveLptDevice(const std::wstring& lptName) {
     }
     if (friendlyName.empty()) return L"";
     const size_t at = friendlyName.find(L"(LPT");
-    const std::wstring shortName = at == std::wstring::npos ? friendlyName.substr(0, 4) : friendlyName.substr(at + 1, 4);
+    const std::wstring shortName =
+        at == std::wstring::npos ? friendlyName.substr(0, 4) : friendlyName.substr(at + 1, 4);
     const std::wstring printer = FindLptPrinterDevice(shortName);
     if (printer.empty()) return shortName;
     const size_t amp = printer.rfind(L'&');

@@ -20,7 +20,7 @@ namespace qdr {
 
 struct SetJob {
     HWND window = nullptr;
-    SettingCatalog items;  // copies, each with the value its panel collected
+    SettingCatalog items;    // copies, each with the value its panel collected
     int32_t portNumber = 0;  // 0: the USB printer; N: COMN
     int32_t baudRate = 9600;
     // The run's channel, shared with the window, which may cancel it from its own thread.

@@ -73,8 +73,8 @@ std::wstring TempFile(const std::wstring& name, const std::vector<uint8_t>& byte
     wchar_t dir[MAX_PATH];
     GetTempPathW(MAX_PATH, dir);
     const std::wstring path = std::wstring(dir) + name;
-    std::ofstream(path.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                         static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path.c_str(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -155,7 +155,8 @@ TEST_F(AppTest, TreeOfTheCatalogue) {
     std::vector<std::wstring> roots;
     for (HTREEITEM r : Roots()) roots.push_back(Tree().ItemText(r));
     EXPECT_EQ(roots, (std::vector<std::wstring>{L"打印机设置", L"正常模式设置", L"蓝牙设置"}));
-    for (const wchar_t* hidden : {L"进入设置模式", L"退出设置模式", L"设置蓝牙主从角色", L"设置黑标位置", L"设置指令集"})
+    for (const wchar_t* hidden :
+         {L"进入设置模式", L"退出设置模式", L"设置蓝牙主从角色", L"设置黑标位置", L"设置指令集"})
         EXPECT_EQ(Node(hidden), nullptr);
     EXPECT_EQ(Tree().ItemText(Tree().Child(Roots()[0])), L"下载位图");
     EXPECT_EQ(Tree().ItemText(Tree().Child(Roots()[2])), L"设置密码使能");

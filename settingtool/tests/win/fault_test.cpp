@@ -39,16 +39,16 @@ struct Injected {
     int garbledWrite = 0;   // the write whose answer breaks the line (0: every write's)
     bool aborting = false;  // abort on error: transfers are refused until ClearCommError
     int writes = 0, reads = 0;
-    int waits = 0;          // waits for a request: WaitForSingleObject, GetOverlappedResult with bWait
-    HANDLE stuckEvent = nullptr;  // the event of the last request refused at once
+    int waits = 0;                      // waits for a request: WaitForSingleObject, GetOverlappedResult with bWait
+    HANDLE stuckEvent = nullptr;        // the event of the last request refused at once
     OVERLAPPED* pendingRead = nullptr;  // a read that no printer will ever answer
     HANDLE readStarted = nullptr;       // set when that read has started
-    int comNumber = 0;      // the virtual printer's COM port, behind the fake USB printer
+    int comNumber = 0;                  // the virtual printer's COM port, behind the fake USB printer
     HANDLE usbHandle = INVALID_HANDLE_VALUE;
     int unplugAtWrite = 0;  // the USB printer goes after taking this write
     bool unplugged = false;
     int waitsUnplugged = 0;
-    int timeouts = 0;       // waits that ran out their time
+    int timeouts = 0;  // waits that ran out their time
     std::vector<HANDLE> closed;
     std::vector<std::wstring> reports;
 };
@@ -345,7 +345,8 @@ protected:
     static SettingCatalog Job() {
         SettingCatalog job;
         for (const auto& [name, choice] : {std::pair<std::u16string, std::u16string>{u"设置打印浓度", u"3"},
-                                           {u"设置语言", u"西文"}, {u"清除开机LOGO", u""}}) {
+                                           {u"设置语言", u"西文"},
+                                           {u"清除开机LOGO", u""}}) {
             SettingItem item = test::Item(name);
             PanelEntry entry;
             if (!choice.empty()) entry.choices.push_back(choice);
@@ -365,23 +366,26 @@ const std::u16string kLineErrorText(kLineErrorLine);
 TEST_F(FaultTest, FaultTable) {
     using Lines16 = std::vector<std::u16string>;
     const Lines16 notConnected{u"打印机未连接！", u"设置结束！"};
-    const Lines16 itemsFail{u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！", u"退出设置模式成功！", u"设置结束！"};
+    const Lines16 itemsFail{u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！", u"退出设置模式成功！",
+                            u"设置结束！"};
     const Lines16 enterFails{u"进入设置模式失败！", u"设置结束！"};
-    const Lines16 lineError{u"进入设置模式成功！", u"设置打印浓度失败！", kLineErrorText, u"设置语言失败！",
-                            u"退出设置模式成功！", u"设置结束！"};
-    const Lines16 allWell{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！",
-                          u"清除开机LOGO成功！", u"设置结束！"};
+    const Lines16 lineError{u"进入设置模式成功！", u"设置打印浓度失败！", kLineErrorText,
+                            u"设置语言失败！",     u"退出设置模式成功！", u"设置结束！"};
+    const Lines16 allWell{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
+                          u"退出设置模式成功！", u"清除开机LOGO成功！", u"设置结束！"};
     const int32_t usb = 0, com = -1;
 
+    // A case to a few lines, as a table reads.
+    // clang-format off
     const struct Case {
         const char* name;
         std::function<void(SystemCallOverrides&)> inject;
-        int32_t port;  // the run's port number (-1: the virtual printer's COM port)
-        Op op;         // the channel call that meets the fault
+        int32_t port;   // the run's port number (-1: the virtual printer's COM port)
+        Op op;          // the channel call that meets the fault
         int32_t result;
         Lines16 lines;  // a whole run under the same fault
         std::vector<std::wstring> reports;
-        int waits;     // waits for a request in the call (-1: not counted)
+        int waits;      // waits for a request in the call (-1: not counted)
     } cases[] = {
         {"CreateFileW fails with 2", [](auto& o) { o.Set(gChannelCalls.CreateFileW, CreateFileFails<2>); }, com,
          Op::kOpen, kNotOpened, notConnected, {L"CreateFile", L"没有找到指定的COM端口"}, -1},
@@ -443,6 +447,7 @@ TEST_F(FaultTest, FaultTable) {
          },
          usb, Op::kOpen, kOpened, allWell, {}, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DWORD handlesBefore = testkit::ProcessHandleCount();
@@ -510,8 +515,8 @@ TEST_F(FaultTest, UsbPrinterUnpluggedMidRun) {
         PortChannel channel;
         Lines sink;
         EXPECT_TRUE(EndsWithoutHanging([&] { RunJob(Job(), 0, 9600, channel, sink, test::NoMessageBox); }));
-        EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！",
-                                                           u"退出设置模式失败！", u"设置结束！"}));
+        EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度失败！",
+                                                           u"设置语言失败！", u"退出设置模式失败！", u"设置结束！"}));
         EXPECT_TRUE(gInjected.unplugged);
         EXPECT_EQ(gInjected.waitsUnplugged, 0);
         ASSERT_NE(gInjected.usbHandle, INVALID_HANDLE_VALUE);
@@ -534,8 +539,8 @@ TEST_F(FaultTest, PrinterHangsUpMidRun) {
         PortChannel channel;
         Lines sink;
         EXPECT_TRUE(EndsWithoutHanging([&] { RunJob(Job(), printer.Com(), 9600, channel, sink, test::NoMessageBox); }));
-        EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！",
-                                                           u"退出设置模式失败！", u"设置结束！"}));
+        EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度失败！",
+                                                           u"设置语言失败！", u"退出设置模式失败！", u"设置结束！"}));
         EXPECT_EQ(gInjected.timeouts, 0);
         EXPECT_FALSE(channel.IsOpen());
         EXPECT_EQ(gInjected.closed.size(), 1u);

@@ -67,9 +67,9 @@ TEST_F(ChannelTest, SecondOpenOfAHeldPortFails) {
 TEST_F(ChannelTest, OpenFailures) {
     PortChannel channel;
     EXPECT_FALSE(channel.Open(PrinterPort{7, 9600, printer.Com()}));  // no such kind
-    EXPECT_FALSE(channel.Open(PrinterPort{kPortCom, 9600, 63}));       // no such port
-    EXPECT_FALSE(channel.Open(PrinterPort{kPortUsb, 9600, 0}));        // no USB printer here
-    channel.Close();                                                   // closing a closed channel
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortCom, 9600, 63}));      // no such port
+    EXPECT_FALSE(channel.Open(PrinterPort{kPortUsb, 9600, 0}));       // no USB printer here
+    channel.Close();                                                  // closing a closed channel
     EXPECT_EQ(ComDeviceName(0), L"COM1:");
     EXPECT_EQ(ComDeviceName(3), L"COM3:");
     EXPECT_EQ(ComDeviceName(12), L"\\\\.\\COM12");
@@ -212,7 +212,9 @@ protected:
 
 TEST_F(RunTest, Scenarios) {
     const auto all = [&] {
-        return Job({{u"设置语言", Pick(u"简体中文")}, {u"设置打印浓度", Pick(u"3")}, {u"设置蓝牙类型", Pick(u"打印机类型")},
+        return Job({{u"设置语言", Pick(u"简体中文")},
+                    {u"设置打印浓度", Pick(u"3")},
+                    {u"设置蓝牙类型", Pick(u"打印机类型")},
                     {u"清除开机LOGO", Type(u"")}});
     };
     SettingItem empty;  // an item whose message is empty
@@ -228,32 +230,64 @@ TEST_F(RunTest, Scenarios) {
         std::vector<std::string> commands;  // what the printer received, in order
         bool ok;
     } cases[] = {
-        {"everything answered", all(), {},
+        {"everything answered",
+         all(),
+         {},
          {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO成功！",
           u"设置蓝牙类型成功！", u"设置结束！"},
-         {"进入设置模式", "设置打印浓度", "设置语言", "退出设置模式", "清除开机LOGO", "设置蓝牙类型"}, true},
-        {"no setting-mode items", Job({{u"打印位图", Pick(u"第二张")}, {u"清除开机LOGO", Type(u"")}}), {},
-         {u"打印位图成功！", u"清除开机LOGO成功！", u"设置结束！"}, {"打印位图", "清除开机LOGO"}, true},
-        {"a setting-mode item refused", all(), {{"设置打印浓度", "error"}},
+         {"进入设置模式", "设置打印浓度", "设置语言", "退出设置模式", "清除开机LOGO", "设置蓝牙类型"},
+         true},
+        {"no setting-mode items",
+         Job({{u"打印位图", Pick(u"第二张")}, {u"清除开机LOGO", Type(u"")}}),
+         {},
+         {u"打印位图成功！", u"清除开机LOGO成功！", u"设置结束！"},
+         {"打印位图", "清除开机LOGO"},
+         true},
+        {"a setting-mode item refused",
+         all(),
+         {{"设置打印浓度", "error"}},
          {u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"},
-         {"进入设置模式", "设置打印浓度", "设置语言", "退出设置模式"}, false},
-        {"no answer counts as success", Job({{u"设置语言", Pick(u"西文")}}), {{"设置语言", "silent"}},
+         {"进入设置模式", "设置打印浓度", "设置语言", "退出设置模式"},
+         false},
+        {"no answer counts as success",
+         Job({{u"设置语言", Pick(u"西文")}}),
+         {{"设置语言", "silent"}},
          {u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"},
-         {"进入设置模式", "设置语言", "退出设置模式"}, true},
-        {"a deferred item refused", Job({{u"打印位图", Pick(u"第二张")}, {u"清除开机LOGO", Type(u"")}}),
-         {{"打印位图", "error"}}, {u"打印位图失败！", u"设置结束！"}, {"打印位图"}, false},
+         {"进入设置模式", "设置语言", "退出设置模式"},
+         true},
+        {"a deferred item refused",
+         Job({{u"打印位图", Pick(u"第二张")}, {u"清除开机LOGO", Type(u"")}}),
+         {{"打印位图", "error"}},
+         {u"打印位图失败！", u"设置结束！"},
+         {"打印位图"},
+         false},
         // One read judges what it got: after the wait of setting mode both halves are there,
         // without a wait only the first is (the second is held until a wait lets it go).
-        {"split answer in setting mode", Job({{u"设置语言", Pick(u"西文")}}), {{"设置语言", "split:600000"}},
+        {"split answer in setting mode",
+         Job({{u"设置语言", Pick(u"西文")}}),
+         {{"设置语言", "split:600000"}},
          {u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"},
-         {"进入设置模式", "设置语言", "退出设置模式"}, true},
-        {"split answer after setting mode", Job({{u"清除开机LOGO", Type(u"")}}), {{"清除开机LOGO", "split:600000"}},
-         {u"清除开机LOGO失败！", u"设置结束！"}, {"清除开机LOGO"}, false},
+         {"进入设置模式", "设置语言", "退出设置模式"},
+         true},
+        {"split answer after setting mode",
+         Job({{u"清除开机LOGO", Type(u"")}}),
+         {{"清除开机LOGO", "split:600000"}},
+         {u"清除开机LOGO失败！", u"设置结束！"},
+         {"清除开机LOGO"},
+         false},
         // The printer drops the line: what follows can be neither read nor written.
-        {"the line drops", all(), {{"设置打印浓度", "hangup"}},
+        {"the line drops",
+         all(),
+         {{"设置打印浓度", "hangup"}},
          {u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言失败！", u"退出设置模式失败！", u"设置结束！"},
-         {"进入设置模式", "设置打印浓度"}, false},
-        {"an empty message", withEmpty, {}, {u"清除开机LOGO成功！", u"空成功！", u"设置结束！"}, {"清除开机LOGO"}, true},
+         {"进入设置模式", "设置打印浓度"},
+         false},
+        {"an empty message",
+         withEmpty,
+         {},
+         {u"清除开机LOGO成功！", u"空成功！", u"设置结束！"},
+         {"清除开机LOGO"},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

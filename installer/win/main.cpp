@@ -2,5 +2,9 @@
 #include <windows.h>
 
 #include "win/app.h"
+#include "winkit/dll_search.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return hbt::theApp.Run(GetCommandLineW()); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    winkit::LimitDllSearchToSystemFolder();
+    return hbt::theApp.Run(GetCommandLineW());
+}

@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include "app/app.h"
+#include "winkit/dll_search.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    winkit::LimitDllSearchToSystemFolder();
     CWPNSettingToolApp app;
     return app.Run();
 }

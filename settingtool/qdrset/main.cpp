@@ -16,6 +16,7 @@
 #include "win/port_channel.h"
 #include "win/run_worker.h"
 #include "win/wide.h"
+#include "winkit/dll_search.h"
 #include "winkit/handles.h"
 
 namespace qdr {
@@ -197,6 +198,7 @@ int Main(std::vector<std::u16string> args) {
 }  // namespace qdr
 
 int wmain(int argc, wchar_t** argv) {
+    winkit::LimitDllSearchToSystemFolder();
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(qdr::U16(argv[i]));
     return qdr::Main(std::move(args));

@@ -20,33 +20,55 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine line;
     for (const std::u16string& argument : arguments)
         if (IsSwitch(argument, u"quiet")) line.quiet = true;
-    if (!line.quiet) return line;
-    for (const std::u16string& argument : arguments) {
+    std::optional<Action> action;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::u16string& argument = arguments[i];
+        std::optional<Action> named;
         if (IsSwitch(argument, u"quiet")) continue;
-        std::optional<PromptAnswer> answer;
-        if (IsSwitch(argument, u"add")) answer = PromptAnswer::kAdd;
-        else if (IsSwitch(argument, u"remove")) answer = PromptAnswer::kDelete;
-        if (!answer) {
+        if (IsSwitch(argument, u"check")) {
+            line.check = true;
+            continue;
+        }
+        if (IsSwitch(argument, u"log")) {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                line.error = u"/log needs a file name";
+                return line;
+            }
+            if (line.logFile) {
+                line.error = u"/log is given twice";
+                return line;
+            }
+            line.logFile = arguments[++i];
+            continue;
+        }
+        if (IsSwitch(argument, u"add")) named = Action::kAdd;
+        else if (IsSwitch(argument, u"remove")) named = Action::kRemove;
+        else if (IsSwitch(argument, u"repair")) named = Action::kRepair;
+        if (!named) {
+            if (!line.quiet) continue;  // the windows have always ignored what they do not know
             line.error = u"unknown argument: " + argument;
             return line;
         }
-        if (line.answer && *line.answer != *answer) {
-            line.error = u"/add and /remove exclude each other";
+        if (action && *action != *named) {
+            line.error = u"/add, /remove and /repair exclude each other";
             return line;
         }
-        line.answer = answer;
+        action = named;
     }
+    if (action) line.action = *action;
     return line;
 }
 
-int QuietExitCode(InstallOutcome outcome) {
+int ExitCodeOf(InstallOutcome outcome) {
     switch (outcome) {
     case InstallOutcome::kInstalled:
     case InstallOutcome::kRemoved:
+    case InstallOutcome::kRepaired:
         return kExitDone;
     case InstallOutcome::kNothingDone:
         return kExitNothingDone;
     case InstallOutcome::kFailed:
+    case InstallOutcome::kLeftOver:
         break;
     }
     return kExitFailed;

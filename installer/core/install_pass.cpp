@@ -5,10 +5,28 @@
 namespace hbt {
 namespace {
 
+bool IsUsbPort(const std::u16string& port) { return port.size() > 3 && port.compare(0, 3, u"USB") == 0; }
+
+std::u16string PlanName(Plan plan) {
+    switch (plan) {
+    case Plan::kInstall:
+        return u"install";
+    case Plan::kAsk:
+        return u"ask";
+    case Plan::kRepair:
+        return u"repair";
+    case Plan::kRemove:
+        return u"remove";
+    case Plan::kNothing:
+        break;
+    }
+    return u"nothing";
+}
+
 class Pass {
 public:
-    Pass(InstallSystem& system, InstallerUi& ui, bool chinese, int platform, int usbPort)
-        : system_(system), ui_(ui), chinese_(chinese), platform_(platform), usbPort_(usbPort) {}
+    Pass(InstallSystem& system, InstallerUi& ui, const InstallRequest& request)
+        : system_(system), ui_(ui), request_(request), chinese_(request.chinese), platform_(request.platform) {}
 
     InstallResult Run();
 
@@ -25,6 +43,10 @@ private:
         result_.outcome = outcome;
         return result_;
     }
+    InstallResult NothingToDo(const MessageText& message) {
+        ui_.ShowMessage(message);
+        return Done(InstallOutcome::kNothingDone);
+    }
     // A folder copy; a folder path too long for the system fails the step as the system would.
     bool CopyFolder(const std::u16string& source, const std::u16string& target, bool subFolder, unsigned long& error) {
         const std::u16string full = subFolder ? source + PlatformOf(platform_).subFolder : source;
@@ -37,61 +59,106 @@ private:
         return false;
     }
 
+    // The package's files into the driver directory and the system folder; on failure the
+    // failed message has been shown and `failure` holds the result.
+    bool CopyPackage(InstallResult& failure);
+    InstallResult Install();
+    InstallResult Remove(const std::vector<PrinterOnPort>& printers);
+    InstallResult Repair(const std::vector<PrinterOnPort>& printers);
+
     InstallSystem& system_;
     InstallerUi& ui_;
+    const InstallRequest& request_;
     bool chinese_;
     int platform_;
-    int usbPort_;
+    std::u16string root_;
     InstallResult result_;
 };
 
 InstallResult Pass::Run() {
-    // 1. The package root and the driver name.
-    const std::u16string root = system_.CurrentDirectory();
-    const std::u16string config = root + u"\\data\\config.ini";
+    // The package root and the driver name.
+    root_ = system_.PackageRoot();
+    const std::u16string config = root_ + u"\\data\\config.ini";
     result_.driverName = PathFits(config) ? system_.ReadDriverName(config) : u"0";
-    const std::u16string& driverName = result_.driverName;
 
-    // 2. Printers of the driver already there: ask what to do.
-    const int count = system_.CountDriverPrinters(driverName);
-    if (count > 0) {
-        switch (ui_.AskDuplicate(count)) {
+    // The printers of the driver decide what the run does. Only a printer that AddPrinterW
+    // made counts: a driver or monitor left by an earlier run that failed is nothing installed.
+    const std::optional<std::vector<PrinterOnPort>> printers = system_.DriverPrinters(result_.driverName);
+    if (!printers) return Fail(kEnumPrintersFailure);
+    const Plan plan = PlanFor(request_.action, *printers, request_.usbPort);
+    system_.Note(u"plan", PlanName(plan));
+
+    switch (plan) {
+    case Plan::kNothing:
+        if (!request_.usbPort && request_.action != Action::kRemove) return NothingToDo(NoPrinterMessage(chinese_));
+        if (request_.action == Action::kRemove) return NothingToDo(NothingToRemoveMessage(chinese_));
+        return NothingToDo(NothingToRepairMessage(chinese_));
+    case Plan::kRemove:
+        return Remove(*printers);
+    case Plan::kRepair:
+        return Repair(*printers);
+    case Plan::kAsk:
+        switch (ui_.AskDuplicate(static_cast<int>(printers->size()))) {
         case PromptAnswer::kExit:
             return Done(InstallOutcome::kNothingDone);
         case PromptAnswer::kDelete:
-            if (!system_.DeleteDriverPrinters(driverName, platform_, ui_)) return Fail(u"");
+            if (!system_.DeleteDriverPrinters(result_.driverName, platform_, ui_)) return Fail(u"");
             ui_.ShowMessage(RemovedMessage(chinese_));
             return Done(InstallOutcome::kRemoved);
         case PromptAnswer::kAdd:
             break;
         }
+        return Install();
+    case Plan::kInstall:
+        break;
     }
+    return Install();
+}
 
-    // 3. The driver directory of the platform the driver is registered for. Without it the
-    // files would have nowhere to go, so its failure stops the first copy.
+bool Pass::CopyPackage(InstallResult& failure) {
+    // The driver directory of the platform the driver is registered for. Without it the files
+    // would have nowhere to go, so its failure stops the first copy.
     const std::optional<std::u16string> driverDirectory = system_.DriverDirectory(platform_);
-    if (!driverDirectory) return Fail(kCopyDriverFileError);
-
-    // 4 to 7. The package's files.
+    if (!driverDirectory || !system_.MakeFolder(*driverDirectory)) {
+        failure = Fail(kCopyDriverFileError);
+        return false;
+    }
     unsigned long error = 0;
-    if (!CopyFolder(root + u"\\driver\\depends", *driverDirectory, false, error))
-        return FailWith(kCopyDriverFileError, error);
-    const std::u16string driverFolder = root + u"\\driver";
-    if (!system_.CopySystemFiles(platform_, driverFolder)) return Fail(kCopySystemFileError);
-    if (!CopyFolder(driverFolder, *driverDirectory, true, error)) return FailWith(kCopyConfigFileError, error);
-    if (!CopyFolder(root + u"\\data", *driverDirectory, false, error)) return FailWith(kCopyConfigFileError, error);
+    if (!CopyFolder(root_ + u"\\driver\\depends", *driverDirectory, false, error)) {
+        failure = FailWith(kCopyDriverFileError, error);
+        return false;
+    }
+    const std::u16string driverFolder = root_ + u"\\driver";
+    if (!system_.CopySystemFiles(platform_, driverFolder)) {
+        failure = Fail(kCopySystemFileError);
+        return false;
+    }
+    if (!CopyFolder(driverFolder, *driverDirectory, true, error) ||
+        !CopyFolder(root_ + u"\\data", *driverDirectory, false, error)) {
+        failure = FailWith(kCopyConfigFileError, error);
+        return false;
+    }
+    return true;
+}
 
-    // 8. The port monitor; one that is already there is fine.
+InstallResult Pass::Install() {
+    const std::u16string& driverName = result_.driverName;
+    InstallResult failure;
+    if (!CopyPackage(failure)) return failure;
+
+    // The port monitor; one that is already there is fine.
     if (!system_.RegisterMonitor(platform_)) {
-        error = system_.LastError();
+        const unsigned long error = system_.LastError();
         if (error != kErrorMonitorAlreadyInstalled) return FailWith(kMonitorFailure, error);
     }
 
-    // 9. The driver.
+    // The driver.
     if (!system_.RegisterDriver(kDataFiles, kPluginFiles, platform_, driverName)) return Fail(kAddDriverFailure);
 
-    // 10. The printer's name: the driver name, with a copy suffix when printers hold it.
-    const int copyNumber = CopyNumberFromNames(system_.PrinterNames(), driverName);
+    // The printer's name: the driver name, with a copy suffix when printers hold it.
+    const std::optional<std::vector<std::u16string>> names = system_.PrinterNames();
+    if (!names) return Fail(kAddPrinterFailure);
+    const int copyNumber = CopyNumberFromNames(*names, driverName);
     if (copyNumber < 0) return FailWith(kAddPrinterFailure, kErrorInvalidPrinterName);
     result_.printerName = driverName;
     if (copyNumber > 0) {
@@ -100,21 +167,101 @@ InstallResult Pass::Run() {
         result_.printerName = *suffixed;
     }
 
-    // 11. The printer on the USB port.
-    if (!system_.CreatePrinter(result_.printerName, driverName, UsbPortName(usbPort_))) return Fail(kAddPrinterFailure);
+    // The printer on the USB port.
+    if (!system_.CreatePrinter(result_.printerName, driverName, UsbPortName(*request_.usbPort)))
+        return Fail(kAddPrinterFailure);
 
-    // 12. The default printer; a refusal does not undo the installation.
-    system_.MakeDefaultPrinter(result_.printerName);
+    // The default printer. A printer of the driver stands for a finished installation (the
+    // next run asks about it instead of installing), so one that cannot be made the default
+    // is taken away again and the run fails, to be finished by the next one.
+    if (!system_.MakeDefaultPrinter(result_.printerName)) {
+        const unsigned long error = system_.LastError();
+        system_.RemovePrinter(result_.printerName);
+        return FailWith(kSetDefaultFailure, error);
+    }
 
-    // 13.
     ui_.ShowMessage(InstalledMessage(chinese_, result_.printerName));
     return Done(InstallOutcome::kInstalled);
 }
 
+InstallResult Pass::Remove(const std::vector<PrinterOnPort>& printers) {
+    const std::u16string& driverName = result_.driverName;
+    std::u16string leftOver, notes;
+    auto leave = [&](const std::u16string& item, unsigned long error) {
+        if (!leftOver.empty()) leftOver += u"\r\n";
+        leftOver += NotRemovedLine(chinese_, item, error);
+    };
+    // The printers, then the driver; whatever refuses is named, the rest still goes.
+    for (const PrinterOnPort& printer : printers)
+        if (!system_.RemovePrinter(printer.name)) leave(PrinterItem(chinese_, printer.name), system_.LastError());
+    if (!system_.RemoveDriver(driverName, platform_)) leave(DriverItem(chinese_, driverName), system_.LastError());
+
+    // The monitor, unless a printer still uses it; then the files in the system folder, which
+    // belong to it.
+    const std::optional<std::vector<std::u16string>> users = system_.MonitorUsers(platform_);
+    if (!users) {
+        leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+    } else if (!users->empty()) {
+        // One of the driver's own printers that stayed is already named above.
+        bool ours = false;
+        for (const std::u16string& user : *users)
+            for (const PrinterOnPort& printer : printers) ours = ours || user == printer.name;
+        if (!ours) notes = MonitorKeptLine(chinese_, kMonitorName, users->front());
+    } else if (!system_.RemoveMonitor(platform_)) {
+        leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+    } else {
+        std::u16string failedPath;
+        if (!system_.RemoveSystemFiles(platform_, failedPath)) leave(FileItem(chinese_, failedPath), system_.LastError());
+    }
+
+    if (!leftOver.empty()) {
+        ui_.ShowMessage(LeftOverMessage(chinese_, notes.empty() ? leftOver : leftOver + u"\r\n" + notes));
+        result_.result = 0;
+        result_.outcome = InstallOutcome::kLeftOver;
+        return result_;
+    }
+    ui_.ShowMessage(RemovedMessageWith(chinese_, notes));
+    return Done(InstallOutcome::kRemoved);
+}
+
+InstallResult Pass::Repair(const std::vector<PrinterOnPort>& printers) {
+    const std::u16string port = UsbPortName(*request_.usbPort);
+    for (const PrinterOnPort& printer : PrintersToRepoint(printers, *request_.usbPort))
+        if (!system_.SetPrinterPort(printer.name, port)) return Fail(kSetPortFailure);
+    InstallResult failure;
+    if (!CopyPackage(failure)) return failure;
+    ui_.ShowMessage(RepairedMessage(chinese_, port));
+    return Done(InstallOutcome::kRepaired);
+}
+
 }  // namespace
 
-InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, bool chinese, int platform, int usbPort) {
-    return Pass(system, ui, chinese, platform, usbPort).Run();
+std::vector<PrinterOnPort> PrintersToRepoint(const std::vector<PrinterOnPort>& printers, int usbPort) {
+    const std::u16string port = UsbPortName(usbPort);
+    std::vector<PrinterOnPort> moved;
+    for (const PrinterOnPort& printer : printers)
+        if (IsUsbPort(printer.port) && printer.port != port) moved.push_back(printer);
+    return moved;
+}
+
+Plan PlanFor(Action action, const std::vector<PrinterOnPort>& printers, std::optional<int> usbPort) {
+    if (action == Action::kRemove) return printers.empty() ? Plan::kNothing : Plan::kRemove;
+    if (!usbPort) return Plan::kNothing;
+    switch (action) {
+    case Action::kPlain:
+        return printers.empty() ? Plan::kInstall : Plan::kAsk;
+    case Action::kAdd:
+        return Plan::kInstall;
+    case Action::kRepair:
+        return PrintersToRepoint(printers, *usbPort).empty() ? Plan::kNothing : Plan::kRepair;
+    case Action::kRemove:
+        break;
+    }
+    return Plan::kNothing;
+}
+
+InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, const InstallRequest& request) {
+    return Pass(system, ui, request).Run();
 }
 
 }  // namespace hbt

@@ -1,8 +1,9 @@
-// The installation pass: read the driver name, settle the duplicate-printer question, copy
-// the package, register monitor and driver, create the printer on its USB port, make it the
-// default, and report the outcome. The machine is reached only through InstallSystem and
-// the user only through InstallerUi, so the pass is the same for the windows, the quiet
-// mode and the tests.
+// The installation pass: read the driver name, find the printers of the driver, and then do
+// what the run asks: install (copy the package, register monitor and driver, create the printer
+// on its USB port, make it the default), settle the duplicate-printer question, remove the
+// driver completely, or point its printers at the port the printer now sits on. The machine is
+// reached only through InstallSystem and the user only through InstallerUi, so the pass is the
+// same for the windows, the quiet mode and the tests.
 #pragma once
 
 #include <optional>
@@ -14,14 +15,36 @@
 
 namespace hbt {
 
+// What a run was asked to do: the plain run installs, or asks when printers of the driver exist;
+// /add and /remove answer that question beforehand; /repair moves the printers to the port the
+// printer is connected to now.
+enum class Action { kPlain, kAdd, kRemove, kRepair };
+
 enum class PromptAnswer { kAdd, kDelete, kExit };
 
 enum class InstallOutcome {
     kInstalled,    // a printer was created
-    kRemoved,      // the printers of the driver and the driver were removed
-    kNothingDone,  // the prompt was left with exit
+    kRemoved,      // the printers of the driver and the driver were removed (and what /remove takes)
+    kRepaired,     // printers of the driver were pointed at the printer's port
+    kNothingDone,  // nothing to do, no printer connected, or the prompt was left with exit
     kFailed,       // a step failed and its message was shown
+    kLeftOver,     // /remove could not remove everything; what is left was named
 };
+
+// What a run would do now, on the machine as it is.
+enum class Plan { kInstall, kAsk, kRepair, kRemove, kNothing };
+
+struct PrinterOnPort {
+    std::u16string name, port;
+};
+
+// The plan of a run asked for `action`, where `printers` are the printers of the driver and the
+// printer is connected on USB port `usbPort` (none: not connected). Only /remove does without
+// the printer.
+Plan PlanFor(Action action, const std::vector<PrinterOnPort>& printers, std::optional<int> usbPort);
+
+// The printers of the driver that /repair points at `usbPort`: those on another USB port.
+std::vector<PrinterOnPort> PrintersToRepoint(const std::vector<PrinterOnPort>& printers, int usbPort);
 
 class InstallerUi {
 public:
@@ -39,39 +62,68 @@ public:
 class InstallSystem {
 public:
     virtual ~InstallSystem() = default;
-    // The process's current directory, the package's root.
-    virtual std::u16string CurrentDirectory() = 0;
+    // The folder that holds the package: the one the program itself sits in.
+    virtual std::u16string PackageRoot() = 0;
     // Section "Company", key "Name" of the ini file, default "0", at most kNameChars - 1
     // characters.
     virtual std::u16string ReadDriverName(const std::u16string& configFile) = 0;
-    virtual int CountDriverPrinters(const std::u16string& driverName) = 0;
+    // The local printers whose driver is `driverName`, with their ports; nothing when the
+    // spooler cannot list its printers.
+    virtual std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& driverName) = 0;
+    // The duplicate prompt's delete: every printer of the driver, then the driver; it stops at
+    // the first refusal and shows the system's text for it.
     virtual bool DeleteDriverPrinters(const std::u16string& driverName, int platform, InstallerUi& ui) = 0;
     virtual std::optional<std::u16string> DriverDirectory(int platform) = 0;
+    // Makes the folder when it is missing.
+    virtual bool MakeFolder(const std::u16string& path) = 0;
     virtual bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
                                  bool platformSubFolder) = 0;
     virtual bool CopySystemFiles(int platform, const std::u16string& source) = 0;
     virtual bool RegisterMonitor(int platform) = 0;
     virtual bool RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
                                 const std::u16string& driverName) = 0;
-    // The local printers' names in enumeration order.
-    virtual std::vector<std::u16string> PrinterNames() = 0;
+    // The local printers' names in enumeration order; nothing when they cannot be listed.
+    virtual std::optional<std::vector<std::u16string>> PrinterNames() = 0;
     virtual bool CreatePrinter(const std::u16string& printerName, const std::u16string& driverName,
                                const std::u16string& portName) = 0;
-    virtual void MakeDefaultPrinter(const std::u16string& printerName) = 0;
+    virtual bool MakeDefaultPrinter(const std::u16string& printerName) = 0;
+    virtual bool RemovePrinter(const std::u16string& printerName) = 0;
+    virtual bool RemoveDriver(const std::u16string& driverName, int platform) = 0;
+    // The local printers whose driver names the port monitor; nothing when that cannot be read.
+    virtual std::optional<std::vector<std::u16string>> MonitorUsers(int platform) = 0;
+    virtual bool RemoveMonitor(int platform) = 0;
+    // Deletes the files the installation copied into the system folder; on a refusal, the path
+    // of the file that stays in `failedPath`.
+    virtual bool RemoveSystemFiles(int platform, std::u16string& failedPath) = 0;
+    // Points the printer at `portName` (its other settings kept).
+    virtual bool SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) = 0;
     virtual unsigned long LastError() = 0;
+    // A decision of the pass, for the log.
+    virtual void Note(std::u16string_view what, std::u16string_view detail) = 0;
+};
+
+struct InstallRequest {
+    Action action = Action::kPlain;
+    bool chinese = true;
+    int platform = kPlatformX86;
+    std::optional<int> usbPort;  // the connected printer's USB port; none: not connected
 };
 
 struct InstallResult {
-    int result = 0;  // 1 installed, removed or left by exit; else the failed step's result
+    int result = 0;  // 1 installed, removed, repaired or left by exit; else the failed step's result
     InstallOutcome outcome = InstallOutcome::kFailed;
     std::u16string driverName;   // as read from config.ini
     std::u16string printerName;  // the driver name with its copy suffix, once known
 };
 
-InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, bool chinese, int platform, int usbPort);
+InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, const InstallRequest& request);
 
-// The data files and plug-ins the driver is registered with.
+// The data files and plug-ins the driver is registered with, the port monitor and the files
+// that go into the system folder.
 constexpr char16_t kDataFiles[] = u"QDRPrinter.gpd,QDRPrinter.ini";
 constexpr char16_t kPluginFiles[] = u"QDRDriverUI.dll,QDRDriverUNI.dll";
+constexpr char16_t kMonitorName[] = u"QDR PJL Monitor";
+constexpr char16_t kMonitorDll[] = u"QDRPJLMON.dll";
+constexpr char16_t kSystemFiles[] = u"QDRPJLMON.dll";
 
 }  // namespace hbt

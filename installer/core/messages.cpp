@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/rules.h"
+
 namespace hbt {
 namespace {
 
@@ -45,6 +47,71 @@ MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long 
 MessageText NoPrinterMessage(bool chinese) {
     if (chinese) return {u"请插入打印机", u"错误"};
     return {u"Please insert the printer", u"error"};
+}
+
+MessageText NothingToRemoveMessage(bool chinese) {
+    if (chinese) return {u"没有可删除的该驱动打印机", u"提示"};
+    return {u"no printer of the driver to remove", u"prompt"};
+}
+
+MessageText RepairedMessage(bool chinese, std::u16string_view portName) {
+    if (chinese) return {u"恭喜，打印机修复成功，端口为: " + std::u16string(portName), u"提示"};
+    return {u"Congratulations, the printer is repaired successfully, the port is: " + std::u16string(portName),
+            u"prompt"};
+}
+
+MessageText NothingToRepairMessage(bool chinese) {
+    if (chinese) return {u"没有需要修复的该驱动打印机", u"提示"};
+    return {u"no printer of the driver to repair", u"prompt"};
+}
+
+MessageText LeftOverMessage(bool chinese, const std::u16string& lines) {
+    return {lines, chinese ? u"错误" : u"error"};
+}
+
+MessageText RemovedMessageWith(bool chinese, const std::u16string& lines) {
+    MessageText message = RemovedMessage(chinese);
+    if (!lines.empty()) message.text += u"\r\n" + lines;
+    return message;
+}
+
+std::u16string PrinterItem(bool chinese, std::u16string_view name) {
+    return (chinese ? u"打印机 \"" : u"printer \"") + std::u16string(name) + u"\"";
+}
+
+std::u16string DriverItem(bool chinese, std::u16string_view name) {
+    return (chinese ? u"驱动 \"" : u"driver \"") + std::u16string(name) + u"\"";
+}
+
+std::u16string MonitorItem(bool chinese, std::u16string_view name) {
+    return (chinese ? u"端口监视器 \"" : u"port monitor \"") + std::u16string(name) + u"\"";
+}
+
+std::u16string FileItem(bool chinese, std::u16string_view path) {
+    return (chinese ? u"文件 " : u"file ") + std::u16string(path);
+}
+
+std::u16string NotRemovedLine(bool chinese, std::u16string_view item, unsigned long error) {
+    const std::u16string number = Decimal(static_cast<int>(error));
+    std::u16string reason;
+    switch (FailureKindOf(error)) {
+    case FailureKind::kInUse:
+        reason = chinese ? u"正在使用" : u"in use";
+        break;
+    case FailureKind::kAccessDenied:
+        reason = chinese ? u"拒绝访问" : u"access denied";
+        break;
+    case FailureKind::kOther:
+        reason = chinese ? u"失败" : u"failed";
+        break;
+    }
+    if (chinese) return u"未能删除" + std::u16string(item) + u": " + reason + u", 错误号:" + number;
+    return std::u16string(item) + u" not removed: " + reason + u", error no:" + number;
+}
+
+std::u16string MonitorKeptLine(bool chinese, std::u16string_view monitor, std::u16string_view printer) {
+    if (chinese) return u"保留" + MonitorItem(true, monitor) + u": " + PrinterItem(true, printer) + u" 在使用它";
+    return MonitorItem(false, monitor) + u" kept: " + PrinterItem(false, printer) + u" uses it";
 }
 
 std::u16string PromptText(int count) {

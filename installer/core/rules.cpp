@@ -28,6 +28,22 @@ bool Contains(std::u16string_view text, std::u16string_view part) { return text.
 
 }  // namespace
 
+FailureKind FailureKindOf(unsigned long error) {
+    switch (error) {
+    case kErrorAccessDenied:
+        return FailureKind::kAccessDenied;
+    case kErrorSharingViolation:
+    case 170:   // ERROR_BUSY
+    case 2404:  // ERROR_DEVICE_IN_USE
+    case 3001:  // ERROR_PRINTER_DRIVER_IN_USE
+    case 3008:  // ERROR_PRINT_MONITOR_IN_USE
+    case 3009:  // ERROR_PRINTER_HAS_JOBS_QUEUED
+        return FailureKind::kInUse;
+    default:
+        return FailureKind::kOther;
+    }
+}
+
 int32_t ReadInt(std::u16string_view text, bool* inRange) {
     size_t at = 0;
     while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r'))) ++at;
@@ -54,17 +70,20 @@ int32_t ReadInt(std::u16string_view text, bool* inRange) {
 
 int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u16string_view driverName) {
     bool anyHolds = false;
+    int64_t largest = 0;  // the largest number written after "(Copy " beside the driver name
     for (const std::u16string& name : printerNames) {
         if (!Contains(name, driverName)) continue;
         anyHolds = true;
-        const size_t mark = name.find(kCopyMark);
-        if (mark == std::u16string::npos) continue;
-        bool inRange = true;
-        const int32_t written = ReadInt(std::u16string_view(name).substr(mark + kCopyMark.size()), &inRange);
-        if (!inRange || written == std::numeric_limits<int32_t>::max()) return -1;
-        return written + 1;
+        for (size_t mark = name.find(kCopyMark); mark != std::u16string::npos; mark = name.find(kCopyMark, mark + 1)) {
+            bool inRange = true;
+            const int32_t written = ReadInt(std::u16string_view(name).substr(mark + kCopyMark.size()), &inRange);
+            if (!inRange || written == std::numeric_limits<int32_t>::max()) return -1;
+            if (written > largest) largest = written;
+        }
     }
-    return anyHolds ? 1 : 0;
+    // One more than every number in use, so no name that is taken comes out; at least 1, since
+    // a name holding the driver's name may be the driver's name itself.
+    return anyHolds ? static_cast<int>(largest + 1) : 0;
 }
 
 std::optional<std::u16string> WithCopySuffix(std::u16string_view name, int copyNumber) {

@@ -27,6 +27,10 @@ constexpr unsigned long kErrorFilenameTooLong = 206;       // ERROR_FILENAME_EXC
 constexpr unsigned long kErrorInvalidPrinterName = 1801;   // ERROR_INVALID_PRINTER_NAME
 constexpr unsigned long kErrorMonitorAlreadyInstalled = 3006;  // ERROR_PRINT_MONITOR_ALREADY_INSTALLED
 
+// Why something could not be removed, as the system's error code tells it.
+enum class FailureKind { kInUse, kAccessDenied, kOther };
+FailureKind FailureKindOf(unsigned long error);
+
 // The printer's USB identification in a device-interface path, compared case-sensitively.
 constexpr std::u16string_view kPrinterUsbId = u"vid_0483&pid_5720";
 
@@ -36,9 +40,9 @@ constexpr std::u16string_view kPrinterUsbId = u"vid_0483&pid_5720";
 int32_t ReadInt(std::u16string_view text, bool* inRange = nullptr);
 
 // The copy number for a new printer of `driverName`, from the names of the installed
-// printers in enumeration order: the first name holding both `driverName` and "(Copy "
-// gives the number written after "(Copy " plus 1; else 1 when any name holds `driverName`,
-// else 0. -1 when that number cannot be formed (it would overflow).
+// printers: 0 when no name holds `driverName`; else one more than the largest number written
+// after "(Copy " in a name holding `driverName`, and at least 1. So "driverName(Copy k)" is
+// never a name that is taken. -1 when that number cannot be formed (it would overflow).
 int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u16string_view driverName);
 
 // `name` + "(Copy k)", or nothing when the result would not fit in kNameChars.

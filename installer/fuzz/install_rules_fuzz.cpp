@@ -33,17 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string driverName = lines[0];
     const std::vector<std::u16string> names(lines.begin() + 1, lines.end());
 
-    // A printer named "P(Copy -3)" gives -2: the number read plus one, whatever it is. Only a
-    // list of names without the driver's name must give 0.
+    // 0 exactly when no name holds the driver's name, and the name it gives is never taken.
     const int copy = hbt::CopyNumberFromNames(names, driverName);
     bool anyHolds = false;
     for (const std::u16string& name : names) anyHolds = anyHolds || name.find(driverName) != std::u16string::npos;
-    Check(anyHolds || copy == 0);
+    Check(anyHolds == (copy != 0));
     if (copy > 0) {
         const auto suffixed = hbt::WithCopySuffix(driverName, copy);
         if (suffixed) {
             Check(suffixed->size() < hbt::kNameChars);
             Check(suffixed->compare(0, driverName.size(), driverName) == 0);
+            for (const std::u16string& name : names) Check(name != *suffixed);
         }
     }
 

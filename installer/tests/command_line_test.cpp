@@ -8,25 +8,37 @@
 namespace hbt {
 namespace {
 
-TEST(CommandLine, QuietSwitchesAndTheirErrors) {
+TEST(CommandLine, SwitchesAndTheirErrors) {
     struct Case {
         std::vector<std::u16string> arguments;
         bool quiet;
-        std::optional<PromptAnswer> answer;
+        bool check;
+        Action action;
+        std::optional<std::u16string> log;
         bool valid;
     };
     const Case cases[] = {
-        {{}, false, std::nullopt, true},
-        {{u"/add"}, false, std::nullopt, true},  // without /quiet the windows ask
-        {{u"whatever"}, false, std::nullopt, true},
-        {{u"/quiet"}, true, std::nullopt, true},
-        {{u"/QUIET", u"/Add"}, true, PromptAnswer::kAdd, true},
-        {{u"-quiet", u"-remove"}, true, PromptAnswer::kDelete, true},
-        {{u"/remove", u"/quiet"}, true, PromptAnswer::kDelete, true},
-        {{u"/quiet", u"/add", u"/add"}, true, PromptAnswer::kAdd, true},
-        {{u"/quiet", u"/add", u"/remove"}, true, PromptAnswer::kAdd, false},
-        {{u"/quiet", u"/delete"}, true, std::nullopt, false},
-        {{u"/quiet", u"quiet"}, true, std::nullopt, false},
+        {{}, false, false, Action::kPlain, std::nullopt, true},
+        {{u"whatever"}, false, false, Action::kPlain, std::nullopt, true},  // the windows ignore it
+        {{u"/add"}, false, false, Action::kAdd, std::nullopt, true},         // the windows take it too
+        {{u"/remove"}, false, false, Action::kRemove, std::nullopt, true},
+        {{u"/quiet"}, true, false, Action::kPlain, std::nullopt, true},
+        {{u"/QUIET", u"/Add"}, true, false, Action::kAdd, std::nullopt, true},
+        {{u"-quiet", u"-remove"}, true, false, Action::kRemove, std::nullopt, true},
+        {{u"/remove", u"/quiet"}, true, false, Action::kRemove, std::nullopt, true},
+        {{u"/quiet", u"/add", u"/add"}, true, false, Action::kAdd, std::nullopt, true},
+        {{u"/quiet", u"/repair"}, true, false, Action::kRepair, std::nullopt, true},
+        {{u"/check"}, false, true, Action::kPlain, std::nullopt, true},
+        {{u"/check", u"/quiet", u"/repair"}, true, true, Action::kRepair, std::nullopt, true},
+        {{u"/log", u"C:\\logs\\hbt.log", u"/quiet"}, true, false, Action::kPlain, u"C:\\logs\\hbt.log", true},
+        {{u"/quiet", u"/LOG", u"/quiet"}, true, false, Action::kPlain, u"/quiet", true},  // the file name as given
+        {{u"/quiet", u"/add", u"/remove"}, true, false, Action::kAdd, std::nullopt, false},
+        {{u"/repair", u"/remove"}, false, false, Action::kPlain, std::nullopt, false},
+        {{u"/quiet", u"/delete"}, true, false, Action::kPlain, std::nullopt, false},
+        {{u"/quiet", u"quiet"}, true, false, Action::kPlain, std::nullopt, false},
+        {{u"/quiet", u"/log"}, true, false, Action::kPlain, std::nullopt, false},
+        {{u"/log"}, false, false, Action::kPlain, std::nullopt, false},
+        {{u"/log", u"a", u"/log", u"b"}, false, false, Action::kPlain, std::nullopt, false},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -34,17 +46,21 @@ TEST(CommandLine, QuietSwitchesAndTheirErrors) {
         EXPECT_EQ(line.quiet, c.quiet) << "case " << n;
         EXPECT_EQ(line.error.empty(), c.valid) << "case " << n;
         if (c.valid) {
-            EXPECT_EQ(line.answer, c.answer) << "case " << n;
+            EXPECT_EQ(line.check, c.check) << "case " << n;
+            EXPECT_EQ(line.action, c.action) << "case " << n;
+            EXPECT_EQ(line.logFile, c.log) << "case " << n;
         }
         ++n;
     }
 }
 
 TEST(CommandLine, ExitCodeOfEachOutcome) {
-    EXPECT_EQ(QuietExitCode(InstallOutcome::kInstalled), 0);
-    EXPECT_EQ(QuietExitCode(InstallOutcome::kRemoved), 0);
-    EXPECT_EQ(QuietExitCode(InstallOutcome::kNothingDone), 1);
-    EXPECT_EQ(QuietExitCode(InstallOutcome::kFailed), 2);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kInstalled), 0);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kRemoved), 0);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kRepaired), 0);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kNothingDone), 1);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kFailed), 2);
+    EXPECT_EQ(ExitCodeOf(InstallOutcome::kLeftOver), 2);
 }
 
 }  // namespace

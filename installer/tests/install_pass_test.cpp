@@ -1,7 +1,8 @@
 // The installation pass over a scripted machine: which steps run in which order, what each
-// failure shows, and what the duplicate-printer answers do.
+// failure shows, what the duplicate-printer answers do, and what /remove and /repair do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,24 +19,26 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
-// Records every call as one line; a step listed in `failures` fails with that error.
+// Records every call as one line; a step listed in `failures` (by its first word) fails with
+// that error.
 class ScriptedSystem : public InstallSystem {
 public:
     std::u16string root = u"C:\\pkg";
     std::u16string driverName = u"P";
-    int printersOfDriver = 0;
+    std::vector<PrinterOnPort> printersOfDriver;
     std::vector<std::u16string> printerNames;
+    std::vector<std::u16string> monitorUsers;
     bool hasDriverDirectory = true;
     std::map<std::string, unsigned long> failures;
     std::vector<std::string> calls;
 
-    std::u16string CurrentDirectory() override { return root; }
+    std::u16string PackageRoot() override { return root; }
     std::u16string ReadDriverName(const std::u16string& configFile) override {
         calls.push_back("read " + Narrow(configFile));
         return driverName;
     }
-    int CountDriverPrinters(const std::u16string& name) override {
-        calls.push_back("count " + Narrow(name));
+    std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override {
+        if (!Step("printers " + Narrow(name))) return std::nullopt;
         return printersOfDriver;
     }
     bool DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi&) override {
@@ -49,6 +52,7 @@ public:
         }
         return u"C:\\spool\\x64";
     }
+    bool MakeFolder(const std::u16string& path) override { return Step("folder " + Narrow(path)); }
     bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target, bool sub) override {
         return Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " + std::to_string(platform));
     }
@@ -60,14 +64,36 @@ public:
                         const std::u16string& name) override {
         return Step("driver " + Narrow(data) + " " + Narrow(plugins) + " " + std::to_string(platform) + " " + Narrow(name));
     }
-    std::vector<std::u16string> PrinterNames() override { return printerNames; }
+    std::optional<std::vector<std::u16string>> PrinterNames() override {
+        if (!Step("names")) return std::nullopt;
+        return printerNames;
+    }
     bool CreatePrinter(const std::u16string& printer, const std::u16string& driver, const std::u16string& port) override {
         return Step("printer " + Narrow(printer) + " " + Narrow(driver) + " " + Narrow(port));
     }
-    void MakeDefaultPrinter(const std::u16string& printer) override { calls.push_back("default " + Narrow(printer)); }
+    bool MakeDefaultPrinter(const std::u16string& printer) override { return Step("default " + Narrow(printer)); }
+    bool RemovePrinter(const std::u16string& printer) override { return Step("unprinter " + Narrow(printer)); }
+    bool RemoveDriver(const std::u16string& name, int platform) override {
+        return Step("undriver " + Narrow(name) + " " + std::to_string(platform));
+    }
+    std::optional<std::vector<std::u16string>> MonitorUsers(int platform) override {
+        if (!Step("users " + std::to_string(platform))) return std::nullopt;
+        return monitorUsers;
+    }
+    bool RemoveMonitor(int platform) override { return Step("unmonitor " + std::to_string(platform)); }
+    bool RemoveSystemFiles(int platform, std::u16string& failedPath) override {
+        failedPath = u"C:\\windows\\system32\\QDRPJLMON.dll";
+        return Step("unsystem " + std::to_string(platform));
+    }
+    bool SetPrinterPort(const std::u16string& printer, const std::u16string& port) override {
+        return Step("port " + Narrow(printer) + " " + Narrow(port));
+    }
     unsigned long LastError() override { return error_; }
+    void Note(std::u16string_view what, std::u16string_view detail) override {
+        calls.push_back("note " + Narrow(std::u16string(what)) + " " + Narrow(std::u16string(detail)));
+    }
 
-private:
+protected:
     bool Step(const std::string& call) {
         calls.push_back(call);
         const std::string verb = call.substr(0, call.find(' '));
@@ -93,25 +119,36 @@ public:
     void ShowSystemError(const std::u16string&) override {}
 };
 
+InstallRequest Request(Action action = Action::kPlain, std::optional<int> port = 3, bool chinese = true,
+                       int platform = kPlatformX64) {
+    InstallRequest request;
+    request.action = action;
+    request.usbPort = port;
+    request.chinese = chinese;
+    request.platform = platform;
+    return request;
+}
+
 class InstallPassTest : public ::testing::Test {
 protected:
-    InstallResult Run(bool chinese = true, int platform = kPlatformX64, int port = 3) {
-        return RunInstallPass(system, ui, chinese, platform, port);
-    }
+    InstallResult Run(const InstallRequest& request = Request()) { return RunInstallPass(system, ui, request); }
     ScriptedSystem system;
     ScriptedUi ui;
 };
 
 const std::vector<std::string> kFreshInstall = {
     "read C:\\pkg\\data\\config.ini",
-    "count P",
+    "printers P",
+    "note plan install",
     "directory 1",
+    "folder C:\\spool\\x64",
     "copy C:\\pkg\\driver\\depends -> C:\\spool\\x64 1",
     "system C:\\pkg\\driver 1",
     "copy C:\\pkg\\driver+sub -> C:\\spool\\x64 1",
     "copy C:\\pkg\\data -> C:\\spool\\x64 1",
     "monitor 1",
     "driver QDRPrinter.gpd,QDRPrinter.ini QDRDriverUI.dll,QDRDriverUNI.dll 1 P",
+    "names",
     "printer P P USB003",
     "default P",
 };
@@ -127,47 +164,52 @@ TEST_F(InstallPassTest, FreshInstallRunsEveryStepAndNamesThePrinterAfterTheDrive
     EXPECT_EQ(result.printerName, u"P");
 }
 
-TEST_F(InstallPassTest, AddAnswerGivesTheNextCopyName) {
+TEST_F(InstallPassTest, AddGivesTheNextCopyNameThroughThePromptOrTheSwitch) {
     struct Case {
         std::vector<std::u16string> names;
+        Action action;
         std::string printer;
     };
     const Case cases[] = {
-        {{u"P"}, "printer P(Copy 1) P USB012"},
-        {{u"P", u"P(Copy 1)"}, "printer P(Copy 2) P USB012"},
-        {{u"P Office"}, "printer P(Copy 1) P USB012"},
+        {{u"P"}, Action::kPlain, "printer P(Copy 1) P USB012"},
+        {{u"P", u"P(Copy 1)"}, Action::kPlain, "printer P(Copy 2) P USB012"},
+        // Never a name that is taken: with Copy 1 and Copy 2 in any order, Copy 3.
+        {{u"P", u"P(Copy 1)", u"P(Copy 2)"}, Action::kAdd, "printer P(Copy 3) P USB012"},
+        {{u"P(Copy 2)", u"P", u"P(Copy 1)"}, Action::kAdd, "printer P(Copy 3) P USB012"},
+        {{u"P Office"}, Action::kPlain, "printer P(Copy 1) P USB012"},
     };
     for (const Case& c : cases) {
         ScriptedSystem machine;
-        machine.printersOfDriver = 1;
+        machine.printersOfDriver = {{u"P", u"USB012"}};
         machine.printerNames = c.names;
         ScriptedUi user;
         user.answer = PromptAnswer::kAdd;
-        const InstallResult result = RunInstallPass(machine, user, false, kPlatformX86, 12);
-        EXPECT_EQ(user.prompts, std::vector<int>{1});
+        const InstallResult result = RunInstallPass(machine, user, Request(c.action, 12, false, kPlatformX86));
+        EXPECT_EQ(user.prompts, c.action == Action::kPlain ? std::vector<int>{1} : std::vector<int>{});
         ASSERT_GE(machine.calls.size(), 2u);
         EXPECT_EQ(machine.calls[machine.calls.size() - 2], c.printer);
         EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(Narrow(user.messages[0].text),
-                  "Congratulations, the printer is installed successfully, the printer name is: " + c.printer.substr(8, c.printer.find(" P ") - 8));
+                  "Congratulations, the printer is installed successfully, the printer name is: " +
+                      c.printer.substr(8, c.printer.find(" P ") - 8));
     }
 }
 
 TEST_F(InstallPassTest, ExitAnswerChangesAndShowsNothing) {
-    system.printersOfDriver = 2;
+    system.printersOfDriver = {{u"P", u"USB003"}, {u"P(Copy 1)", u"USB003"}};
     const InstallResult result = Run();
     EXPECT_EQ(ui.prompts, std::vector<int>{2});
-    EXPECT_EQ(system.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "count P"}));
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan ask"}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(result.result, 1);
     EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
 }
 
 TEST_F(InstallPassTest, DeleteAnswerRemovesAndStops) {
-    system.printersOfDriver = 1;
+    system.printersOfDriver = {{u"P", u"USB003"}};
     ui.answer = PromptAnswer::kDelete;
-    const InstallResult removed = Run(true, kPlatformIa64);
+    const InstallResult removed = Run(Request(Action::kPlain, 3, true, kPlatformIa64));
     EXPECT_EQ(system.calls.back(), "delete P 2");
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"恭喜，打印机删除成功");
@@ -175,11 +217,11 @@ TEST_F(InstallPassTest, DeleteAnswerRemovesAndStops) {
     EXPECT_EQ(removed.result, 1);
 
     ScriptedSystem failing;
-    failing.printersOfDriver = 1;
+    failing.printersOfDriver = {{u"P", u"USB003"}};
     failing.failures["delete"] = 5;
     ScriptedUi user;
     user.answer = PromptAnswer::kDelete;
-    const InstallResult failed = RunInstallPass(failing, user, false, kPlatformX64, 3);
+    const InstallResult failed = RunInstallPass(failing, user, Request(Action::kPlain, 3, false));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, u", error no:5") << "an empty step description";
     EXPECT_EQ(user.messages[0].caption, u"error");
@@ -194,22 +236,28 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         std::string whenSource;  // only the copy whose call holds this text fails ("" any)
         unsigned long error;
         std::u16string text;
-        size_t callsMade;        // calls up to and including the failing one
+        std::string lastCall;    // the call the pass ends with
     };
     const Case cases[] = {
-        {"copy", "depends", 3, u"copy driver file error, 错误号:3", 4},
-        {"system", "", 2, u"copy system32 file error, 错误号:2", 5},
-        {"copy", "+sub", 2, u"copy config file error, 错误号:2", 6},
-        {"copy", "\\data", 32, u"copy config file error, 错误号:32", 7},
-        {"monitor", "", 126, u"Install local monoitor failure, 错误号:126", 8},
-        {"driver", "", 1797, u"Add print driver failure, 错误号:1797", 9},
-        {"printer", "", 1796, u"Add printer failure, 错误号:1796", 10},
+        {"printers", "", 1722, u"Enum printers failure, 错误号:1722", "printers P"},
+        {"folder", "", 5, u"copy driver file error, 错误号:5", "folder C:\\spool\\x64"},
+        {"copy", "depends", 3, u"copy driver file error, 错误号:3", "copy C:\\pkg\\driver\\depends -> C:\\spool\\x64 1"},
+        {"system", "", 2, u"copy system32 file error, 错误号:2", "system C:\\pkg\\driver 1"},
+        {"copy", "+sub", 2, u"copy config file error, 错误号:2", "copy C:\\pkg\\driver+sub -> C:\\spool\\x64 1"},
+        {"copy", "\\data", 32, u"copy config file error, 错误号:32", "copy C:\\pkg\\data -> C:\\spool\\x64 1"},
+        {"monitor", "", 126, u"Install local monoitor failure, 错误号:126", "monitor 1"},
+        {"driver", "", 1797, u"Add print driver failure, 错误号:1797",
+         "driver QDRPrinter.gpd,QDRPrinter.ini QDRDriverUI.dll,QDRDriverUNI.dll 1 P"},
+        {"names", "", 1722, u"Add printer failure, 错误号:1722", "names"},
+        {"printer", "", 1796, u"Add printer failure, 错误号:1796", "printer P P USB003"},
+        // A printer that cannot be made the default is taken away again: only a finished
+        // installation leaves a printer of the driver behind.
+        {"default", "", 1801, u"Set default printer failure, 错误号:1801", "unprinter P"},
     };
     for (const Case& c : cases) {
         // Only the named copy fails: the others succeed through a wrapper around the script.
         struct OneCopyFails : ScriptedSystem {
             std::string when;
-            unsigned long code = 0;
             bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
                                  bool sub) override {
                 const bool ok = ScriptedSystem::CopyFolderFiles(platform, source, target, sub);
@@ -220,11 +268,11 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         machine.when = c.whenSource;
         machine.failures[c.verb] = c.error;
         ScriptedUi user;
-        const InstallResult result = RunInstallPass(machine, user, true, kPlatformX64, 3);
+        const InstallResult result = RunInstallPass(machine, user, Request());
         ASSERT_EQ(user.messages.size(), 1u) << c.verb << c.whenSource;
         EXPECT_EQ(user.messages[0].text, c.text);
         EXPECT_EQ(user.messages[0].caption, u"错误");
-        EXPECT_EQ(machine.calls.size(), c.callsMade) << c.verb << c.whenSource;
+        EXPECT_EQ(machine.calls.back(), c.lastCall) << c.verb << c.whenSource;
         EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
         EXPECT_EQ(result.result, 0);
     }
@@ -250,7 +298,8 @@ TEST_F(InstallPassTest, TooLongPathsAndNamesFailTheirStepInsteadOfBeingCut) {
     system.root = u"C:\\" + std::u16string(245, u'd');
     system.driverName = u"0";
     EXPECT_EQ(Run().outcome, InstallOutcome::kFailed);
-    EXPECT_EQ(system.calls, (std::vector<std::string>{"count 0", "directory 1"}));
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"printers 0", "note plan install", "directory 1",
+                                                      "folder C:\\spool\\x64"}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"copy driver file error, 错误号:206");
 
@@ -260,15 +309,168 @@ TEST_F(InstallPassTest, TooLongPathsAndNamesFailTheirStepInsteadOfBeingCut) {
                               std::vector<std::u16string>{std::u16string(255, u'N') + u"(Copy 2147483647)"}}) {
         ScriptedSystem machine;
         machine.driverName = std::u16string(255, u'N');
-        machine.printersOfDriver = 1;
+        machine.printersOfDriver = {{machine.driverName, u"USB003"}};
         machine.printerNames = names;
         ScriptedUi user;
         user.answer = PromptAnswer::kAdd;
-        EXPECT_EQ(RunInstallPass(machine, user, false, kPlatformX64, 3).outcome, InstallOutcome::kFailed);
+        EXPECT_EQ(RunInstallPass(machine, user, Request(Action::kPlain, 3, false)).outcome, InstallOutcome::kFailed);
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].text, u"Add printer failure, error no:1801");
-        EXPECT_EQ(machine.calls.back().substr(0, 6), "driver") << "no printer was created";
+        EXPECT_EQ(machine.calls.back(), "names") << "no printer was created";
     }
+}
+
+TEST_F(InstallPassTest, WithoutAConnectedPrinterOnlyRemovalRuns) {
+    for (Action action : {Action::kPlain, Action::kAdd, Action::kRepair}) {
+        ScriptedSystem machine;
+        machine.printersOfDriver = {{u"P", u"USB003"}};
+        ScriptedUi user;
+        EXPECT_EQ(RunInstallPass(machine, user, Request(action, std::nullopt, false)).outcome,
+                  InstallOutcome::kNothingDone);
+        EXPECT_EQ(machine.calls.back(), "note plan nothing");
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, u"Please insert the printer");
+    }
+    system.printersOfDriver = {{u"P", u"USB003"}};
+    EXPECT_EQ(Run(Request(Action::kRemove, std::nullopt)).outcome, InstallOutcome::kRemoved);
+}
+
+TEST_F(InstallPassTest, RemoveNeverInstalls) {
+    // No printer of the driver: say so, change nothing, exit 1. A driver or monitor left by an
+    // earlier run is nothing installed.
+    for (bool chinese : {true, false}) {
+        ScriptedSystem machine;
+        ScriptedUi user;
+        const InstallResult result = RunInstallPass(machine, user, Request(Action::kRemove, 3, chinese));
+        EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
+        EXPECT_EQ(machine.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P",
+                                                           "note plan nothing"}));
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, chinese ? u"没有可删除的该驱动打印机" : u"no printer of the driver to remove");
+    }
+}
+
+TEST_F(InstallPassTest, RemoveTakesPrintersDriverMonitorAndSystemFiles) {
+    system.printersOfDriver = {{u"P", u"USB003"}, {u"P(Copy 1)", u"USB005"}};
+    const InstallResult result = Run(Request(Action::kRemove, 3, false));
+    EXPECT_EQ(system.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P",
+                                                      "note plan remove", "unprinter P", "unprinter P(Copy 1)",
+                                                      "undriver P 1", "users 1", "unmonitor 1", "unsystem 1"}));
+    EXPECT_EQ(result.outcome, InstallOutcome::kRemoved);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, u"Congratulations, printer deleted successfully");
+}
+
+TEST_F(InstallPassTest, RemoveNamesWhatStaysAndStillRemovesTheRest) {
+    struct Case {
+        std::map<std::string, unsigned long> failures;
+        std::vector<std::u16string> monitorUsers;
+        InstallOutcome outcome;
+        std::u16string text;
+        std::string lastCall;
+    };
+    const Case cases[] = {
+        {{{"unprinter", 5}},
+         {u"P"},
+         InstallOutcome::kLeftOver,
+         u"printer \"P\" not removed: access denied, error no:5",
+         "users 1"},
+        {{{"undriver", 3001}},
+         {},
+         InstallOutcome::kLeftOver,
+         u"driver \"P\" not removed: in use, error no:3001",
+         "unsystem 1"},
+        // Another driver's printer uses the monitor: it stays, and so does its file.
+        {{},
+         {u"Office"},
+         InstallOutcome::kRemoved,
+         u"Congratulations, printer deleted successfully\r\nport monitor \"QDR PJL Monitor\" kept: printer \"Office\" uses it",
+         "users 1"},
+        {{{"unmonitor", 1722}},
+         {},
+         InstallOutcome::kLeftOver,
+         u"port monitor \"QDR PJL Monitor\" not removed: failed, error no:1722",
+         "unmonitor 1"},
+        {{{"unsystem", 32}},
+         {},
+         InstallOutcome::kLeftOver,
+         u"file C:\\windows\\system32\\QDRPJLMON.dll not removed: in use, error no:32",
+         "unsystem 1"},
+    };
+    for (const Case& c : cases) {
+        ScriptedSystem machine;
+        machine.printersOfDriver = {{u"P", u"USB003"}};
+        machine.failures = c.failures;
+        machine.monitorUsers = c.monitorUsers;
+        ScriptedUi user;
+        const InstallResult result = RunInstallPass(machine, user, Request(Action::kRemove, 3, false));
+        EXPECT_EQ(result.outcome, c.outcome) << Narrow(c.text);
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, c.text);
+        EXPECT_EQ(machine.calls.back(), c.lastCall) << Narrow(c.text);
+        // The driver is always tried, whatever happened to the printers.
+        EXPECT_NE(std::find(machine.calls.begin(), machine.calls.end(), "undriver P 1"), machine.calls.end());
+    }
+}
+
+TEST_F(InstallPassTest, RepairPointsMovedPrintersAtThePrintersPortAndRefreshesTheFiles) {
+    system.printersOfDriver = {{u"P", u"USB003"}, {u"P(Copy 1)", u"USB005"}, {u"P(Copy 2)", u"LPT1:"}};
+    const InstallResult result = Run(Request(Action::kRepair, 5, true));
+    EXPECT_EQ(result.outcome, InstallOutcome::kRepaired);
+    const std::vector<std::string> expected = {
+        "read C:\\pkg\\data\\config.ini",
+        "printers P",
+        "note plan repair",
+        "port P USB005",  // the one on another USB port; not the one on USB005 nor the LPT one
+        "directory 1",
+        "folder C:\\spool\\x64",
+        "copy C:\\pkg\\driver\\depends -> C:\\spool\\x64 1",
+        "system C:\\pkg\\driver 1",
+        "copy C:\\pkg\\driver+sub -> C:\\spool\\x64 1",
+        "copy C:\\pkg\\data -> C:\\spool\\x64 1",
+    };
+    EXPECT_EQ(system.calls, expected);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, u"恭喜，打印机修复成功，端口为: USB005");
+
+    // Nothing to repair: no printer of the driver, or all on the printer's port already.
+    for (const auto& printers : {std::vector<PrinterOnPort>{}, std::vector<PrinterOnPort>{{u"P", u"USB005"}}}) {
+        ScriptedSystem machine;
+        machine.printersOfDriver = printers;
+        ScriptedUi user;
+        EXPECT_EQ(RunInstallPass(machine, user, Request(Action::kRepair, 5, false)).outcome, InstallOutcome::kNothingDone);
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, u"no printer of the driver to repair");
+        EXPECT_EQ(machine.calls.back(), "note plan nothing");
+    }
+
+    ScriptedSystem refusing;
+    refusing.printersOfDriver = {{u"P", u"USB003"}};
+    refusing.failures["port"] = 5;
+    ScriptedUi user;
+    EXPECT_EQ(RunInstallPass(refusing, user, Request(Action::kRepair, 5, false)).outcome, InstallOutcome::kFailed);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text, u"Set printer port failure, error no:5");
+}
+
+TEST(Plan, WhatEachActionDoesOnEachMachine) {
+    const std::vector<PrinterOnPort> none, onPort3 = {{u"P", u"USB003"}};
+    struct Case {
+        Action action;
+        const std::vector<PrinterOnPort>* printers;
+        std::optional<int> port;
+        Plan plan;
+    };
+    const Case cases[] = {
+        {Action::kPlain, &none, 3, Plan::kInstall},    {Action::kPlain, &onPort3, 3, Plan::kAsk},
+        {Action::kPlain, &none, std::nullopt, Plan::kNothing},
+        {Action::kAdd, &onPort3, 3, Plan::kInstall},   {Action::kAdd, &none, std::nullopt, Plan::kNothing},
+        {Action::kRemove, &none, 3, Plan::kNothing},   {Action::kRemove, &onPort3, std::nullopt, Plan::kRemove},
+        {Action::kRepair, &onPort3, 3, Plan::kNothing}, {Action::kRepair, &onPort3, 5, Plan::kRepair},
+        {Action::kRepair, &none, 5, Plan::kNothing},   {Action::kRepair, &onPort3, std::nullopt, Plan::kNothing},
+    };
+    int n = 0;
+    for (const Case& c : cases) EXPECT_EQ(PlanFor(c.action, *c.printers, c.port), c.plan) << "case " << n++;
 }
 
 }  // namespace

@@ -28,12 +28,39 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
          u"error"},
         {NoPrinterMessage(true), u"请插入打印机", u"错误"},
         {NoPrinterMessage(false), u"Please insert the printer", u"error"},
+        {NothingToRemoveMessage(true), u"没有可删除的该驱动打印机", u"提示"},
+        {NothingToRemoveMessage(false), u"no printer of the driver to remove", u"prompt"},
+        {RepairedMessage(true, u"USB005"), u"恭喜，打印机修复成功，端口为: USB005", u"提示"},
+        {RepairedMessage(false, u"USB005"), u"Congratulations, the printer is repaired successfully, the port is: USB005",
+         u"prompt"},
+        {NothingToRepairMessage(true), u"没有需要修复的该驱动打印机", u"提示"},
+        {NothingToRepairMessage(false), u"no printer of the driver to repair", u"prompt"},
+        {LeftOverMessage(true, u"x"), u"x", u"错误"},
+        {RemovedMessageWith(false, u"note"), u"Congratulations, printer deleted successfully\r\nnote", u"prompt"},
+        {RemovedMessageWith(true, u""), u"恭喜，打印机删除成功", u"提示"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.actual.text, c.text);
         EXPECT_EQ(c.actual.caption, c.caption);
     }
     EXPECT_EQ(PromptText(2), u"提示: 当前系统已经安装 2 个打印机，是否删除，还是要继续安装?");
+}
+
+TEST(Messages, WhatARemovalLeavesIsNamedWithItsReason) {
+    struct Case {
+        std::u16string actual, expected;
+    };
+    const Case cases[] = {
+        {NotRemovedLine(false, PrinterItem(false, u"P"), 5), u"printer \"P\" not removed: access denied, error no:5"},
+        {NotRemovedLine(true, PrinterItem(true, u"P"), 5), u"未能删除打印机 \"P\": 拒绝访问, 错误号:5"},
+        {NotRemovedLine(false, DriverItem(false, u"P"), 3001), u"driver \"P\" not removed: in use, error no:3001"},
+        {NotRemovedLine(true, MonitorItem(true, u"M"), 3008), u"未能删除端口监视器 \"M\": 正在使用, 错误号:3008"},
+        {NotRemovedLine(false, FileItem(false, u"C:\\x.dll"), 32), u"file C:\\x.dll not removed: in use, error no:32"},
+        {NotRemovedLine(false, FileItem(false, u"C:\\x.dll"), 2), u"file C:\\x.dll not removed: failed, error no:2"},
+        {MonitorKeptLine(false, u"M", u"Office"), u"port monitor \"M\" kept: printer \"Office\" uses it"},
+        {MonitorKeptLine(true, u"M", u"Office"), u"保留端口监视器 \"M\": 打印机 \"Office\" 在使用它"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(Platform, ArchitectureGivesThePlatformAndUnknownOnesUseX86) {
     }
 }
 
-TEST(CopyNumber, FromThePrinterNamesInEnumerationOrder) {
+TEST(CopyNumber, OneMoreThanTheLargestInUse) {
     struct Case {
         std::vector<std::u16string> names;
         int expected;
@@ -46,13 +46,17 @@ TEST(CopyNumber, FromThePrinterNamesInEnumerationOrder) {
         {{u"Other"}, 0},
         {{u"P"}, 1},
         {{u"P", u"P(Copy 1)"}, 2},
-        {{u"P(Copy 1)", u"P(Copy 5)"}, 2},         // the first suffixed name decides,
-        {{u"P(Copy 5)", u"P(Copy 1)"}, 6},         // not the largest
+        {{u"P(Copy 1)", u"P(Copy 2)"}, 3},         // the largest decides, whatever the order
+        {{u"P(Copy 2)", u"P(Copy 1)"}, 3},
+        {{u"P(Copy 1)", u"P(Copy 5)"}, 6},
+        {{u"P(Copy 1)(Copy 4)"}, 5},               // every suffix of a name counts
+        {{u"P", u"P(Copy -3)"}, 1},                 // never 0 when "P" may be taken
         {{u"P Office"}, 1},                         // a name that merely holds the driver name
         {{u"Other(Copy 3)", u"P"}, 1},              // the suffix counts only beside the driver name
         {{u"p"}, 0},                                // case counts
         {{u"P(Copy x)"}, 1},                        // no digits read as 0
         {{u"P(Copy 2147483646)"}, 2147483647},
+        {{u"P(Copy 2147483646)", u"P(Copy 3)"}, 2147483647},
         {{u"P(Copy 2147483647)"}, -1},              // one more would overflow
         {{u"P(Copy 99999999999)"}, -1},
     };

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/check.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/rules.h"
+#include "win/check_facts.h"
 #include "win/dialogs.h"
 #include "win/install_driver.h"
 #include "win/installer_ui.h"
+#include "win/system_error.h"
 #include "win/usb_lookup.h"
 #include "win/wide.h"
 #include "winkit/handles.h"
@@ -20,6 +23,27 @@
 namespace hbt {
 
 CHBTInstallerApp theApp;
+
+std::wstring ProgramFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return L"";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);  // cut to the buffer: ask again with more room
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash);
+}
+
+int NativeInstallPlatform() {
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    return InstallPlatformFromArchitecture(system.wProcessorArchitecture);
+}
 
 void CHBTInstallerApp::ChooseLanguage() { useChinese = UseChineseFor(GetUserDefaultLangID()) ? 1 : 0; }
 
@@ -32,26 +56,47 @@ int CHBTInstallerApp::InitInstance() {
     return FALSE;
 }
 
-int CHBTInstallerApp::RunQuiet(const CommandLine& line) {
-    ChooseLanguage();
-    const StandardOutput out;
-    if (!line.error.empty()) {
-        out.WriteLine(line.error);
-        out.WriteLine(kUsage);
-        return kExitFailed;
+int CHBTInstallerApp::Execute(InstallerUi& shown) {
+    LoggedUi ui(shown);
+    const int platform = NativeInstallPlatform();
+    const std::wstring& root = packageRoot;
+    LogNote(u"package", U16(root));
+    if (line_.check) {
+        const CheckReport report = MakeCheckReport(ReadCheckFacts(root, platform), line_.action);
+        std::u16string text;
+        for (const CheckLine& line : report.lines) text += (text.empty() ? u"" : u"\r\n") + FormatCheckLine(line);
+        ui.ShowMessage({text, u"HBTInstaller /check"});
+        return report.exitCode;
     }
-    SYSTEM_INFO system{};
-    GetNativeSystemInfo(&system);
-    const InstallPlatform platform = InstallPlatformFromArchitecture(system.wProcessorArchitecture);
-    const std::optional<std::wstring> ports = FindUsbPortNumbers();
-    if (!ports) {
-        out.WriteLine(NoPrinterMessage(useChinese != 0).text);
-        return kExitNothingDone;
+    InstallRequest request;
+    request.action = line_.action;
+    request.chinese = useChinese != 0;
+    request.platform = platform;
+    if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) request.usbPort = LeadingNumber(U16(*ports));
+    return ExitCodeOf(InstallDriver(ui, request, root).outcome);
+}
+
+bool CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
+    const bool named = line_.logFile.has_value();
+    const std::wstring path = named ? Wide(*line_.logFile) : DefaultLogPath();
+    if (!path.empty() && log_.Open(path)) {
+        SetLog(&log_);
+        LogHeader(U16(commandLine ? commandLine : L""), GetUserDefaultLangID(), useChinese != 0);
+        return true;
     }
-    QuietUi ui(out, line.answer);
-    InstallOutcome outcome = InstallOutcome::kFailed;
-    InstallDriver(ui, platform, LeadingNumber(U16(*ports)), &outcome);
-    return QuietExitCode(outcome);
+    // Without /log the run goes on without a log; a log that was asked for must be there.
+    return !named;
+}
+
+void CHBTInstallerApp::ReportUsage(const std::u16string& error) {
+    LogNote(u"command line", error);
+    const std::u16string text = error + u"\r\n" + kUsage;
+    if (line_.quiet) {
+        const StandardOutput out;
+        out.WriteLine(text);
+    } else {
+        MessageBoxW(nullptr, Wide(text).c_str(), L"HBTInstaller", MB_ICONINFORMATION | MB_TOPMOST);
+    }
 }
 
 int CHBTInstallerApp::Run(const wchar_t* commandLine) {
@@ -62,10 +107,32 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
         owner.reset(argv);
         for (int i = 1; i < count; ++i) arguments.push_back(U16(argv[i]));
     }
-    const CommandLine line = ParseCommandLine(arguments);
-    if (line.quiet) return RunQuiet(line);
-    InitInstance();
-    return 0;
+    line_ = ParseCommandLine(arguments);
+    ChooseLanguage();
+    // The package is the one beside the program, never the one in the current directory: the
+    // installer runs elevated and registers a DLL of the package that the spooler loads.
+    packageRoot = ProgramFolder();
+    if (!OpenLog(commandLine)) {
+        const DWORD error = GetLastError();
+        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(SystemErrorText(error)));
+        return kExitFailed;
+    }
+    if (!line_.error.empty()) {
+        ReportUsage(line_.error);
+        return kExitFailed;
+    }
+    int result = kExitDone;
+    if (line_.quiet) {
+        const StandardOutput out;
+        QuietUi ui(out);
+        result = Execute(ui);
+    } else {
+        InitInstance();
+        result = exitCode;
+    }
+    LogNote(u"exit code", U16(std::to_wstring(result)));
+    SetLog(nullptr);
+    return result;
 }
 
 }  // namespace hbt

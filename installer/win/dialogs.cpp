@@ -1,13 +1,9 @@
 #include "win/dialogs.h"
 
 #include "core/messages.h"
-#include "core/platform.h"
-#include "core/rules.h"
 #include "win/app.h"
-#include "win/install_driver.h"
 #include "win/installer_ui.h"
 #include "win/resource.h"
-#include "win/usb_lookup.h"
 #include "win/wide.h"
 
 namespace hbt {
@@ -73,18 +69,10 @@ void CHBTInstallerDlg::OnInitDialog() {
     SetIcons(icon_, icon_);
     SetDlgItemTextW(hwnd(), IDC_EDIT_PRINTER_NAME, L"DQR Print Driver");
 
-    SYSTEM_INFO system{};
-    GetNativeSystemInfo(&system);
-    const InstallPlatform platform = InstallPlatformFromArchitecture(system.wProcessorArchitecture);
-
-    const std::optional<std::wstring> ports = FindUsbPortNumbers();
-    if (!ports) {
-        const MessageText message = NoPrinterMessage(theApp.useChinese != 0);
-        MessageBoxW(hwnd(), Wide(message.text).c_str(), Wide(message.caption).c_str(), MB_ICONINFORMATION | MB_TOPMOST);
-    } else {
-        WindowUi ui(hwnd());
-        InstallDriver(ui, platform, LeadingNumber(U16(*ports)));
-    }
+    // The platform, the USB lookup, then the installation or the "insert the printer" message
+    // (or what the command line asks for instead).
+    WindowUi ui(hwnd());
+    theApp.exitCode = theApp.Execute(ui);
     PostQuitMessage(0);
 }
 

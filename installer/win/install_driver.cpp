@@ -1,35 +1,31 @@
 #include "win/install_driver.h"
 
 #include <windows.h>
-#include <winspool.h>
 
 #include <cwchar>
 
-#include "win/app.h"
 #include "win/install_steps.h"
+#include "win/log.h"
 #include "win/wide.h"
 
 namespace hbt {
 
 wchar_t driverName[kNameChars] = L"";
 
-std::u16string SpoolerSystem::CurrentDirectory() {
-    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-    if (needed == 0) return u"";
-    std::wstring directory(needed, L'\0');
-    const DWORD written = GetCurrentDirectoryW(needed, directory.data());
-    if (written == 0 || written >= needed) return u"";
-    directory.resize(written);
+std::u16string SpoolerSystem::PackageRoot() {
+    std::wstring root = root_;
     // The root of a drive ends in a backslash; the package paths add their own.
-    if (!directory.empty() && directory.back() == L'\\') directory.pop_back();
-    return U16(directory);
+    if (!root.empty() && root.back() == L'\\') root.pop_back();
+    return U16(root);
 }
 
 std::u16string SpoolerSystem::ReadDriverName(const std::u16string& configFile) {
     return U16(hbt::ReadDriverName(Wide(configFile)));
 }
 
-int SpoolerSystem::CountDriverPrinters(const std::u16string& name) { return hbt::CountDriverPrinters(Wide(name)); }
+std::optional<std::vector<PrinterOnPort>> SpoolerSystem::DriverPrinters(const std::u16string& name) {
+    return hbt::DriverPrinters(Wide(name));
+}
 
 bool SpoolerSystem::DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) {
     return hbt::DeleteDriverPrinters(Wide(name), platform, ui);
@@ -40,6 +36,8 @@ std::optional<std::u16string> SpoolerSystem::DriverDirectory(int platform) {
     if (!directory) return std::nullopt;
     return U16(*directory);
 }
+
+bool SpoolerSystem::MakeFolder(const std::u16string& path) { return hbt::MakeFolder(Wide(path)); }
 
 bool SpoolerSystem::CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
                                     bool platformSubFolder) {
@@ -57,10 +55,12 @@ bool SpoolerSystem::RegisterDriver(const std::u16string& dataList, const std::u1
     return hbt::RegisterDriver(Wide(dataList), Wide(pluginList), platform, Wide(name));
 }
 
-std::vector<std::u16string> SpoolerSystem::PrinterNames() {
-    std::vector<std::u16string> names;
-    for (const std::wstring& name : LocalPrinterNames()) names.push_back(U16(name));
-    return names;
+std::optional<std::vector<std::u16string>> SpoolerSystem::PrinterNames() {
+    const std::optional<std::vector<std::wstring>> names = LocalPrinterNames();
+    if (!names) return std::nullopt;
+    std::vector<std::u16string> result;
+    for (const std::wstring& name : *names) result.push_back(U16(name));
+    return result;
 }
 
 bool SpoolerSystem::CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
@@ -68,22 +68,48 @@ bool SpoolerSystem::CreatePrinter(const std::u16string& printerName, const std::
     return hbt::CreatePrinter(Wide(printerName), Wide(driver), Wide(portName));
 }
 
-void SpoolerSystem::MakeDefaultPrinter(const std::u16string& printerName) {
-    SetDefaultPrinterW(Wide(printerName).c_str());
+bool SpoolerSystem::MakeDefaultPrinter(const std::u16string& printerName) {
+    return hbt::MakeDefaultPrinter(Wide(printerName));
+}
+
+bool SpoolerSystem::RemovePrinter(const std::u16string& printerName) { return DeletePrinterNamed(Wide(printerName)); }
+
+bool SpoolerSystem::RemoveDriver(const std::u16string& name, int platform) { return hbt::RemoveDriver(Wide(name), platform); }
+
+std::optional<std::vector<std::u16string>> SpoolerSystem::MonitorUsers(int platform) {
+    const std::optional<std::vector<std::wstring>> users = hbt::MonitorUsers(platform);
+    if (!users) return std::nullopt;
+    std::vector<std::u16string> result;
+    for (const std::wstring& user : *users) result.push_back(U16(user));
+    return result;
+}
+
+bool SpoolerSystem::RemoveMonitor(int platform) { return hbt::RemoveMonitor(platform); }
+
+bool SpoolerSystem::RemoveSystemFiles(int platform, std::u16string& failedPath) {
+    std::wstring path;
+    const bool ok = hbt::RemoveSystemFiles(platform, path);
+    failedPath = U16(path);
+    return ok;
+}
+
+bool SpoolerSystem::SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) {
+    return hbt::SetPrinterPort(Wide(printerName), Wide(portName));
 }
 
 unsigned long SpoolerSystem::LastError() { return GetLastError(); }
 
-int InstallDriver(InstallerUi& ui, int platform, int usbPort, InstallOutcome* outcome) {
-    SpoolerSystem system;
-    const InstallResult result = RunInstallPass(system, ui, theApp.useChinese != 0, platform, usbPort);
+void SpoolerSystem::Note(std::u16string_view what, std::u16string_view detail) { LogNote(what, detail); }
+
+InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot) {
+    SpoolerSystem system(packageRoot);
+    const InstallResult result = RunInstallPass(system, ui, request);
     // Both names fit the buffer: the pass holds them below kNameChars characters.
     const std::u16string& name = result.printerName.empty() ? result.driverName : result.printerName;
     const size_t length = name.size() < kNameChars ? name.size() : kNameChars - 1;
     wmemcpy(driverName, reinterpret_cast<const wchar_t*>(name.data()), length);
     driverName[length] = L'\0';
-    if (outcome) *outcome = result.outcome;
-    return result.result;
+    return result;
 }
 
 }  // namespace hbt

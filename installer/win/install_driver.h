@@ -1,6 +1,8 @@
 // The installation engine's entry point: one pass over the real machine.
 #pragma once
 
+#include <string>
+
 #include "core/install_pass.h"
 #include "core/rules.h"
 
@@ -9,31 +11,41 @@ namespace hbt {
 // The driver name read from config.ini; once the printer is named, the printer's name.
 extern wchar_t driverName[kNameChars];
 
-// Runs the installation for the USB printer on `usbPort`. `ui` shows the prompt and the
-// messages; the language comes from the application's `useChinese`. Returns 1 when the
-// printer was installed or removed or the prompt was left with exit, else 0; `outcome`
-// tells these apart.
-int InstallDriver(InstallerUi& ui, int platform, int usbPort, InstallOutcome* outcome = nullptr);
+// Runs the pass that `request` asks for on the package in `packageRoot` (the folder that holds
+// the program). `ui` shows the prompt and the messages.
+InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot);
 
 // The machine as the installation pass sees it: the spooler, the files, the registry.
 class SpoolerSystem : public InstallSystem {
 public:
-    std::u16string CurrentDirectory() override;
+    explicit SpoolerSystem(std::wstring packageRoot) : root_(std::move(packageRoot)) {}
+    std::u16string PackageRoot() override;
     std::u16string ReadDriverName(const std::u16string& configFile) override;
-    int CountDriverPrinters(const std::u16string& name) override;
+    std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override;
     bool DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) override;
     std::optional<std::u16string> DriverDirectory(int platform) override;
+    bool MakeFolder(const std::u16string& path) override;
     bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
                          bool platformSubFolder) override;
     bool CopySystemFiles(int platform, const std::u16string& source) override;
     bool RegisterMonitor(int platform) override;
     bool RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
                         const std::u16string& name) override;
-    std::vector<std::u16string> PrinterNames() override;
+    std::optional<std::vector<std::u16string>> PrinterNames() override;
     bool CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
                        const std::u16string& portName) override;
-    void MakeDefaultPrinter(const std::u16string& printerName) override;
+    bool MakeDefaultPrinter(const std::u16string& printerName) override;
+    bool RemovePrinter(const std::u16string& printerName) override;
+    bool RemoveDriver(const std::u16string& name, int platform) override;
+    std::optional<std::vector<std::u16string>> MonitorUsers(int platform) override;
+    bool RemoveMonitor(int platform) override;
+    bool RemoveSystemFiles(int platform, std::u16string& failedPath) override;
+    bool SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
     unsigned long LastError() override;
+    void Note(std::u16string_view what, std::u16string_view detail) override;
+
+private:
+    std::wstring root_;
 };
 
 }  // namespace hbt

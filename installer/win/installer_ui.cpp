@@ -3,6 +3,7 @@
 #include <string>
 
 #include "win/dialogs.h"
+#include "win/log.h"
 #include "win/wide.h"
 
 namespace hbt {
@@ -63,7 +64,6 @@ void StandardOutput::WriteLine(std::u16string_view text) const {
 }
 
 PromptAnswer QuietUi::AskDuplicate(int count) {
-    if (answer_) return *answer_;
     // Nothing answers the question: say what was found, so the exit code can be understood.
     out_.WriteLine(PromptText(count));
     return PromptAnswer::kExit;
@@ -72,5 +72,22 @@ PromptAnswer QuietUi::AskDuplicate(int count) {
 void QuietUi::ShowMessage(const MessageText& message) { out_.WriteLine(message.text); }
 
 void QuietUi::ShowSystemError(const std::u16string& text) { out_.WriteLine(text); }
+
+PromptAnswer LoggedUi::AskDuplicate(int count) {
+    LogNote(u"prompt", PromptText(count));
+    const PromptAnswer answer = shown_.AskDuplicate(count);
+    LogNote(u"answer", answer == PromptAnswer::kAdd ? u"add" : answer == PromptAnswer::kDelete ? u"delete" : u"exit");
+    return answer;
+}
+
+void LoggedUi::ShowMessage(const MessageText& message) {
+    LogNote(u"message", message.text);
+    shown_.ShowMessage(message);
+}
+
+void LoggedUi::ShowSystemError(const std::u16string& text) {
+    LogNote(u"system error", text);
+    shown_.ShowSystemError(text);
+}
 
 }  // namespace hbt

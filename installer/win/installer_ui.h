@@ -36,18 +36,29 @@ private:
     bool console_ = false;
 };
 
+// Nothing answers the prompt in the quiet mode (/add and /remove answer it beforehand): its
+// text is written and the printers of the driver are left alone.
 class QuietUi : public InstallerUi {
 public:
-    // `answer` answers the prompt; without one the prompt's text is written and the
-    // installed printers are left alone.
-    QuietUi(const StandardOutput& out, std::optional<PromptAnswer> answer) : out_(out), answer_(answer) {}
+    explicit QuietUi(const StandardOutput& out) : out_(out) {}
     PromptAnswer AskDuplicate(int count) override;
     void ShowMessage(const MessageText& message) override;
     void ShowSystemError(const std::u16string& text) override;
 
 private:
     const StandardOutput& out_;
-    std::optional<PromptAnswer> answer_;
+};
+
+// Writes what the user is shown and asked to the log, and passes it on.
+class LoggedUi : public InstallerUi {
+public:
+    explicit LoggedUi(InstallerUi& shown) : shown_(shown) {}
+    PromptAnswer AskDuplicate(int count) override;
+    void ShowMessage(const MessageText& message) override;
+    void ShowSystemError(const std::u16string& text) override;
+
+private:
+    InstallerUi& shown_;
 };
 
 }  // namespace hbt

@@ -1,5 +1,9 @@
-// Resource ids of HBTInstaller.
+// Resource ids and the version of HBTInstaller.
 #pragma once
+
+#define HBT_VERSION_NUMBERS 1, 0, 0, 1
+#define HBT_VERSION_TEXT L"1.0.0.1"
+#define HBT_VERSION_TEXT_RC "1.0.0.1"
 
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101

@@ -8,6 +8,8 @@
 #include <new>
 
 #include "core/rules.h"
+#include "win/log.h"
+#include "win/system_calls.h"
 #include "win/wide.h"
 #include "winkit/handles.h"
 
@@ -26,13 +28,15 @@ enum class Detail { kRead, kStop };
 // The interface's device path; kStop when the detail cannot be had.
 Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, std::wstring& path) {
     DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
+    Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
     if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return Detail::kStop;
     std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
     if (!block) return Detail::kStop;
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr)) return Detail::kStop;
+    if (!Logged(u"SetupDiGetDeviceInterfaceDetailW", u"",
+                Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr) != FALSE))
+        return Detail::kStop;
     const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
     path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
     return Detail::kRead;
@@ -66,13 +70,18 @@ std::optional<DWORD> PortNumberOf(const std::u16string& instance) {
 
 std::optional<std::wstring> FindUsbPortNumbers() {
     winkit::UniqueDevInfo set(
-        SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!set) return std::nullopt;
+        Sys().SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!Logged(u"SetupDiGetClassDevsW", u"USB device interfaces, present", static_cast<bool>(set))) return std::nullopt;
     std::u16string ports;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA iface{};
         iface.cbSize = sizeof iface;
-        if (!SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbDeviceInterface, index, &iface)) break;
+        if (!Sys().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbDeviceInterface, index, &iface)) {
+            // The end of the list, or a failure that ends it early.
+            const DWORD error = GetLastError();
+            if (error != ERROR_NO_MORE_ITEMS) LogStep(u"SetupDiEnumDeviceInterfaces", U16(std::to_wstring(index)), false, error);
+            break;
+        }
         std::wstring path;
         if (ReadPath(set.get(), iface, path) == Detail::kStop) break;  // the printers found so far count
         const std::u16string path16 = U16(path);
@@ -80,10 +89,14 @@ std::optional<std::wstring> FindUsbPortNumbers() {
         const std::optional<std::u16string> instance = UsbInstancePart(path16);
         if (!instance) continue;
         const std::optional<DWORD> number = PortNumberOf(*instance);
+        LogNote(u"USB printer", path16 + (number ? u" on port " + U16(std::to_wstring(*number)) : u" without a port number"));
         // A text full to its limit takes no more printers; the first one is what counts.
         if (number) AppendPortEntry(ports, static_cast<int32_t>(*number));
     }
-    if (ports.empty()) return std::nullopt;
+    if (ports.empty()) {
+        LogNote(u"USB printer", u"none connected");
+        return std::nullopt;
+    }
     return Wide(ports);
 }
 

@@ -27,12 +27,10 @@ protected:
         ASSERT_FALSE(devices.AddUsbPrinter(L"ENGINE3", 3).empty()) << testing::PrintToString(devices.error());
     }
     // One run as the main dialog does it, answering a prompt with `answer`.
-    test::RecordingUi Install(PromptAnswer answer, InstallOutcome expected) {
+    test::RecordingUi Install(PromptAnswer answer, InstallOutcome expected, Action action = Action::kPlain) {
         test::RecordingUi ui;
         ui.answer = answer;
-        InstallOutcome outcome = InstallOutcome::kFailed;
-        EXPECT_TRUE(test::LookUpAndInstall(ui, &outcome));
-        EXPECT_EQ(outcome, expected);
+        EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), action).outcome, expected);
         return ui;
     }
 

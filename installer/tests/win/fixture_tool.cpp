@@ -1,8 +1,9 @@
 // Test-only: makes the installer's fixtures outlive this process, so that HBTInstaller.exe can
 // be run on them by hand or from a script.
-//   hbt_fixture setup FOLDER SERIAL PORT   a package in FOLDER (made if missing), a connected
-//                                          printer USB\VID_0483&PID_5720\SERIAL on port PORT,
-//                                          and in a 32-bit build the WoW64 stand-ins
+//   hbt_fixture setup FOLDER SERIAL PORT   a package with HBTInstaller.exe in FOLDER (made if
+//                                          missing), a connected printer
+//                                          USB\VID_0483&PID_5720\SERIAL on port PORT, and in a
+//                                          32-bit build the WoW64 stand-ins
 //   hbt_fixture teardown SERIAL            removes that printer device and everything the
 //                                          installer registered for the test driver
 #include <windows.h>
@@ -19,7 +20,9 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring folder = argv[2];
         CreateDirectoryW(folder.c_str(), nullptr);
         std::wstring error;
-        if (!hbt::test::WritePackage(folder, hbt::test::kTestDriver, error)) {
+        if (!hbt::test::WritePackage(folder, hbt::test::kTestDriver, error) ||
+            hbt::test::CopyProgramInto(folder).empty()) {
+            if (error.empty()) error = L"cannot copy HBTInstaller.exe";
             std::fwprintf(stderr, L"hbt_fixture: %ls\n", error.c_str());
             return 1;
         }

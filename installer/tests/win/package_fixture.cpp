@@ -7,6 +7,7 @@
 
 #include "core/platform.h"
 #include "core/rules.h"
+#include "win/app.h"
 #include "win/install_driver.h"
 #include "win/usb_lookup.h"
 #include "win/wide.h"
@@ -135,6 +136,17 @@ bool PackageFixture::WriteFileAt(const std::wstring& path, const std::string& co
 }
 
 void PackageFixture::RemoveFolder(const std::wstring& relative) { RemoveTree(Path(relative)); }
+
+std::wstring CopyProgramInto(const std::wstring& folder) {
+    const std::wstring program = folder + L"\\HBTInstaller.exe";
+    return CopyFileW(HBT_INSTALLER_EXE, program.c_str(), FALSE) ? program : L"";
+}
+
+std::wstring PackageFixture::AddProgram() {
+    const std::wstring program = CopyProgramInto(root_);
+    if (program.empty()) error_ = L"cannot copy HBTInstaller.exe";
+    return program;
+}
 
 SpoolerCleaner::SpoolerCleaner() {
     winkit::UniqueHKey key;
@@ -341,7 +353,7 @@ std::wstring DriverDirectory(const std::wstring& environment) {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool AddUnrelatedPrinter(const std::wstring& name) {
+bool AddUnrelatedPrinter(const std::wstring& name, bool usesMonitor) {
     const std::wstring directory = DriverDirectory(L"Windows x64") + L"\\3";
     std::wstring driverPath = directory + L"\\UNIDRV.DLL", dataFile = directory + L"\\other.gpd",
                  configFile = directory + L"\\UNIDRVUI.DLL";
@@ -352,6 +364,7 @@ bool AddUnrelatedPrinter(const std::wstring& name) {
     driver.pDriverPath = driverPath.data();
     driver.pDataFile = dataFile.data();
     driver.pConfigFile = configFile.data();
+    if (usesMonitor) driver.pMonitorName = const_cast<wchar_t*>(kMonitorName);
     if (!AddPrinterDriverW(nullptr, 3, reinterpret_cast<BYTE*>(&driver))) return false;
     if (IsWow64() && !RegisterX86StandIn(kOtherDriver)) return false;
     std::wstring printerName = name;
@@ -366,13 +379,13 @@ bool AddUnrelatedPrinter(const std::wstring& name) {
     return static_cast<bool>(printer);
 }
 
-bool LookUpAndInstall(InstallerUi& ui, InstallOutcome* outcome) {
-    const std::optional<std::wstring> ports = FindUsbPortNumbers();
-    if (!ports) return false;
-    SYSTEM_INFO system{};
-    GetNativeSystemInfo(&system);
-    InstallDriver(ui, InstallPlatformFromArchitecture(system.wProcessorArchitecture), LeadingNumber(U16(*ports)), outcome);
-    return true;
+InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action) {
+    InstallRequest request;
+    request.action = action;
+    request.chinese = theApp.useChinese != 0;
+    request.platform = NativeInstallPlatform();
+    if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) request.usbPort = LeadingNumber(U16(*ports));
+    return InstallDriver(ui, request, root);
 }
 
 }  // namespace hbt::test

@@ -21,6 +21,10 @@ constexpr wchar_t kOtherDriver[] = L"HBT Other Driver";
 // file cannot be written.
 bool WritePackage(const std::wstring& root, const std::wstring& driverName, std::wstring& error);
 
+// Copies HBTInstaller.exe into `folder`, as it is shipped beside its package; its path, or an
+// empty text when it cannot be copied.
+std::wstring CopyProgramInto(const std::wstring& folder);
+
 // data\config.ini naming `driverName`, data\ with the GPD and its ini, driver\depends with the
 // universal driver's files, driver\amd64 with the plug-ins and the test monitor (and a
 // sub-folder that is not copied), driver\x86 with placeholders. Made in a new temporary
@@ -38,6 +42,8 @@ public:
     const std::wstring& error() const { return error_; }
 
     bool WriteFile(const std::wstring& relative, const std::string& content);
+    // A copy of HBTInstaller.exe in the package, as it is shipped; its path.
+    std::wstring AddProgram();
     static bool WriteFileAt(const std::wstring& path, const std::string& content);
     void RemoveFolder(const std::wstring& relative);
 
@@ -127,11 +133,12 @@ bool IsWow64();
 bool InstallWow64StandIns(const std::wstring& driver);
 void RemoveWow64StandIns();
 
-// Registers kOtherDriver and adds a printer of it named `name` (with its WoW64 stand-in).
-bool AddUnrelatedPrinter(const std::wstring& name);
+// Registers kOtherDriver and adds a printer of it named `name` (with its WoW64 stand-in); with
+// `usesMonitor` the driver names the package's port monitor as well.
+bool AddUnrelatedPrinter(const std::wstring& name, bool usesMonitor = false);
 
-// Runs what the main dialog runs: the USB lookup, then the installation on the first port.
-// False when no printer was found.
-bool LookUpAndInstall(InstallerUi& ui, InstallOutcome* outcome = nullptr);
+// Runs what the main dialog runs on the package in `root`: the USB lookup, then the pass that
+// `action` asks for, in the language of theApp.
+InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action = Action::kPlain);
 
 }  // namespace hbt::test

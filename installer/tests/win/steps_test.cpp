@@ -10,6 +10,8 @@
 #include "core/rules.h"
 #include "package_fixture.h"
 #include "win/install_steps.h"
+#include "win/system_error.h"
+#include "win/wide.h"
 #include "winkit/handles.h"
 
 namespace hbt {
@@ -17,6 +19,12 @@ namespace {
 
 using test::FileExists;
 using test::kTestDriver;
+
+std::vector<std::u16string> Names(const std::vector<std::wstring>& names) {
+    std::vector<std::u16string> converted;
+    for (const std::wstring& name : names) converted.push_back(U16(name));
+    return converted;
+}
 
 std::string ReadAll(const std::wstring& path) {
     winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -152,8 +160,12 @@ TEST_F(StepsTest, DriverIsRegisteredWithTheUniversalDriverAndThePackagesFiles) {
 
 TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
     ASSERT_TRUE(RegisterDriver(L"QDRPrinter.gpd,QDRPrinter.ini", L"QDRDriverUI.dll", kPlatformX64, kTestDriver));
-    EXPECT_EQ(CountDriverPrinters(kTestDriver), 0);
-    EXPECT_EQ(NextCopyNumber(kTestDriver), 0);
+    auto count = [] { return DriverPrinters(kTestDriver).value_or(std::vector<PrinterOnPort>(99)).size(); };
+    auto copyNumber = [] {
+        return CopyNumberFromNames(Names(LocalPrinterNames().value_or(std::vector<std::wstring>{})), U16(kTestDriver));
+    };
+    EXPECT_EQ(count(), 0u);
+    EXPECT_EQ(copyNumber(), 0);
 
     ASSERT_TRUE(CreatePrinter(kTestDriver, kTestDriver, L"USB003")) << GetLastError();
     const auto printers = test::LocalPrinters();
@@ -169,8 +181,8 @@ TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
 
     ASSERT_TRUE(CreatePrinter(std::wstring(kTestDriver) + L"(Copy 1)", kTestDriver, L"USB003"));
     ASSERT_TRUE(test::AddUnrelatedPrinter(std::wstring(kTestDriver) + L" Office"));
-    EXPECT_EQ(CountDriverPrinters(kTestDriver), 2) << "by driver name only";
-    EXPECT_EQ(NextCopyNumber(kTestDriver), 2);
+    EXPECT_EQ(count(), 2u) << "by driver name only";
+    EXPECT_EQ(copyNumber(), 2);
 
     test::RecordingUi ui;
     EXPECT_TRUE(DeleteDriverPrinters(kTestDriver, kPlatformX64, ui));

@@ -82,6 +82,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(package.ok());
         ASSERT_FALSE(devices.AddUsbPrinter(L"WINDOW3", 3).empty());
+        theApp.packageRoot = package.root();
+        theApp.set_command_line(CommandLine{});
     }
     test::SpoolerCleaner spooler;
     test::PackageFixture package;

@@ -1,0 +1,93 @@
+#include "win/check_facts.h"
+
+#include <windows.h>
+
+#include "core/rules.h"
+#include "win/install_driver.h"
+#include "win/install_steps.h"
+#include "win/system_error.h"
+#include "win/usb_lookup.h"
+#include "win/wide.h"
+#include "winkit/handles.h"
+
+namespace hbt {
+namespace {
+
+std::u16string Problem(const char16_t* call, DWORD error) {
+    return std::u16string(call) + u" failed, error " + U16(std::to_wstring(error)) + u": " + U16(SystemErrorText(error));
+}
+
+struct ServiceHandleTraits {
+    static SC_HANDLE Invalid() { return nullptr; }
+    static void Close(SC_HANDLE h) { CloseServiceHandle(h); }
+};
+using UniqueService = winkit::UniqueH<SC_HANDLE, ServiceHandleTraits>;
+
+}  // namespace
+
+std::optional<bool> ProcessIsElevated(std::u16string& problem) {
+    winkit::UniqueHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+        problem = Problem(u"OpenProcessToken", GetLastError());
+        return std::nullopt;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+        problem = Problem(u"GetTokenInformation", GetLastError());
+        return std::nullopt;
+    }
+    return elevation.TokenIsElevated != 0;
+}
+
+std::optional<bool> SpoolerIsRunning(std::u16string& problem) {
+    UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) {
+        problem = Problem(u"OpenSCManagerW", GetLastError());
+        return std::nullopt;
+    }
+    UniqueService service(OpenServiceW(manager.get(), L"Spooler", SERVICE_QUERY_STATUS));
+    if (!service) {
+        problem = Problem(u"OpenServiceW", GetLastError());
+        return std::nullopt;
+    }
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service.get(), &status)) {
+        problem = Problem(u"QueryServiceStatus", GetLastError());
+        return std::nullopt;
+    }
+    return status.dwCurrentState == SERVICE_RUNNING;
+}
+
+CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform) {
+    CheckFacts facts;
+    facts.elevated = ProcessIsElevated(facts.elevationProblem);
+    facts.spoolerRunning = SpoolerIsRunning(facts.spoolerProblem);
+
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    facts.processorArchitecture = system.wProcessorArchitecture;
+    BOOL wow64 = FALSE;
+    facts.wow64 = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+
+    SpoolerSystem spooler(packageRoot);
+    facts.packageRoot = spooler.PackageRoot();
+    const std::wstring root = Wide(facts.packageRoot);
+    facts.firstMissingFile = FirstMissingPackageFile(platform, [&](const std::u16string& relative) {
+        const DWORD attributes = GetFileAttributesW((root + L"\\" + Wide(relative)).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    });
+
+    if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) facts.usbPort = LeadingNumber(U16(*ports));
+
+    const std::u16string config = facts.packageRoot + u"\\data\\config.ini";
+    facts.driverName = PathFits(config) ? spooler.ReadDriverName(config) : u"0";
+    facts.printers = spooler.DriverPrinters(facts.driverName);
+    if (!facts.printers) facts.printersProblem = Problem(u"EnumPrintersW", GetLastError());
+    if (std::optional<std::vector<std::u16string>> names = spooler.PrinterNames()) facts.printerNames = *names;
+    facts.monitorRegistered = MonitorRegistered();
+    facts.driverRegistered = DriverRegistered(Wide(facts.driverName), platform);
+    return facts;
+}
+
+}  // namespace hbt

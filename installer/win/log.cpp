@@ -1,0 +1,77 @@
+#include "win/log.h"
+
+#include "core/log_line.h"
+#include "win/resource.h"
+#include "win/system_error.h"
+#include "win/wide.h"
+
+namespace hbt {
+namespace {
+
+LogFile* gLog = nullptr;
+
+LogTime Now() {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+}  // namespace
+
+bool LogFile::Open(const std::wstring& path) {
+    // Appending writes go to the end even when another run writes the same file.
+    file_.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return is_open();
+}
+
+void LogFile::WriteLine(std::u16string_view line) {
+    if (!file_) return;
+    const std::wstring wide = Wide(line) + L"\r\n";
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return;
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), bytes, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(file_.get(), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+std::wstring DefaultLogPath() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) return L"";
+    std::wstring path(folder, length);
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + L"HBTInstaller.log";
+}
+
+void SetLog(LogFile* log) { gLog = log; }
+
+void LogStep(std::u16string_view step, std::u16string_view arguments, bool ok, DWORD error) {
+    if (!gLog) return;
+    const DWORD saved = GetLastError();
+    const std::u16string text = ok ? u"" : U16(SystemErrorText(error));
+    gLog->WriteLine(LogLine(Now(), step, arguments, LogResult(ok, error, text)));
+    SetLastError(saved);
+}
+
+void LogNote(std::u16string_view what, std::u16string_view detail) {
+    if (!gLog) return;
+    const DWORD saved = GetLastError();
+    gLog->WriteLine(LogLine(Now(), what, detail, u""));
+    SetLastError(saved);
+}
+
+void LogHeader(std::u16string_view commandLine, unsigned languageId, bool chinese) {
+    if (!gLog) return;
+    gLog->WriteLine(LogHeader(Now(), U16(HBT_VERSION_TEXT), commandLine, languageId, chinese));
+}
+
+bool Logged(std::u16string_view step, std::u16string_view arguments, bool ok) {
+    const DWORD error = ok ? 0 : GetLastError();
+    LogStep(step, arguments, ok, error);
+    if (!ok) SetLastError(error);
+    return ok;
+}
+
+}  // namespace hbt

@@ -192,26 +192,29 @@ InstallResult Pass::Remove(const std::vector<PrinterOnPort>& printers) {
         leftOver += NotRemovedLine(chinese_, item, error);
     };
     // The printers, then the driver; whatever refuses is named, the rest still goes.
-    for (const PrinterOnPort& printer : printers)
-        if (!system_.RemovePrinter(printer.name)) leave(PrinterItem(chinese_, printer.name), system_.LastError());
+    bool printerLeft = false;
+    for (const PrinterOnPort& printer : printers) {
+        if (system_.RemovePrinter(printer.name)) continue;
+        leave(PrinterItem(chinese_, printer.name), system_.LastError());
+        printerLeft = true;
+    }
     if (!system_.RemoveDriver(driverName, platform_)) leave(DriverItem(chinese_, driverName), system_.LastError());
 
-    // The monitor, unless a printer still uses it; then the files in the system folder, which
-    // belong to it.
-    const std::optional<std::vector<std::u16string>> users = system_.MonitorUsers(platform_);
-    if (!users) {
-        leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
-    } else if (!users->empty()) {
-        // One of the driver's own printers that stayed is already named above.
-        bool ours = false;
-        for (const std::u16string& user : *users)
-            for (const PrinterOnPort& printer : printers) ours = ours || user == printer.name;
-        if (!ours) notes = MonitorKeptLine(chinese_, kMonitorName, users->front());
-    } else if (!system_.RemoveMonitor(platform_)) {
-        leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
-    } else {
-        std::u16string failedPath;
-        if (!system_.RemoveSystemFiles(platform_, failedPath)) leave(FileItem(chinese_, failedPath), system_.LastError());
+    // The monitor, unless a printer still uses it (one of the driver's that stayed, named above,
+    // or another driver's); then the files in the system folder, which belong to it.
+    if (!printerLeft) {
+        const std::optional<std::vector<std::u16string>> users = system_.MonitorUsers(platform_);
+        if (!users) {
+            leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+        } else if (!users->empty()) {
+            notes = MonitorKeptLine(chinese_, kMonitorName, users->front());
+        } else if (!system_.RemoveMonitor(platform_)) {
+            leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+        } else {
+            std::u16string failedPath;
+            if (!system_.RemoveSystemFiles(platform_, failedPath))
+                leave(FileItem(chinese_, failedPath), system_.LastError());
+        }
     }
 
     if (!leftOver.empty()) {

@@ -370,11 +370,12 @@ TEST_F(InstallPassTest, RemoveNamesWhatStaysAndStillRemovesTheRest) {
         std::string lastCall;
     };
     const Case cases[] = {
+        // The printer that stays keeps the monitor in use: the monitor and its file stay too.
         {{{"unprinter", 5}},
-         {u"P"},
+         {},
          InstallOutcome::kLeftOver,
          u"printer \"P\" not removed: access denied, error no:5",
-         "users 1"},
+         "undriver P 1"},
         {{{"undriver", 3001}},
          {},
          InstallOutcome::kLeftOver,

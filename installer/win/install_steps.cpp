@@ -400,6 +400,8 @@ bool DeletePrinterNamed(const std::wstring& printerName) {
 }
 
 bool RemoveDriver(const std::wstring& driverName, int platform) {
+    // Gone already (Windows and Wine tell that with different errors): nothing to remove.
+    if (DriverRegistered(driverName, platform) == false) return true;
     std::wstring environment = Environment(platform);
     const bool ok =
         Sys().DeletePrinterDriverW(nullptr, environment.data(), const_cast<wchar_t*>(driverName.c_str())) != FALSE;
@@ -452,6 +454,7 @@ std::optional<bool> DriverRegistered(const std::wstring& driverName, int platfor
 }
 
 bool RemoveMonitor(int platform) {
+    if (MonitorRegistered() == false) return true;
     std::wstring environment = Environment(platform);
     std::wstring name = Wide(kMonitorName);
     const bool ok = Sys().DeleteMonitorW(nullptr, environment.data(), name.data()) != FALSE;

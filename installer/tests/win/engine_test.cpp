@@ -11,6 +11,8 @@
 #include "testkit/device_fixture.h"
 #include "win/app.h"
 #include "win/install_driver.h"
+#include "win/install_steps.h"
+#include "win/system_calls.h"
 
 namespace hbt {
 namespace {
@@ -95,6 +97,52 @@ TEST_F(EngineTest, AddAnswerCreatesTheNextCopyAndUnrelatedNamesCountForTheNumber
     auto names = test::PrinterNamesOfDriver(kTestDriver);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::wstring>{kTestDriver, copy1, copy2}));
+}
+
+TEST_F(EngineTest, AddNeverTakesANameThatIsTaken) {
+    Install(PromptAnswer::kAdd, InstallOutcome::kInstalled);
+    Install(PromptAnswer::kAdd, InstallOutcome::kInstalled);
+    Install(PromptAnswer::kAdd, InstallOutcome::kInstalled);
+    // Without the plain name, (Copy 1) is enumerated first; (Copy 2) is taken all the same. Under
+    // Wine a taken name would silently replace that printer; Windows would refuse it.
+    ASSERT_TRUE(DeletePrinterNamed(kTestDriver));
+    const test::RecordingUi ui = Install(PromptAnswer::kExit, InstallOutcome::kInstalled, Action::kAdd);
+    EXPECT_TRUE(ui.prompts.empty()) << "/add answers the question beforehand";
+    const std::wstring copy3 = std::wstring(kTestDriver) + L"(Copy 3)";
+    EXPECT_EQ(ui.messages.back().text, u"恭喜，打印机安装成功，打印机名称为: " + U(copy3));
+    auto names = test::PrinterNamesOfDriver(kTestDriver);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{copy1, copy2, copy3}));
+}
+
+BOOL WINAPI RefuseDeletion(HANDLE) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+TEST_F(EngineTest, RemoveNamesWhatIsRefusedAndStillRemovesTheRest) {
+    Install(PromptAnswer::kExit, InstallOutcome::kInstalled);
+    Install(PromptAnswer::kAdd, InstallOutcome::kInstalled);
+    theApp.useChinese = 0;
+    test::RecordingUi ui;
+    {
+        ScopedSystemCall refuse(Sys().DeletePrinter, &RefuseDeletion);
+        ui = Install(PromptAnswer::kExit, InstallOutcome::kLeftOver, Action::kRemove);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, u"printer \"" + U(kTestDriver) + u"\" not removed: access denied, error no:5\r\n" +
+                                       u"printer \"" + U(copy1) + u"\" not removed: access denied, error no:5");
+    EXPECT_EQ(ui.messages[0].caption, u"error");
+    EXPECT_EQ(test::PrinterNamesOfDriver(kTestDriver).size(), 2u);
+    EXPECT_TRUE(test::MonitorRegistered()) << "the printers that stay use it";
+
+    // Once nothing refuses, everything goes.
+    const test::RecordingUi again = Install(PromptAnswer::kExit, InstallOutcome::kRemoved, Action::kRemove);
+    ASSERT_EQ(again.messages.size(), 1u);
+    EXPECT_EQ(again.messages[0].text, u"Congratulations, printer deleted successfully");
+    EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
+    EXPECT_FALSE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
+    EXPECT_FALSE(test::MonitorRegistered());
 }
 
 TEST_F(EngineTest, UnrelatedPrinterAloneGivesCopyOneWithoutAPrompt) {

@@ -1,105 +1,306 @@
-// HBTInstaller.exe /quiet as a deployment script runs it: a separate process whose standard
-// output is a pipe, on the package and USB fixtures.
+// HBTInstaller.exe as a deployment script runs it: the program copied into its package, a
+// separate process whose output is collected, on the package and USB fixtures.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "package_fixture.h"
 #include "testkit/device_fixture.h"
+#include "testkit/program.h"
 #include "winkit/handles.h"
 
 namespace hbt {
 namespace {
 
-struct ProgramRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output;  // UTF-8
-};
+using testkit::ProgramResult;
+using testkit::Utf8;
 
-// Starts the installer with `arguments` in the current directory and collects its output.
-ProgramRun RunInstaller(const std::wstring& arguments) {
-    ProgramRun run;
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    winkit::UniqueHandle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 0)) return run;
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+const std::wstring kName = test::kTestDriver;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
-    std::wstring command = std::wstring(L"\"") + HBT_INSTALLER_EXE + L"\" " + arguments;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return run;
-    winkit::UniqueHandle processHandle(process.hProcess), thread(process.hThread);
-    writeEnd.reset();  // the child holds the only writer now
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
 
+std::string ReadFileText(const std::wstring& path) {
+    winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    std::string content;
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    GetExitCodeProcess(processHandle.get(), &run.exitCode);
-    return run;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
+    return content;
 }
 
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+class QuietTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(package.ok()) << testing::PrintToString(package.error());
+        program = package.AddProgram();
+        ASSERT_TRUE(package.ok());
+    }
+    // The package's program with `arguments`, from the current directory (the package's).
+    ProgramResult Run(const std::wstring& arguments, const testkit::ProgramOptions& options = {}) {
+        return testkit::RunProgram(program, arguments, options);
+    }
+    void ExpectNothingOfTheDriver() {
+        EXPECT_TRUE(test::PrinterNamesOfDriver(kName).empty());
+        EXPECT_FALSE(test::RegisteredDriver(kName, L"Windows x64"));
+        EXPECT_FALSE(test::MonitorRegistered());
+    }
 
-TEST(Quiet, InstallsAddsRemovesAndLeavesAloneWithExitCodes) {
     test::SpoolerCleaner spooler;
     test::PackageFixture package;
-    ASSERT_TRUE(package.ok());
+    std::wstring program;
+};
 
+TEST_F(QuietTest, InstallsAddsRemovesAndLeavesAloneWithExitCodes) {
     // No printer connected yet.
-    ProgramRun none = RunInstaller(L"/quiet");
+    ProgramResult none = Run(L"/quiet");
     EXPECT_EQ(none.exitCode, 1u);
     EXPECT_EQ(none.output, Utf8(L"请插入打印机\r\n"));
 
     testkit::DeviceFixture devices;
     ASSERT_FALSE(devices.AddUsbPrinter(L"QUIET3", 3).empty());
-    const std::wstring name = test::kTestDriver;
 
-    ProgramRun installed = RunInstaller(L"/quiet");
+    // /remove with no printer of the driver: it never installs.
+    ProgramResult nothing = Run(L"/quiet /remove");
+    EXPECT_EQ(nothing.exitCode, 1u);
+    EXPECT_EQ(nothing.output, Utf8(L"没有可删除的该驱动打印机\r\n"));
+    ExpectNothingOfTheDriver();
+
+    ProgramResult installed = Run(L"/quiet");
     EXPECT_EQ(installed.exitCode, 0u);
-    EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + name + L"\r\n"));
-    EXPECT_EQ(test::PrinterNamesOfDriver(name), std::vector<std::wstring>{name});
-    EXPECT_EQ(test::DefaultPrinter(), name);
+    EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName + L"\r\n"));
+    EXPECT_EQ(test::PrinterNamesOfDriver(kName), std::vector<std::wstring>{kName});
+    EXPECT_EQ(test::DefaultPrinter(), kName);
     // The machine's platform, x64, also for the shipped 32-bit installer.
-    EXPECT_TRUE(test::RegisteredDriver(name, L"Windows x64"));
+    EXPECT_TRUE(test::RegisteredDriver(kName, L"Windows x64"));
     EXPECT_TRUE(test::FileExists(test::DriverDirectory(L"Windows x64") + L"\\QDRDriverUI.dll"));
 
-    ProgramRun added = RunInstaller(L"/quiet /add");
+    ProgramResult added = Run(L"/quiet /add");
     EXPECT_EQ(added.exitCode, 0u);
-    EXPECT_EQ(added.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + name + L"(Copy 1)\r\n"));
+    EXPECT_EQ(added.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName + L"(Copy 1)\r\n"));
 
-    ProgramRun unanswered = RunInstaller(L"/quiet");
+    ProgramResult unanswered = Run(L"/quiet");
     EXPECT_EQ(unanswered.exitCode, 1u);
     EXPECT_EQ(unanswered.output, Utf8(L"提示: 当前系统已经安装 2 个打印机，是否删除，还是要继续安装?\r\n"));
-    EXPECT_EQ(test::PrinterNamesOfDriver(name).size(), 2u) << "nothing changed";
+    EXPECT_EQ(test::PrinterNamesOfDriver(kName).size(), 2u) << "nothing changed";
 
-    ProgramRun removed = RunInstaller(L"/quiet /remove");
+    // The complete removal: printers, driver, monitor, the monitor's file.
+    ProgramResult removed = Run(L"/quiet /remove");
     EXPECT_EQ(removed.exitCode, 0u);
     EXPECT_EQ(removed.output, Utf8(L"恭喜，打印机删除成功\r\n"));
-    EXPECT_TRUE(test::PrinterNamesOfDriver(name).empty());
-    EXPECT_FALSE(test::RegisteredDriver(name, L"Windows x64"));
+    ExpectNothingOfTheDriver();
+    {
+        test::RealSystemFolder system;
+        EXPECT_FALSE(test::FileExists(system.Path(L"QDRPJLMON.dll")));
+    }
 
     package.RemoveFolder(L"driver\\depends");
-    ProgramRun failed = RunInstaller(L"/quiet");
+    ProgramResult failed = Run(L"/quiet");
     EXPECT_EQ(failed.exitCode, 2u);
     EXPECT_EQ(failed.output, Utf8(L"copy driver file error, 错误号:3\r\n"));
 
-    ProgramRun wrong = RunInstaller(L"/quiet /add /remove");
+    ProgramResult wrong = Run(L"/quiet /add /remove");
     EXPECT_EQ(wrong.exitCode, 2u);
-    EXPECT_NE(wrong.output.find("usage: HBTInstaller.exe [/quiet [/add | /remove]]"), std::string::npos);
+    EXPECT_NE(wrong.output.find("usage: HBTInstaller.exe [/quiet] [/check] [/add | /remove | /repair] [/log FILE]"),
+              std::string::npos);
+}
+
+TEST_F(QuietTest, PackageComesFromTheProgramsFolderNotTheCurrentDirectory) {
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETCWD", 3).empty());
+    // Another package in the current directory, whose monitor is not the package's.
+    test::PackageFixture planted(L"HBT Planted Driver");
+    ASSERT_TRUE(planted.ok());
+    ASSERT_TRUE(planted.WriteFile(L"driver\\amd64\\QDRPJLMON.dll", "planted"));
+    ASSERT_TRUE(planted.WriteFile(L"driver\\x86\\QDRPJLMON.dll", "planted"));
+
+    ProgramResult installed = Run(L"/quiet");
+    EXPECT_EQ(installed.exitCode, 0u);
+    EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName + L"\r\n"));
+    EXPECT_TRUE(test::PrinterNamesOfDriver(L"HBT Planted Driver").empty());
+    test::RealSystemFolder system;
+    EXPECT_NE(ReadFileText(system.Path(L"QDRPJLMON.dll")), "planted");
+}
+
+// Starts the Print Spooler service (Wine runs its spooler in-process, but the service is what
+// the preflight asks about) and waits until it runs.
+bool StartSpoolerService() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager) return false;
+    SC_HANDLE service = OpenServiceW(manager, L"Spooler", SERVICE_START | SERVICE_QUERY_STATUS);
+    bool running = false;
+    if (service) {
+        StartServiceW(service, 0, nullptr);  // already running is fine
+        const ULONGLONG deadline = GetTickCount64() + 30000;
+        SERVICE_STATUS status{};
+        while (QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_RUNNING &&
+               GetTickCount64() < deadline)
+            Sleep(50);  // the service manager offers no event for the state
+        running = status.dwCurrentState == SERVICE_RUNNING;
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+    return running;
+}
+
+TEST_F(QuietTest, CheckTellsWhatARunWouldDoAndChangesNothing) {
+    ASSERT_TRUE(StartSpoolerService());
+    const std::string platform = test::IsWow64() ? "platform\tok\tx64 (Windows x64), a 32-bit program under WoW64"
+                                                 : "platform\tok\tx64 (Windows x64), not under WoW64";
+    const std::string root = Utf8(package.root());
+
+    // No printer connected.
+    ProgramResult unplugged = Run(L"/quiet /check");
+    EXPECT_EQ(unplugged.exitCode, 1u);
+    std::vector<std::string> lines = SplitLines(unplugged.output);
+    ASSERT_EQ(lines.size(), 9u) << unplugged.output;
+    EXPECT_EQ(lines[4], "printer\tfail\tnone connected (vid_0483&pid_5720)");
+    EXPECT_EQ(lines[8], "plan\tfail\tnothing: no printer is connected");
+
+    // A complete machine.
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETCHK", 3).empty());
+    ProgramResult complete = Run(L"/quiet /check");
+    EXPECT_EQ(complete.exitCode, 0u);
+    const std::vector<std::string> expected = {
+        "admin\tok\televated",
+        "spooler\tok\trunning",
+        platform,
+        "package\tok\tcomplete in " + root,
+        "printer\tok\tUSB003",
+        "printers\tok\tnone",
+        "monitor\tok\t\"QDR PJL Monitor\" not registered",
+        "driver\tok\t\"HBT Test Driver\" for Windows x64 not registered",
+        "plan\tok\tinstall: printer \"HBT Test Driver\" of driver \"HBT Test Driver\" on USB003",
+    };
+    EXPECT_EQ(SplitLines(complete.output), expected);
+
+    // A file missing from the package.
+    ASSERT_TRUE(DeleteFileW(package.Path(L"driver\\depends\\UNIRES.DLL").c_str()));
+    ProgramResult missing = Run(L"/quiet /check");
+    EXPECT_EQ(missing.exitCode, 1u);
+    lines = SplitLines(missing.output);
+    ASSERT_EQ(lines.size(), 9u) << missing.output;
+    EXPECT_EQ(lines[3], "package\tfail\tmissing driver\\depends\\UNIRES.DLL in " + root);
+
+    ExpectNothingOfTheDriver();
+    EXPECT_EQ(Run(L"/check /quiet /log").exitCode, 2u) << "a usage error";
+}
+
+TEST_F(QuietTest, LogAppendsEveryStepWithItsResult) {
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETLOG", 3).empty());
+    const std::wstring log = package.Path(L"install.log");
+    ASSERT_EQ(Run(L"/quiet /log \"" + log + L"\"").exitCode, 0u);
+    ASSERT_EQ(Run(L"/quiet /add /log \"" + log + L"\"").exitCode, 0u);
+
+    const std::vector<std::string> lines = SplitLines(ReadFileText(log));
+    const std::string language = GetUserDefaultLangID() == 0x0804 ? "language 0x0804, Chinese texts" : "language";
+    int headers = 0;
+    auto has = [&](const std::string& part) {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    for (const std::string& line : lines) {
+        // time, step, arguments, result: four fields on every line
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 3) << line;
+        EXPECT_EQ(line.size() > 23 && line[4] == '-' && line[10] == ' ' && line[19] == '.', true) << line;
+        if (line.find("\tHBTInstaller 1.0.0.1\t") != std::string::npos) {
+            ++headers;
+            EXPECT_NE(line.find("HBTInstaller.exe\" /quiet"), std::string::npos) << line;
+            EXPECT_NE(line.find("/log"), std::string::npos) << line;
+            EXPECT_NE(line.find(language), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(headers, 2) << "each run starts with its header, and the second appends";
+    EXPECT_EQ(lines.front().find("\tHBTInstaller 1.0.0.1\t"), 23u);
+    for (const std::string& step : {
+             "\tCopyFileW\t" + Utf8(package.Path(L"driver\\depends\\UNIDRV.DLL")) + " -> ",
+             std::string("\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\tok"),
+             std::string("\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\terror 3006"),
+             std::string("\tAddPrinterDriverW\tHBT Test Driver; environment=Windows x64; "),
+             std::string("\tAddPrinterW\tHBT Test Driver; driver=HBT Test Driver; port=USB003; level 2\tok"),
+             std::string("\tAddPrinterW\tHBT Test Driver(Copy 1); driver=HBT Test Driver; port=USB003; level 2\tok"),
+             std::string("\tSetDefaultPrinterW\tHBT Test Driver(Copy 1)\tok"),
+             Utf8(L"\tmessage\t恭喜，打印机安装成功，打印机名称为: HBT Test Driver\t"),
+             std::string("\texit code\t0\t"),
+         })
+        EXPECT_TRUE(has(step)) << step;
+
+    // Without /log, the same goes to %TEMP%\HBTInstaller.log.
+    const std::wstring temp = package.Path(L"temp");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    testkit::ProgramOptions options;
+    options.environment = {{L"TMP", temp}, {L"TEMP", temp}};
+    EXPECT_EQ(Run(L"/quiet /check", options).exitCode, 1u) << "a plain run would ask";
+    const std::vector<std::string> defaultLog = SplitLines(ReadFileText(temp + L"\\HBTInstaller.log"));
+    ASSERT_FALSE(defaultLog.empty());
+    EXPECT_NE(defaultLog[0].find("\" /quiet /check\t"), std::string::npos) << defaultLog[0];
+
+    // A log that cannot be written is a usage error, before anything is done.
+    ProgramResult unwritable = Run(L"/quiet /remove /log \"" + package.Path(L"missing\\x.log") + L"\"");
+    EXPECT_EQ(unwritable.exitCode, 2u);
+    EXPECT_EQ(unwritable.output.find("cannot open the log file"), 0u) << unwritable.output;
+    EXPECT_EQ(test::PrinterNamesOfDriver(kName).size(), 2u);
+}
+
+TEST_F(QuietTest, RepairPointsThePrintersAtThePortThePrinterMovedTo) {
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETR3", 3).empty());
+    ASSERT_EQ(Run(L"/quiet").exitCode, 0u);
+    ASSERT_EQ(Run(L"/quiet /add").exitCode, 0u);
+    ProgramResult nothing = Run(L"/quiet /repair");
+    EXPECT_EQ(nothing.exitCode, 1u);
+    EXPECT_EQ(nothing.output, Utf8(L"没有需要修复的该驱动打印机\r\n"));
+
+    // Plugged into another socket: USB003 becomes USB005.
+    devices.RemoveAll();
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETR5", 5).empty());
+    const std::wstring copied = test::DriverDirectory(L"Windows x64") + L"\\QDRDriverUI.dll";
+    ASSERT_TRUE(DeleteFileW(copied.c_str()));
+
+    ProgramResult repaired = Run(L"/quiet /repair");
+    EXPECT_EQ(repaired.exitCode, 0u);
+    EXPECT_EQ(repaired.output, Utf8(L"恭喜，打印机修复成功，端口为: USB005\r\n"));
+    std::vector<std::wstring> ports;
+    for (const test::PrinterFacts& printer : test::LocalPrinters())
+        if (printer.driver == kName) ports.push_back(printer.port);
+    EXPECT_EQ(ports, (std::vector<std::wstring>{L"USB005", L"USB005"})) << "both moved, no copy added";
+    EXPECT_TRUE(test::FileExists(copied)) << "the copied files are refreshed";
+
+    EXPECT_EQ(Run(L"/quiet /repair").exitCode, 1u);
+}
+
+TEST_F(QuietTest, RemoveKeepsAMonitorThatAnotherDriversPrinterUses) {
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETRM", 3).empty());
+    ASSERT_EQ(Run(L"/quiet").exitCode, 0u);
+    ASSERT_TRUE(test::AddUnrelatedPrinter(L"HBT Other Printer", true));
+
+    ProgramResult removed = Run(L"/quiet /remove");
+    EXPECT_EQ(removed.exitCode, 0u);
+    EXPECT_EQ(removed.output,
+              Utf8(L"恭喜，打印机删除成功\r\n保留端口监视器 \"QDR PJL Monitor\": 打印机 \"HBT Other Printer\" 在使用它\r\n"));
+    EXPECT_TRUE(test::PrinterNamesOfDriver(kName).empty());
+    EXPECT_FALSE(test::RegisteredDriver(kName, L"Windows x64"));
+    EXPECT_TRUE(test::MonitorRegistered());
+    test::RealSystemFolder system;
+    EXPECT_TRUE(test::FileExists(system.Path(L"QDRPJLMON.dll"))) << "the monitor's file stays with it";
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// An installation that fails at any one of its steps, then a second, clean run of the program:
+// the machine ends as after one clean installation. The failures are injected through the table
+// of system calls, one step per row.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cwchar>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "package_fixture.h"
+#include "testkit/device_fixture.h"
+#include "testkit/program.h"
+#include "win/app.h"
+#include "win/system_calls.h"
+
+namespace hbt {
+namespace {
+
+using test::kTestDriver;
+
+// The error every injected failure leaves (ERROR_DISK_FULL: one Wine never gives here).
+constexpr DWORD kInjected = 112;
+
+BOOL Refuse() {
+    SetLastError(kInjected);
+    return FALSE;
+}
+
+// Which copies fail: the source holds `gFrom` and the target `gTo`.
+const wchar_t* gFrom = L"";
+const wchar_t* gTo = L"";
+BOOL WINAPI FailingCopy(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+    if (wcsstr(from, gFrom) && wcsstr(to, gTo)) return Refuse();
+    return CopyFileW(from, to, failIfExists);
+}
+
+// Which enumerations fail: those of this level.
+DWORD gLevel = 0;
+BOOL WINAPI FailingEnumPrinters(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                                LPDWORD returned) {
+    if (level == gLevel) return Refuse();
+    return EnumPrintersW(flags, name, level, info, size, needed, returned);
+}
+
+HDEVINFO WINAPI FailingClassDevs(const GUID*, PCWSTR, HWND, DWORD) {
+    SetLastError(kInjected);
+    return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI FailingDriverDirectory(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Refuse(); }
+BOOL WINAPI FailingCreateDirectory(LPCWSTR, LPSECURITY_ATTRIBUTES) { return Refuse(); }
+BOOL WINAPI FailingAddMonitor(LPWSTR, DWORD, LPBYTE) { return Refuse(); }
+BOOL WINAPI FailingAddDriver(LPWSTR, DWORD, LPBYTE) { return Refuse(); }
+HANDLE WINAPI FailingAddPrinter(LPWSTR, DWORD, LPBYTE) {
+    SetLastError(kInjected);
+    return nullptr;
+}
+BOOL WINAPI FailingSetDefault(LPCWSTR) { return Refuse(); }
+
+template <typename Function>
+std::shared_ptr<void> Inject(Function& entry, Function replacement) {
+    return std::make_shared<ScopedSystemCall<Function>>(entry, replacement);
+}
+
+struct Step {
+    const char* name;
+    std::function<std::shared_ptr<void>()> inject;
+    InstallOutcome firstOutcome;
+};
+
+const Step kSteps[] = {
+    {"SetupDiGetClassDevsW (no printer found)", [] { return Inject(Sys().SetupDiGetClassDevsW, &FailingClassDevs); },
+     InstallOutcome::kNothingDone},
+    {"EnumPrintersW level 2 (printers of the driver)",
+     [] {
+         gLevel = 2;
+         return Inject(Sys().EnumPrintersW, &FailingEnumPrinters);
+     },
+     InstallOutcome::kFailed},
+    {"GetPrinterDriverDirectoryW", [] { return Inject(Sys().GetPrinterDriverDirectoryW, &FailingDriverDirectory); },
+     InstallOutcome::kFailed},
+    {"CreateDirectoryW (driver directory)", [] { return Inject(Sys().CreateDirectoryW, &FailingCreateDirectory); },
+     InstallOutcome::kFailed},
+    {"CopyFileW driver\\depends, a later file",
+     [] {
+         gFrom = L"\\driver\\depends\\UNIRES.DLL";
+         gTo = L"";
+         return Inject(Sys().CopyFileW, &FailingCopy);
+     },
+     InstallOutcome::kFailed},
+    {"CopyFileW into the system folder",
+     [] {
+         gFrom = L"QDRPJLMON.dll";
+         gTo = L"32\\QDRPJLMON.dll";  // system32, not the driver directory
+         return Inject(Sys().CopyFileW, &FailingCopy);
+     },
+     InstallOutcome::kFailed},
+    {"CopyFileW the platform's folder",
+     [] {
+         gFrom = L"\\driver\\amd64\\QDRDriverUNI.dll";
+         gTo = L"";
+         return Inject(Sys().CopyFileW, &FailingCopy);
+     },
+     InstallOutcome::kFailed},
+    {"CopyFileW data",
+     [] {
+         gFrom = L"\\data\\QDRPrinter.ini";
+         gTo = L"";
+         return Inject(Sys().CopyFileW, &FailingCopy);
+     },
+     InstallOutcome::kFailed},
+    {"AddMonitorW", [] { return Inject(Sys().AddMonitorW, &FailingAddMonitor); }, InstallOutcome::kFailed},
+    {"AddPrinterDriverW", [] { return Inject(Sys().AddPrinterDriverW, &FailingAddDriver); }, InstallOutcome::kFailed},
+    {"EnumPrintersW level 1 (the copy number)",
+     [] {
+         gLevel = 1;
+         return Inject(Sys().EnumPrintersW, &FailingEnumPrinters);
+     },
+     InstallOutcome::kFailed},
+    {"AddPrinterW", [] { return Inject(Sys().AddPrinterW, &FailingAddPrinter); }, InstallOutcome::kFailed},
+    {"SetDefaultPrinterW", [] { return Inject(Sys().SetDefaultPrinterW, &FailingSetDefault); }, InstallOutcome::kFailed},
+};
+
+TEST(Interruption, ASecondCleanRunFinishesAnInstallationThatFailedAtAnyStep) {
+    theApp.useChinese = 1;
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        test::SpoolerCleaner spooler;
+        test::PackageFixture package;
+        const std::wstring program = package.AddProgram();
+        ASSERT_TRUE(package.ok()) << testing::PrintToString(package.error());
+        testkit::DeviceFixture devices;
+        ASSERT_FALSE(devices.AddUsbPrinter(L"BREAK3", 3).empty());
+
+        {
+            const std::shared_ptr<void> fault = step.inject();
+            test::RecordingUi ui;
+            EXPECT_EQ(test::LookUpAndInstall(ui, package.root()).outcome, step.firstOutcome);
+            // Only a finished installation leaves a printer of the driver.
+            EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
+        }
+
+        const testkit::ProgramResult second = testkit::RunProgram(program, L"/quiet");
+        EXPECT_EQ(second.exitCode, 0u) << second.output;
+        EXPECT_EQ(second.output, testkit::Utf8(std::wstring(L"恭喜，打印机安装成功，打印机名称为: ") + kTestDriver + L"\r\n"));
+
+        // One printer, not a copy, on the printer's port, the default; driver, monitor, files.
+        std::vector<std::wstring> ports;
+        for (const test::PrinterFacts& printer : test::LocalPrinters())
+            if (printer.driver == kTestDriver) {
+                EXPECT_EQ(printer.name, kTestDriver);
+                ports.push_back(printer.port);
+            }
+        EXPECT_EQ(ports, std::vector<std::wstring>{L"USB003"});
+        EXPECT_EQ(test::DefaultPrinter(), std::wstring(kTestDriver));
+        EXPECT_TRUE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
+        EXPECT_TRUE(test::MonitorRegistered());
+        const std::wstring directory = test::DriverDirectory(L"Windows x64");
+        for (const std::wstring& file : test::PackageFileNames())
+            EXPECT_TRUE(test::FileExists(directory + L"\\" + file)) << testing::PrintToString(file);
+        test::RealSystemFolder system;
+        EXPECT_TRUE(test::FileExists(system.Path(L"QDRPJLMON.dll")));
+    }
+}
+
+}  // namespace
+}  // namespace hbt

@@ -108,22 +108,16 @@ public:
         GetTempPathW(MAX_PATH, temp);
         static int serial = 0;
         path_ = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+        Remove();  // left by an earlier run that had the same process id
         ok_ = CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
         program_ = path_ + L"\\" + BaseName(program);
         ok_ = ok_ && CopyFileW(program.c_str(), program_.c_str(), FALSE);
         for (const wchar_t* name : kPlanted) ok_ = ok_ && CopyFileW(PLANTED_DLL, (path_ + L"\\" + name).c_str(), FALSE);
     }
-    ~PlantedFolder() {
-        WIN32_FIND_DATAW entry{};
-        winkit::UniqueFind search(FindFirstFileW((path_ + L"\\*").c_str(), &entry));
-        if (search) {
-            do {
-                DeleteFileW((path_ + L"\\" + entry.cFileName).c_str());
-            } while (FindNextFileW(search.get(), &entry));
-        }
-        search.reset();
-        RemoveDirectoryW(path_.c_str());
-    }
+    ~PlantedFolder() { Remove(); }
+    PlantedFolder(const PlantedFolder&) = delete;
+    PlantedFolder& operator=(const PlantedFolder&) = delete;
+
     bool ok() const { return ok_; }
     const std::wstring& path() const { return path_; }
     const std::wstring& program() const { return program_; }
@@ -138,6 +132,18 @@ public:
     }
 
 private:
+    void Remove() {
+        WIN32_FIND_DATAW entry{};
+        winkit::UniqueFind search(FindFirstFileW((path_ + L"\\*").c_str(), &entry));
+        if (search) {
+            do {
+                DeleteFileW((path_ + L"\\" + entry.cFileName).c_str());
+            } while (FindNextFileW(search.get(), &entry));
+        }
+        search.reset();
+        RemoveDirectoryW(path_.c_str());
+    }
+
     std::wstring path_, program_;
     bool ok_ = false;
 };
@@ -161,7 +167,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {HBT_INSTALLER_EXE, L"/quiet", false},
+    {HBT_INSTALLER_EXE, L"/quiet /check", false},  // asks the spooler, the device set-up, the services
     {QDRSET_EXE, L"set --port USB 设置打印浓度=3", false},
     {QDR_SETTING_TOOL_EXE, L"", true},
 };

@@ -26,7 +26,7 @@ constexpr DWORD kSubkeyNameChars = 260;
 enum class Detail { kRead, kStop };
 
 // The interface's device path; kStop when the detail cannot be had.
-Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, std::wstring& path) {
+Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, DWORD index, std::wstring& path) {
     DWORD needed = 0;
     Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
     if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return Detail::kStop;
@@ -34,7 +34,7 @@ Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, std::wstring& pat
     if (!block) return Detail::kStop;
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!Logged(u"SetupDiGetDeviceInterfaceDetailW", u"",
+    if (!Logged(u"SetupDiGetDeviceInterfaceDetailW", u"interface " + U16(std::to_wstring(index)),
                 Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr) != FALSE))
         return Detail::kStop;
     const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
@@ -79,11 +79,12 @@ std::optional<std::wstring> FindUsbPortNumbers() {
         if (!Sys().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbDeviceInterface, index, &iface)) {
             // The end of the list, or a failure that ends it early.
             const DWORD error = GetLastError();
-            if (error != ERROR_NO_MORE_ITEMS) LogStep(u"SetupDiEnumDeviceInterfaces", U16(std::to_wstring(index)), false, error);
+            if (error != ERROR_NO_MORE_ITEMS)
+                LogStep(u"SetupDiEnumDeviceInterfaces", u"interface " + U16(std::to_wstring(index)), false, error);
             break;
         }
         std::wstring path;
-        if (ReadPath(set.get(), iface, path) == Detail::kStop) break;  // the printers found so far count
+        if (ReadPath(set.get(), iface, index, path) == Detail::kStop) break;  // the printers found so far count
         const std::u16string path16 = U16(path);
         if (!IsPrinterDevicePath(path16)) continue;
         const std::optional<std::u16string> instance = UsbInstancePart(path16);

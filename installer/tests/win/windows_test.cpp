@@ -116,6 +116,36 @@ TEST_F(MainDialogTest, InstallsWhileStartingAndEndsByItself) {
     EXPECT_EQ(test::PrinterNamesOfDriver(test::kTestDriver).size(), 1u);
 }
 
+TEST_F(MainDialogTest, SwitchesWorkWithTheWindowsToo) {
+    // /check: its lines in one box, and nothing changes.
+    theApp.set_command_line(ParseCommandLine({u"/check"}));
+    ModalDriver check([](const SeenDialog&) { return IDOK; });
+    theApp.InitInstance();
+    testkit::DrainQuitMessage();
+    ASSERT_EQ(check.seen().size(), 1u);
+    EXPECT_EQ(check.seen()[0].caption, L"HBTInstaller /check");
+    const std::wstring& lines = check.seen()[0].text;
+    EXPECT_EQ(lines.rfind(L"admin\t", 0), 0u);
+    EXPECT_NE(lines.find(L"\r\nplan\tok\tinstall: printer \"HBT Test Driver\""), std::wstring::npos);
+    EXPECT_TRUE(test::PrinterNamesOfDriver(test::kTestDriver).empty());
+
+    // A plain run installs; /remove then removes without asking.
+    theApp.set_command_line(CommandLine{});
+    ModalDriver install([](const SeenDialog&) { return IDOK; });
+    theApp.InitInstance();
+    testkit::DrainQuitMessage();
+    EXPECT_EQ(theApp.exitCode, 0);
+    theApp.set_command_line(ParseCommandLine({u"/remove"}));
+    ModalDriver remove([](const SeenDialog&) { return IDOK; });
+    theApp.InitInstance();
+    testkit::DrainQuitMessage();
+    ASSERT_EQ(remove.seen().size(), 1u) << "no prompt";
+    EXPECT_EQ(remove.seen()[0].text, L"恭喜，打印机删除成功");
+    EXPECT_EQ(theApp.exitCode, 0);
+    EXPECT_TRUE(test::PrinterNamesOfDriver(test::kTestDriver).empty());
+    theApp.set_command_line(CommandLine{});
+}
+
 // The user's language follows LANG in the wine prefix the test runs in.
 LANGID ExpectedLanguage() {
     const char* lang = std::getenv("LANG");

@@ -150,6 +150,7 @@ InstallResult Pass::Install() {
     if (!system_.RegisterMonitor(platform_)) {
         const unsigned long error = system_.LastError();
         if (error != kErrorMonitorAlreadyInstalled) return FailWith(kMonitorFailure, error);
+        system_.Note(u"monitor", u"already installed");
     }
 
     // The driver.

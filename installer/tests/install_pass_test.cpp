@@ -281,7 +281,9 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
 TEST_F(InstallPassTest, MonitorAlreadyInstalledDoesNotStopTheInstallation) {
     system.failures["monitor"] = kErrorMonitorAlreadyInstalled;
     EXPECT_EQ(Run().outcome, InstallOutcome::kInstalled);
-    EXPECT_EQ(system.calls, kFreshInstall);
+    std::vector<std::string> expected = kFreshInstall;
+    expected.insert(std::find(expected.begin(), expected.end(), "monitor 1") + 1, "note monitor already installed");
+    EXPECT_EQ(system.calls, expected);
 }
 
 TEST_F(InstallPassTest, MissingDriverDirectoryStopsBeforeAnyCopy) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the installer: the shipped i686 HBTInstaller.exe, started from
-# a driver package folder with a (fake) printer connected, in a Chinese and an English prefix.
+# Takes the README's pictures of the installer: the shipped i686 HBTInstaller.exe, copied into a
+# driver package folder (the fixture does that) with a (fake) printer connected, in a Chinese and
+# an English prefix.
 # The first run installs and shows its result box; the second finds the printer installed and
 # asks the duplicate question. Each picture is taken of the window as it appears.
 #   scripts/screenshots-installer.sh [OUTPUT_DIR]   (after make build)
@@ -8,7 +9,6 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/docs/screenshots}
 win32=$top/build/win32
-installer=$win32/installer/HBTInstaller.exe
 fixture=$win32/installer/tests/win/hbt_fixture.exe
 root=$win32/screenshot-wine
 work=$(mktemp -d)
@@ -30,11 +30,11 @@ shown_window() {
   done
 }
 
-# shoot LANG NAME: runs the installer in the package folder, saves its window as NAME.png
+# shoot LANG NAME: runs the package's installer, saves its window as NAME.png
 # once it shows, then ends the run.
 shoot() {
   local lang=$1 name=$2 id=""
-  (cd "$work/package-$lang" && "$win32/wine-run" --root "$root" --lang "$lang" -- "$installer") >/dev/null 2>&1 &
+  (cd "$work/package-$lang" && "$win32/wine-run" --root "$root" --lang "$lang" -- "$work/package-$lang/HBTInstaller.exe") >/dev/null 2>&1 &
   local run=$!
   for _ in $(seq 600); do id=$(shown_window); [ -n "$id" ] && break; sleep 0.1; done
   [ -n "$id" ] || { echo "screenshots: no window of the installer ($lang, $name)" >&2; exit 1; }

@@ -1,20 +1,18 @@
 // The preflight's lines and exit code from the facts the Windows layer reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/check.h"
+#include "narrow.h"
 
 namespace hbt {
 namespace {
 
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using test::Narrow;
 
 // A machine where a plain run installs: elevated, spooler running, x64 with the 32-bit
 // installer, the package complete, the printer on USB003, nothing of the driver yet.

@@ -9,15 +9,12 @@
 
 #include "core/install_pass.h"
 #include "core/rules.h"
+#include "narrow.h"
 
 namespace hbt {
 namespace {
 
-std::string Narrow(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using test::Narrow;
 
 // Records every call as one line; a step listed in `failures` (by its first word) fails with
 // that error.

@@ -64,6 +64,18 @@ std::shared_ptr<void> Inject(Function& entry, Function replacement) {
     return std::make_shared<ScopedSystemCall<Function>>(entry, replacement);
 }
 
+// Fails the copies from a source holding `from` to a target holding `to`.
+std::shared_ptr<void> FailCopies(const wchar_t* from, const wchar_t* to = L"") {
+    gFrom = from;
+    gTo = to;
+    return Inject(Sys().CopyFileW, &FailingCopy);
+}
+
+std::shared_ptr<void> FailEnumerations(DWORD level) {
+    gLevel = level;
+    return Inject(Sys().EnumPrintersW, &FailingEnumPrinters);
+}
+
 struct Step {
     const char* name;
     std::function<std::shared_ptr<void>()> inject;
@@ -73,52 +85,22 @@ struct Step {
 const Step kSteps[] = {
     {"SetupDiGetClassDevsW (no printer found)", [] { return Inject(Sys().SetupDiGetClassDevsW, &FailingClassDevs); },
      InstallOutcome::kNothingDone},
-    {"EnumPrintersW level 2 (printers of the driver)",
-     [] {
-         gLevel = 2;
-         return Inject(Sys().EnumPrintersW, &FailingEnumPrinters);
-     },
-     InstallOutcome::kFailed},
+    {"EnumPrintersW level 2 (printers of the driver)", [] { return FailEnumerations(2); }, InstallOutcome::kFailed},
     {"GetPrinterDriverDirectoryW", [] { return Inject(Sys().GetPrinterDriverDirectoryW, &FailingDriverDirectory); },
      InstallOutcome::kFailed},
     {"CreateDirectoryW (driver directory)", [] { return Inject(Sys().CreateDirectoryW, &FailingCreateDirectory); },
      InstallOutcome::kFailed},
-    {"CopyFileW driver\\depends, a later file",
-     [] {
-         gFrom = L"\\driver\\depends\\UNIRES.DLL";
-         gTo = L"";
-         return Inject(Sys().CopyFileW, &FailingCopy);
-     },
+    {"CopyFileW driver\\depends, a later file", [] { return FailCopies(L"\\driver\\depends\\UNIRES.DLL"); },
      InstallOutcome::kFailed},
-    {"CopyFileW into the system folder",
-     [] {
-         gFrom = L"QDRPJLMON.dll";
-         gTo = L"32\\QDRPJLMON.dll";  // system32, not the driver directory
-         return Inject(Sys().CopyFileW, &FailingCopy);
-     },
+    // Into system32, not into the driver directory.
+    {"CopyFileW into the system folder", [] { return FailCopies(L"QDRPJLMON.dll", L"32\\QDRPJLMON.dll"); },
      InstallOutcome::kFailed},
-    {"CopyFileW the platform's folder",
-     [] {
-         gFrom = L"\\driver\\amd64\\QDRDriverUNI.dll";
-         gTo = L"";
-         return Inject(Sys().CopyFileW, &FailingCopy);
-     },
+    {"CopyFileW the platform's folder", [] { return FailCopies(L"\\driver\\amd64\\QDRDriverUNI.dll"); },
      InstallOutcome::kFailed},
-    {"CopyFileW data",
-     [] {
-         gFrom = L"\\data\\QDRPrinter.ini";
-         gTo = L"";
-         return Inject(Sys().CopyFileW, &FailingCopy);
-     },
-     InstallOutcome::kFailed},
+    {"CopyFileW data", [] { return FailCopies(L"\\data\\QDRPrinter.ini"); }, InstallOutcome::kFailed},
     {"AddMonitorW", [] { return Inject(Sys().AddMonitorW, &FailingAddMonitor); }, InstallOutcome::kFailed},
     {"AddPrinterDriverW", [] { return Inject(Sys().AddPrinterDriverW, &FailingAddDriver); }, InstallOutcome::kFailed},
-    {"EnumPrintersW level 1 (the copy number)",
-     [] {
-         gLevel = 1;
-         return Inject(Sys().EnumPrintersW, &FailingEnumPrinters);
-     },
-     InstallOutcome::kFailed},
+    {"EnumPrintersW level 1 (the copy number)", [] { return FailEnumerations(1); }, InstallOutcome::kFailed},
     {"AddPrinterW", [] { return Inject(Sys().AddPrinterW, &FailingAddPrinter); }, InstallOutcome::kFailed},
     {"SetDefaultPrinterW", [] { return Inject(Sys().SetDefaultPrinterW, &FailingSetDefault); }, InstallOutcome::kFailed},
 };

@@ -101,8 +101,8 @@ ProgramResult Program::Finish(DWORD timeoutMs) {
     GetExitCodeProcess(process_.get(), &result.exitCode);
     process_.reset();
     winkit::UniqueFile output(CreateFileW(outputPath_.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                          nullptr));
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
     char buffer[4096];
     DWORD read = 0;
     while (output && ReadFile(output.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
@@ -130,7 +130,8 @@ HWND WaitForWindowOf(DWORD id, DWORD timeoutMs) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
     if (size > 0)
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);

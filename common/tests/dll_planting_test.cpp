@@ -36,7 +36,8 @@ std::wstring BaseName(const std::wstring& path) {
 }
 
 std::vector<char> ReadWholeFile(const std::wstring& path) {
-    winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    winkit::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
     if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart > (64 << 20)) return {};
     std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
@@ -63,10 +64,12 @@ std::vector<std::wstring> LoadTimeImports(const std::wstring& exe) {
     if (!magic) return names;
     const IMAGE_DATA_DIRECTORY* directory = nullptr;
     if (*magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        const auto* header = reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(at(optional, sizeof(IMAGE_OPTIONAL_HEADER64)));
+        const auto* header =
+            reinterpret_cast<const IMAGE_OPTIONAL_HEADER64*>(at(optional, sizeof(IMAGE_OPTIONAL_HEADER64)));
         if (header) directory = &header->DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     } else {
-        const auto* header = reinterpret_cast<const IMAGE_OPTIONAL_HEADER32*>(at(optional, sizeof(IMAGE_OPTIONAL_HEADER32)));
+        const auto* header =
+            reinterpret_cast<const IMAGE_OPTIONAL_HEADER32*>(at(optional, sizeof(IMAGE_OPTIONAL_HEADER32)));
         if (header) directory = &header->DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     }
     if (!directory || directory->VirtualAddress == 0) return names;
@@ -82,7 +85,8 @@ std::vector<std::wstring> LoadTimeImports(const std::wstring& exe) {
         return image.size();
     };
     for (size_t offset = fileOffset(directory->VirtualAddress);; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-        const auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offset, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
+        const auto* descriptor =
+            reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(offset, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
         if (!descriptor || descriptor->Name == 0) break;
         const size_t name = fileOffset(descriptor->Name);
         std::wstring text;
@@ -107,7 +111,8 @@ public:
         wchar_t temp[MAX_PATH + 1] = {};
         GetTempPathW(MAX_PATH, temp);
         static int serial = 0;
-        path_ = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+        path_ = std::wstring(temp) + L"planted-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(++serial);
         Remove();  // left by an earlier run that had the same process id
         ok_ = CreateDirectoryW(path_.c_str(), nullptr) != FALSE;
         program_ = path_ + L"\\" + BaseName(program);

@@ -72,8 +72,9 @@ CheckLine PlanLine(const CheckFacts& facts, Action action, Plan plan) {
         std::u16string name = driver;
         const int copy = CopyNumberFromNames(facts.printerNames, driver);
         if (copy > 0) name = WithCopySuffix(driver, copy).value_or(driver);
-        return Line(u"plan", CheckStatus::kOk, u"install: printer " + Quoted(name) + u" of driver " + Quoted(driver) +
-                                                   u" on " + UsbPortName(*facts.usbPort));
+        return Line(u"plan", CheckStatus::kOk,
+                    u"install: printer " + Quoted(name) + u" of driver " + Quoted(driver) + u" on " +
+                        UsbPortName(*facts.usbPort));
     }
     case Plan::kAsk:
         return Line(u"plan", CheckStatus::kWarn,
@@ -112,7 +113,8 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
     else if (*facts.elevated) lines.push_back(Line(u"admin", CheckStatus::kOk, u"elevated"));
     else lines.push_back(Line(u"admin", CheckStatus::kFail, u"not elevated: run HBTInstaller as administrator"));
 
-    if (!facts.spoolerRunning) lines.push_back(Line(u"spooler", CheckStatus::kWarn, u"unknown: " + facts.spoolerProblem));
+    if (!facts.spoolerRunning)
+        lines.push_back(Line(u"spooler", CheckStatus::kWarn, u"unknown: " + facts.spoolerProblem));
     else if (*facts.spoolerRunning) lines.push_back(Line(u"spooler", CheckStatus::kOk, u"running"));
     else lines.push_back(Line(u"spooler", CheckStatus::kFail, u"not running: start the Print Spooler service"));
 
@@ -122,28 +124,28 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
     const CheckStatus needed = action == Action::kRemove ? CheckStatus::kWarn : CheckStatus::kFail;
     if (facts.firstMissingFile.empty())
         lines.push_back(Line(u"package", CheckStatus::kOk, u"complete in " + facts.packageRoot));
-    else
-        lines.push_back(Line(u"package", needed, u"missing " + facts.firstMissingFile + u" in " + facts.packageRoot));
+    else lines.push_back(Line(u"package", needed, u"missing " + facts.firstMissingFile + u" in " + facts.packageRoot));
 
-    if (facts.usbPort)
-        lines.push_back(Line(u"printer", CheckStatus::kOk, UsbPortName(*facts.usbPort)));
+    if (facts.usbPort) lines.push_back(Line(u"printer", CheckStatus::kOk, UsbPortName(*facts.usbPort)));
     else
         lines.push_back(Line(u"printer", action == Action::kRemove ? CheckStatus::kOk : CheckStatus::kFail,
                              u"none connected (" + std::u16string(kPrinterUsbId) + u")"));
 
-    if (facts.printers)
-        lines.push_back(Line(u"printers", CheckStatus::kOk, PrintersText(*facts.printers)));
-    else
-        lines.push_back(Line(u"printers", CheckStatus::kFail, u"cannot be listed: " + facts.printersProblem));
+    if (facts.printers) lines.push_back(Line(u"printers", CheckStatus::kOk, PrintersText(*facts.printers)));
+    else lines.push_back(Line(u"printers", CheckStatus::kFail, u"cannot be listed: " + facts.printersProblem));
 
     const std::u16string monitor = Quoted(kMonitorName);
     if (!facts.monitorRegistered) lines.push_back(Line(u"monitor", CheckStatus::kWarn, monitor + u": unknown"));
-    else lines.push_back(Line(u"monitor", CheckStatus::kOk, monitor + (*facts.monitorRegistered ? u" registered" : u" not registered")));
+    else
+        lines.push_back(Line(u"monitor", CheckStatus::kOk,
+                             monitor + (*facts.monitorRegistered ? u" registered" : u" not registered")));
 
     const std::u16string driver = Quoted(facts.driverName) + u" for " +
                                   PlatformOf(InstallPlatformFromArchitecture(facts.processorArchitecture)).environment;
     if (!facts.driverRegistered) lines.push_back(Line(u"driver", CheckStatus::kWarn, driver + u": unknown"));
-    else lines.push_back(Line(u"driver", CheckStatus::kOk, driver + (*facts.driverRegistered ? u" registered" : u" not registered")));
+    else
+        lines.push_back(Line(u"driver", CheckStatus::kOk,
+                             driver + (*facts.driverRegistered ? u" registered" : u" not registered")));
 
     report.plan = facts.printers ? PlanFor(action, *facts.printers, facts.usbPort) : Plan::kNothing;
     lines.push_back(PlanLine(facts, action, report.plan));
@@ -155,7 +157,9 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
 }
 
 std::u16string FormatCheckLine(const CheckLine& line) {
-    const char16_t* status = line.status == CheckStatus::kOk ? u"ok" : line.status == CheckStatus::kWarn ? u"warn" : u"fail";
+    const char16_t* status = line.status == CheckStatus::kOk     ? u"ok"
+                             : line.status == CheckStatus::kWarn ? u"warn"
+                                                                 : u"fail";
     std::u16string detail = line.detail;
     for (char16_t& c : detail)
         if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';

@@ -28,8 +28,9 @@ bool UseChineseFor(unsigned languageId) {
 
 MessageText InstalledMessage(bool chinese, std::u16string_view printerName) {
     if (chinese) return {u"恭喜，打印机安装成功，打印机名称为: " + std::u16string(printerName), u"提示"};
-    return {u"Congratulations, the printer is installed successfully, the printer name is: " + std::u16string(printerName),
-            u"prompt"};
+    return {
+        u"Congratulations, the printer is installed successfully, the printer name is: " + std::u16string(printerName),
+        u"prompt"};
 }
 
 MessageText RemovedMessage(bool chinese) {
@@ -65,9 +66,7 @@ MessageText NothingToRepairMessage(bool chinese) {
     return {u"no printer of the driver to repair", u"prompt"};
 }
 
-MessageText LeftOverMessage(bool chinese, const std::u16string& lines) {
-    return {lines, chinese ? u"错误" : u"error"};
-}
+MessageText LeftOverMessage(bool chinese, const std::u16string& lines) { return {lines, chinese ? u"错误" : u"error"}; }
 
 MessageText RemovedMessageWith(bool chinese, const std::u16string& lines) {
     MessageText message = RemovedMessage(chinese);

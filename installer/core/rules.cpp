@@ -24,7 +24,9 @@ std::u16string Decimal(int64_t value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-bool Contains(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
+bool Contains(std::u16string_view text, std::u16string_view part) {
+    return text.find(part) != std::u16string_view::npos;
+}
 
 }  // namespace
 

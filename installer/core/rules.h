@@ -23,8 +23,8 @@ constexpr size_t kPortTextChars = 260;
 // System error codes the installer produces or tests for.
 constexpr unsigned long kErrorAccessDenied = 5;
 constexpr unsigned long kErrorSharingViolation = 32;
-constexpr unsigned long kErrorFilenameTooLong = 206;       // ERROR_FILENAME_EXCED_RANGE
-constexpr unsigned long kErrorInvalidPrinterName = 1801;   // ERROR_INVALID_PRINTER_NAME
+constexpr unsigned long kErrorFilenameTooLong = 206;           // ERROR_FILENAME_EXCED_RANGE
+constexpr unsigned long kErrorInvalidPrinterName = 1801;       // ERROR_INVALID_PRINTER_NAME
 constexpr unsigned long kErrorMonitorAlreadyInstalled = 3006;  // ERROR_PRINT_MONITOR_ALREADY_INSTALLED
 
 // Why something could not be removed, as the system's error code tells it.

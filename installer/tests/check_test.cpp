@@ -67,33 +67,71 @@ TEST(Check, WhatBlocksARunFailsItsLineAndGivesExitOne) {
     const Case cases[] = {
         {"not elevated", [](CheckFacts& f) { f.elevated = false; }, Action::kPlain,
          "admin\tfail\tnot elevated: run HBTInstaller as administrator", 1},
-        {"elevation unknown", [](CheckFacts& f) { f.elevated.reset(); f.elevationProblem = u"error 5"; }, Action::kPlain,
-         "admin\twarn\tunknown: error 5", 0},
+        {"elevation unknown",
+         [](CheckFacts& f) {
+             f.elevated.reset();
+             f.elevationProblem = u"error 5";
+         },
+         Action::kPlain, "admin\twarn\tunknown: error 5", 0},
         {"spooler stopped", [](CheckFacts& f) { f.spoolerRunning = false; }, Action::kPlain,
          "spooler\tfail\tnot running: start the Print Spooler service", 1},
         {"missing file", [](CheckFacts& f) { f.firstMissingFile = u"driver\\x86\\QDRPJLMON.dll"; }, Action::kPlain,
          "package\tfail\tmissing driver\\x86\\QDRPJLMON.dll in C:\\pkg", 1},
-        {"missing file, removal", [](CheckFacts& f) { f.firstMissingFile = u"data\\config.ini"; f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}}; },
+        {"missing file, removal",
+         [](CheckFacts& f) {
+             f.firstMissingFile = u"data\\config.ini";
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+         },
          Action::kRemove, "package\twarn\tmissing data\\config.ini in C:\\pkg", 0},
         {"no printer", [](CheckFacts& f) { f.usbPort.reset(); }, Action::kPlain,
          "printer\tfail\tnone connected (vid_0483&pid_5720)", 1},
         {"no printer, plan", [](CheckFacts& f) { f.usbPort.reset(); }, Action::kPlain,
          "plan\tfail\tnothing: no printer is connected", 1},
-        {"printers unreadable", [](CheckFacts& f) { f.printers.reset(); f.printersProblem = u"error 1722"; }, Action::kPlain,
-         "printers\tfail\tcannot be listed: error 1722", 1},
-        {"printers of the driver", [](CheckFacts& f) { f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}, {u"P(Copy 1)", u"USB003"}}; },
-         Action::kPlain, "plan\twarn\task: 2 printer(s) of the driver exist; a run asks whether to add another or remove them (/add or /remove answers it)", 1},
-        {"add a copy", [](CheckFacts& f) { f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}}; f.printerNames = {u"P", u"P(Copy 2)"}; },
+        {"printers unreadable",
+         [](CheckFacts& f) {
+             f.printers.reset();
+             f.printersProblem = u"error 1722";
+         },
+         Action::kPlain, "printers\tfail\tcannot be listed: error 1722", 1},
+        {"printers of the driver",
+         [](CheckFacts& f) {
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}, {u"P(Copy 1)", u"USB003"}};
+         },
+         Action::kPlain,
+         "plan\twarn\task: 2 printer(s) of the driver exist; a run asks whether to add another or remove them (/add or "
+         "/remove answers it)",
+         1},
+        {"add a copy",
+         [](CheckFacts& f) {
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+             f.printerNames = {u"P", u"P(Copy 2)"};
+         },
          Action::kAdd, "plan\tok\tinstall: printer \"P(Copy 3)\" of driver \"P\" on USB003", 0},
-        {"moved printer", [](CheckFacts& f) { f.usbPort = 5; f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}}; },
+        {"moved printer",
+         [](CheckFacts& f) {
+             f.usbPort = 5;
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+         },
          Action::kRepair, "plan\tok\trepair: \"P\" from USB003 to USB005", 0},
-        {"nothing to repair", [](CheckFacts& f) { f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}}; },
+        {"nothing to repair",
+         [](CheckFacts& f) {
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+         },
          Action::kRepair, "plan\tfail\tnothing: the printers of the driver already use USB003", 1},
         {"nothing to remove", [](CheckFacts&) {}, Action::kRemove,
          "plan\tfail\tnothing: no printer of the driver to remove", 1},
-        {"removal without the printer", [](CheckFacts& f) { f.usbPort.reset(); f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}}; },
+        {"removal without the printer",
+         [](CheckFacts& f) {
+             f.usbPort.reset();
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+         },
          Action::kRemove, "printer\tok\tnone connected (vid_0483&pid_5720)", 0},
-        {"other processor", [](CheckFacts& f) { f.processorArchitecture = 12; f.wow64 = false; }, Action::kPlain,
+        {"other processor",
+         [](CheckFacts& f) {
+             f.processorArchitecture = 12;
+             f.wow64 = false;
+         },
+         Action::kPlain,
          "platform\twarn\tprocessor architecture 12, installed as x86 (Windows NT x86), not under WoW64", 0},
     };
     for (const Case& c : cases) {
@@ -101,7 +139,8 @@ TEST(Check, WhatBlocksARunFailsItsLineAndGivesExitOne) {
         c.change(facts);
         const CheckReport report = MakeCheckReport(facts, c.action);
         const std::vector<std::string> lines = Lines(report);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.label << ": " << testing::PrintToString(lines);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end())
+            << c.label << ": " << testing::PrintToString(lines);
         EXPECT_EQ(report.exitCode, c.exitCode) << c.label;
         EXPECT_EQ(lines.size(), 9u) << c.label;
     }
@@ -109,13 +148,20 @@ TEST(Check, WhatBlocksARunFailsItsLineAndGivesExitOne) {
 
 TEST(Check, PackageFilesAreLookedForWhereTheCopyTakesThem) {
     const std::set<std::u16string> complete = {
-        u"data\\config.ini",           u"data\\QDRPrinter.gpd",          u"data\\QDRPrinter.ini",
-        u"driver\\depends\\UNIDRV.DLL", u"driver\\depends\\UNIDRVUI.DLL", u"driver\\depends\\UNIDRV.HLP",
-        u"driver\\depends\\UNIRES.DLL", u"driver\\amd64\\QDRDriverUI.dll", u"driver\\amd64\\QDRDriverUNI.dll",
+        u"data\\config.ini",
+        u"data\\QDRPrinter.gpd",
+        u"data\\QDRPrinter.ini",
+        u"driver\\depends\\UNIDRV.DLL",
+        u"driver\\depends\\UNIDRVUI.DLL",
+        u"driver\\depends\\UNIDRV.HLP",
+        u"driver\\depends\\UNIRES.DLL",
+        u"driver\\amd64\\QDRDriverUI.dll",
+        u"driver\\amd64\\QDRDriverUNI.dll",
         u"driver\\amd64\\QDRPJLMON.dll",
     };
     auto missing = [](std::set<std::u16string> files, int platform) {
-        return FirstMissingPackageFile(platform, [&](const std::u16string& relative) { return files.count(relative) > 0; });
+        return FirstMissingPackageFile(platform,
+                                       [&](const std::u16string& relative) { return files.count(relative) > 0; });
     };
     EXPECT_EQ(missing(complete, kPlatformX64), u"");
     EXPECT_EQ(missing(complete, kPlatformX86), u"driver\\x86\\QDRDriverUI.dll") << "the platform's own folder";

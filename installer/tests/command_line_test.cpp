@@ -20,7 +20,7 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
     const Case cases[] = {
         {{}, false, false, Action::kPlain, std::nullopt, true},
         {{u"whatever"}, false, false, Action::kPlain, std::nullopt, true},  // the windows ignore it
-        {{u"/add"}, false, false, Action::kAdd, std::nullopt, true},         // the windows take it too
+        {{u"/add"}, false, false, Action::kAdd, std::nullopt, true},        // the windows take it too
         {{u"/remove"}, false, false, Action::kRemove, std::nullopt, true},
         {{u"/quiet"}, true, false, Action::kPlain, std::nullopt, true},
         {{u"/QUIET", u"/Add"}, true, false, Action::kAdd, std::nullopt, true},

@@ -51,7 +51,8 @@ public:
     }
     bool MakeFolder(const std::u16string& path) override { return Step("folder " + Narrow(path)); }
     bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target, bool sub) override {
-        return Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " + std::to_string(platform));
+        return Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " +
+                    std::to_string(platform));
     }
     bool CopySystemFiles(int platform, const std::u16string& source) override {
         return Step("system " + Narrow(source) + " " + std::to_string(platform));
@@ -59,13 +60,15 @@ public:
     bool RegisterMonitor(int platform) override { return Step("monitor " + std::to_string(platform)); }
     bool RegisterDriver(const std::u16string& data, const std::u16string& plugins, int platform,
                         const std::u16string& name) override {
-        return Step("driver " + Narrow(data) + " " + Narrow(plugins) + " " + std::to_string(platform) + " " + Narrow(name));
+        return Step("driver " + Narrow(data) + " " + Narrow(plugins) + " " + std::to_string(platform) + " " +
+                    Narrow(name));
     }
     std::optional<std::vector<std::u16string>> PrinterNames() override {
         if (!Step("names")) return std::nullopt;
         return printerNames;
     }
-    bool CreatePrinter(const std::u16string& printer, const std::u16string& driver, const std::u16string& port) override {
+    bool CreatePrinter(const std::u16string& printer, const std::u16string& driver,
+                       const std::u16string& port) override {
         return Step("printer " + Narrow(printer) + " " + Narrow(driver) + " " + Narrow(port));
     }
     bool MakeDefaultPrinter(const std::u16string& printer) override { return Step("default " + Narrow(printer)); }
@@ -197,7 +200,8 @@ TEST_F(InstallPassTest, ExitAnswerChangesAndShowsNothing) {
     system.printersOfDriver = {{u"P", u"USB003"}, {u"P(Copy 1)", u"USB003"}};
     const InstallResult result = Run();
     EXPECT_EQ(ui.prompts, std::vector<int>{2});
-    EXPECT_EQ(system.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan ask"}));
+    EXPECT_EQ(system.calls,
+              (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan ask"}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(result.result, 1);
     EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
@@ -233,12 +237,13 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         std::string whenSource;  // only the copy whose call holds this text fails ("" any)
         unsigned long error;
         std::u16string text;
-        std::string lastCall;    // the call the pass ends with
+        std::string lastCall;  // the call the pass ends with
     };
     const Case cases[] = {
         {"printers", "", 1722, u"Enum printers failure, 错误号:1722", "printers P"},
         {"folder", "", 5, u"copy driver file error, 错误号:5", "folder C:\\spool\\x64"},
-        {"copy", "depends", 3, u"copy driver file error, 错误号:3", "copy C:\\pkg\\driver\\depends -> C:\\spool\\x64 1"},
+        {"copy", "depends", 3, u"copy driver file error, 错误号:3",
+         "copy C:\\pkg\\driver\\depends -> C:\\spool\\x64 1"},
         {"system", "", 2, u"copy system32 file error, 错误号:2", "system C:\\pkg\\driver 1"},
         {"copy", "+sub", 2, u"copy config file error, 错误号:2", "copy C:\\pkg\\driver+sub -> C:\\spool\\x64 1"},
         {"copy", "\\data", 32, u"copy config file error, 错误号:32", "copy C:\\pkg\\data -> C:\\spool\\x64 1"},
@@ -297,8 +302,8 @@ TEST_F(InstallPassTest, TooLongPathsAndNamesFailTheirStepInsteadOfBeingCut) {
     system.root = u"C:\\" + std::u16string(245, u'd');
     system.driverName = u"0";
     EXPECT_EQ(Run().outcome, InstallOutcome::kFailed);
-    EXPECT_EQ(system.calls, (std::vector<std::string>{"printers 0", "note plan install", "directory 1",
-                                                      "folder C:\\spool\\x64"}));
+    EXPECT_EQ(system.calls,
+              (std::vector<std::string>{"printers 0", "note plan install", "directory 1", "folder C:\\spool\\x64"}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"copy driver file error, 错误号:206");
 
@@ -342,8 +347,8 @@ TEST_F(InstallPassTest, RemoveNeverInstalls) {
         ScriptedUi user;
         const InstallResult result = RunInstallPass(machine, user, Request(Action::kRemove, 3, chinese));
         EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
-        EXPECT_EQ(machine.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P",
-                                                           "note plan nothing"}));
+        EXPECT_EQ(machine.calls,
+                  (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan nothing"}));
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].text, chinese ? u"没有可删除的该驱动打印机" : u"no printer of the driver to remove");
     }
@@ -384,7 +389,8 @@ TEST_F(InstallPassTest, RemoveNamesWhatStaysAndStillRemovesTheRest) {
         {{},
          {u"Office"},
          InstallOutcome::kRemoved,
-         u"Congratulations, printer deleted successfully\r\nport monitor \"QDR PJL Monitor\" kept: printer \"Office\" uses it",
+         u"Congratulations, printer deleted successfully\r\nport monitor \"QDR PJL Monitor\" kept: printer \"Office\" "
+         u"uses it",
          "users 1"},
         {{{"unmonitor", 1722}},
          {},
@@ -438,7 +444,8 @@ TEST_F(InstallPassTest, RepairPointsMovedPrintersAtThePrintersPortAndRefreshesTh
         ScriptedSystem machine;
         machine.printersOfDriver = printers;
         ScriptedUi user;
-        EXPECT_EQ(RunInstallPass(machine, user, Request(Action::kRepair, 5, false)).outcome, InstallOutcome::kNothingDone);
+        EXPECT_EQ(RunInstallPass(machine, user, Request(Action::kRepair, 5, false)).outcome,
+                  InstallOutcome::kNothingDone);
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].text, u"no printer of the driver to repair");
         EXPECT_EQ(machine.calls.back(), "note plan nothing");
@@ -462,12 +469,17 @@ TEST(Plan, WhatEachActionDoesOnEachMachine) {
         Plan plan;
     };
     const Case cases[] = {
-        {Action::kPlain, &none, 3, Plan::kInstall},    {Action::kPlain, &onPort3, 3, Plan::kAsk},
+        {Action::kPlain, &none, 3, Plan::kInstall},
+        {Action::kPlain, &onPort3, 3, Plan::kAsk},
         {Action::kPlain, &none, std::nullopt, Plan::kNothing},
-        {Action::kAdd, &onPort3, 3, Plan::kInstall},   {Action::kAdd, &none, std::nullopt, Plan::kNothing},
-        {Action::kRemove, &none, 3, Plan::kNothing},   {Action::kRemove, &onPort3, std::nullopt, Plan::kRemove},
-        {Action::kRepair, &onPort3, 3, Plan::kNothing}, {Action::kRepair, &onPort3, 5, Plan::kRepair},
-        {Action::kRepair, &none, 5, Plan::kNothing},   {Action::kRepair, &onPort3, std::nullopt, Plan::kNothing},
+        {Action::kAdd, &onPort3, 3, Plan::kInstall},
+        {Action::kAdd, &none, std::nullopt, Plan::kNothing},
+        {Action::kRemove, &none, 3, Plan::kNothing},
+        {Action::kRemove, &onPort3, std::nullopt, Plan::kRemove},
+        {Action::kRepair, &onPort3, 3, Plan::kNothing},
+        {Action::kRepair, &onPort3, 5, Plan::kRepair},
+        {Action::kRepair, &none, 5, Plan::kNothing},
+        {Action::kRepair, &onPort3, std::nullopt, Plan::kNothing},
     };
     int n = 0;
     for (const Case& c : cases) EXPECT_EQ(PlanFor(c.action, *c.printers, c.port), c.plan) << "case " << n++;

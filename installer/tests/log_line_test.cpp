@@ -9,7 +9,8 @@ const LogTime kTime = {2026, 1, 5, 9, 7, 3, 42};
 
 TEST(LogLine, FourTabSeparatedFieldsOnOneLine) {
     EXPECT_EQ(FormatLogTime(kTime), u"2026-01-05 09:07:03.042");
-    EXPECT_EQ(LogLine(kTime, u"CopyFileW", u"C:\\a -> D:\\a", u"ok"), u"2026-01-05 09:07:03.042\tCopyFileW\tC:\\a -> D:\\a\tok");
+    EXPECT_EQ(LogLine(kTime, u"CopyFileW", u"C:\\a -> D:\\a", u"ok"),
+              u"2026-01-05 09:07:03.042\tCopyFileW\tC:\\a -> D:\\a\tok");
     // A name from outside with a tab or a line break cannot start another field or line.
     EXPECT_EQ(LogLine(kTime, u"AddPrinterW", u"name=P\tQ\r\nR", u"ok"),
               u"2026-01-05 09:07:03.042\tAddPrinterW\tname=P Q  R\tok");

@@ -17,8 +17,8 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
     };
     const Case cases[] = {
         {InstalledMessage(true, u"P(Copy 1)"), u"恭喜，打印机安装成功，打印机名称为: P(Copy 1)", u"提示"},
-        {InstalledMessage(false, u"P"), u"Congratulations, the printer is installed successfully, the printer name is: P",
-         u"prompt"},
+        {InstalledMessage(false, u"P"),
+         u"Congratulations, the printer is installed successfully, the printer name is: P", u"prompt"},
         {RemovedMessage(true), u"恭喜，打印机删除成功", u"提示"},
         {RemovedMessage(false), u"Congratulations, printer deleted successfully", u"prompt"},
         {FailedMessage(true, kAddPrinterFailure, 1797), u"Add printer failure, 错误号:1797", u"错误"},
@@ -31,8 +31,8 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
         {NothingToRemoveMessage(true), u"没有可删除的该驱动打印机", u"提示"},
         {NothingToRemoveMessage(false), u"no printer of the driver to remove", u"prompt"},
         {RepairedMessage(true, u"USB005"), u"恭喜，打印机修复成功，端口为: USB005", u"提示"},
-        {RepairedMessage(false, u"USB005"), u"Congratulations, the printer is repaired successfully, the port is: USB005",
-         u"prompt"},
+        {RepairedMessage(false, u"USB005"),
+         u"Congratulations, the printer is repaired successfully, the port is: USB005", u"prompt"},
         {NothingToRepairMessage(true), u"没有需要修复的该驱动打印机", u"提示"},
         {NothingToRepairMessage(false), u"no printer of the driver to repair", u"prompt"},
         {LeftOverMessage(true, u"x"), u"x", u"错误"},

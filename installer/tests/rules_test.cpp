@@ -46,18 +46,18 @@ TEST(CopyNumber, OneMoreThanTheLargestInUse) {
         {{u"Other"}, 0},
         {{u"P"}, 1},
         {{u"P", u"P(Copy 1)"}, 2},
-        {{u"P(Copy 1)", u"P(Copy 2)"}, 3},         // the largest decides, whatever the order
+        {{u"P(Copy 1)", u"P(Copy 2)"}, 3},  // the largest decides, whatever the order
         {{u"P(Copy 2)", u"P(Copy 1)"}, 3},
         {{u"P(Copy 1)", u"P(Copy 5)"}, 6},
-        {{u"P(Copy 1)(Copy 4)"}, 5},               // every suffix of a name counts
-        {{u"P", u"P(Copy -3)"}, 1},                 // never 0 when "P" may be taken
-        {{u"P Office"}, 1},                         // a name that merely holds the driver name
-        {{u"Other(Copy 3)", u"P"}, 1},              // the suffix counts only beside the driver name
-        {{u"p"}, 0},                                // case counts
-        {{u"P(Copy x)"}, 1},                        // no digits read as 0
+        {{u"P(Copy 1)(Copy 4)"}, 5},    // every suffix of a name counts
+        {{u"P", u"P(Copy -3)"}, 1},     // never 0 when "P" may be taken
+        {{u"P Office"}, 1},             // a name that merely holds the driver name
+        {{u"Other(Copy 3)", u"P"}, 1},  // the suffix counts only beside the driver name
+        {{u"p"}, 0},                    // case counts
+        {{u"P(Copy x)"}, 1},            // no digits read as 0
         {{u"P(Copy 2147483646)"}, 2147483647},
         {{u"P(Copy 2147483646)", u"P(Copy 3)"}, 2147483647},
-        {{u"P(Copy 2147483647)"}, -1},              // one more would overflow
+        {{u"P(Copy 2147483647)"}, -1},  // one more would overflow
         {{u"P(Copy 99999999999)"}, -1},
     };
     for (const Case& c : cases) {
@@ -74,8 +74,8 @@ TEST(CopyNumber, SuffixIsAppendedOnlyWhenTheNameStillFits) {
     const auto fits = WithCopySuffix(name250, 1);  // 258 characters
     ASSERT_TRUE(fits);
     EXPECT_EQ(fits->size(), 258u);
-    EXPECT_TRUE(WithCopySuffix(name250, 10));       // 259 characters
-    EXPECT_FALSE(WithCopySuffix(name250, 100));     // 260 characters
+    EXPECT_TRUE(WithCopySuffix(name250, 10));    // 259 characters
+    EXPECT_FALSE(WithCopySuffix(name250, 100));  // 260 characters
     EXPECT_FALSE(WithCopySuffix(std::u16string(252, u'n'), 1));
 }
 

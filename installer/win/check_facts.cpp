@@ -14,7 +14,8 @@ namespace hbt {
 namespace {
 
 std::u16string Problem(const char16_t* call, DWORD error) {
-    return std::u16string(call) + u" failed, error " + U16(std::to_wstring(error)) + u": " + U16(SystemErrorText(error));
+    return std::u16string(call) + u" failed, error " + U16(std::to_wstring(error)) + u": " +
+           U16(SystemErrorText(error));
 }
 
 struct ServiceHandleTraits {

@@ -74,7 +74,9 @@ bool SpoolerSystem::MakeDefaultPrinter(const std::u16string& printerName) {
 
 bool SpoolerSystem::RemovePrinter(const std::u16string& printerName) { return DeletePrinterNamed(Wide(printerName)); }
 
-bool SpoolerSystem::RemoveDriver(const std::u16string& name, int platform) { return hbt::RemoveDriver(Wide(name), platform); }
+bool SpoolerSystem::RemoveDriver(const std::u16string& name, int platform) {
+    return hbt::RemoveDriver(Wide(name), platform);
+}
 
 std::optional<std::vector<std::u16string>> SpoolerSystem::MonitorUsers(int platform) {
     const std::optional<std::vector<std::wstring>> users = hbt::MonitorUsers(platform);

@@ -75,7 +75,8 @@ std::optional<Listing> EnumDrivers(int platform, DWORD level) {
     std::optional<Listing> listing = Enumerate([&](BYTE* block, DWORD size, DWORD* needed, DWORD* count) {
         return Sys().EnumPrinterDriversW(nullptr, environment.data(), level, block, size, needed, count) != FALSE;
     });
-    Logged(u"EnumPrinterDriversW", u"environment=" + U16(environment) + u"; level " + Number(level), listing.has_value());
+    Logged(u"EnumPrinterDriversW", u"environment=" + U16(environment) + u"; level " + Number(level),
+           listing.has_value());
     return listing;
 }
 
@@ -243,9 +244,10 @@ std::optional<std::wstring> PrinterDriverDirectory(int platform) {
         return std::nullopt;
     }
     std::wstring directory(needed / sizeof(wchar_t), L'\0');
-    if (!Logged(u"GetPrinterDriverDirectoryW", arguments,
-                Sys().GetPrinterDriverDirectoryW(nullptr, environment.data(), 1, reinterpret_cast<BYTE*>(directory.data()),
-                                                 static_cast<DWORD>(directory.size() * sizeof(wchar_t)), &needed) != FALSE))
+    if (!Logged(
+            u"GetPrinterDriverDirectoryW", arguments,
+            Sys().GetPrinterDriverDirectoryW(nullptr, environment.data(), 1, reinterpret_cast<BYTE*>(directory.data()),
+                                             static_cast<DWORD>(directory.size() * sizeof(wchar_t)), &needed) != FALSE))
         return std::nullopt;
     directory.resize(wcsnlen(directory.c_str(), directory.size()));
     LogNote(u"driver directory", U16(directory));
@@ -276,7 +278,8 @@ bool CopyFolderFiles(int platform, const std::wstring& source, const std::wstrin
         const std::wstring from = folder + L"\\" + entry.cFileName;
         const std::wstring to = target + L"\\" + entry.cFileName;
         if (!Fits(from) || !Fits(to)) return TooLong();
-        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to), Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
+        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to),
+                   Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
             continue;
         const DWORD error = GetLastError();
         // A driver file the spooler holds open is refused; the copy already there stays.
@@ -297,7 +300,8 @@ bool CopySystemFiles(int platform, const std::wstring& source) {
         const std::wstring from = source + L"\\" + Wide(info.folderName) + L"\\" + file;
         const std::wstring to = system.folder() + L"\\" + file;
         if (!Fits(from) || !Fits(to)) return TooLong();
-        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to), Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
+        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to),
+                   Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
             continue;
         const DWORD error = GetLastError();
         // The monitor in use by the spooler: the copy already there is the one that runs.
@@ -315,7 +319,8 @@ bool RegisterMonitor(int platform) {
     monitor.pName = name.data();
     monitor.pEnvironment = environment.data();
     monitor.pDLLName = dll.data();
-    return Logged(u"AddMonitorW", U16(name) + u"; environment=" + U16(environment) + u"; dll=" + U16(dll) + u"; level 2",
+    return Logged(u"AddMonitorW",
+                  U16(name) + u"; environment=" + U16(environment) + u"; dll=" + U16(dll) + u"; level 2",
                   Sys().AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&monitor)) != FALSE);
 }
 

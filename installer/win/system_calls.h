@@ -16,30 +16,30 @@ struct SystemCalls {
     BOOL(WINAPI* CreateDirectoryW)(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
     BOOL(WINAPI* DeleteFileW)(LPCWSTR path);
     // The spooler.
-    BOOL(WINAPI* GetPrinterDriverDirectoryW)(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
-                                             LPDWORD needed);
+    BOOL(WINAPI* GetPrinterDriverDirectoryW)
+    (LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
     BOOL(WINAPI* AddMonitorW)(LPWSTR server, DWORD level, LPBYTE info);
     BOOL(WINAPI* DeleteMonitorW)(LPWSTR server, LPWSTR environment, LPWSTR name);
     BOOL(WINAPI* EnumMonitorsW)(LPWSTR server, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
     BOOL(WINAPI* AddPrinterDriverW)(LPWSTR server, DWORD level, LPBYTE info);
     BOOL(WINAPI* DeletePrinterDriverW)(LPWSTR server, LPWSTR environment, LPWSTR name);
-    BOOL(WINAPI* EnumPrinterDriversW)(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
-                                      LPDWORD needed, LPDWORD returned);
+    BOOL(WINAPI* EnumPrinterDriversW)
+    (LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
     HANDLE(WINAPI* AddPrinterW)(LPWSTR server, DWORD level, LPBYTE info);
     BOOL(WINAPI* OpenPrinterW)(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
     BOOL(WINAPI* GetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
     BOOL(WINAPI* SetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
     BOOL(WINAPI* DeletePrinter)(HANDLE printer);
     BOOL(WINAPI* SetDefaultPrinterW)(LPCWSTR name);
-    BOOL(WINAPI* EnumPrintersW)(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
-                                LPDWORD returned);
+    BOOL(WINAPI* EnumPrintersW)
+    (DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
     // Device set-up (the USB lookup).
     HDEVINFO(WINAPI* SetupDiGetClassDevsW)(const GUID* interfaceClass, PCWSTR enumerator, HWND parent, DWORD flags);
-    BOOL(WINAPI* SetupDiEnumDeviceInterfaces)(HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass,
-                                              DWORD index, PSP_DEVICE_INTERFACE_DATA data);
-    BOOL(WINAPI* SetupDiGetDeviceInterfaceDetailW)(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
-                                                   PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD size, PDWORD needed,
-                                                   PSP_DEVINFO_DATA device);
+    BOOL(WINAPI* SetupDiEnumDeviceInterfaces)
+    (HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index, PSP_DEVICE_INTERFACE_DATA data);
+    BOOL(WINAPI* SetupDiGetDeviceInterfaceDetailW)
+    (HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data, PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD size, PDWORD needed,
+     PSP_DEVINFO_DATA device);
 };
 
 // The table in use.

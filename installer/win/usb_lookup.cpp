@@ -71,7 +71,8 @@ std::optional<DWORD> PortNumberOf(const std::u16string& instance) {
 std::optional<std::wstring> FindUsbPortNumbers() {
     winkit::UniqueDevInfo set(
         Sys().SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!Logged(u"SetupDiGetClassDevsW", u"USB device interfaces, present", static_cast<bool>(set))) return std::nullopt;
+    if (!Logged(u"SetupDiGetClassDevsW", u"USB device interfaces, present", static_cast<bool>(set)))
+        return std::nullopt;
     std::u16string ports;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA iface{};
@@ -90,7 +91,8 @@ std::optional<std::wstring> FindUsbPortNumbers() {
         const std::optional<std::u16string> instance = UsbInstancePart(path16);
         if (!instance) continue;
         const std::optional<DWORD> number = PortNumberOf(*instance);
-        LogNote(u"USB printer", path16 + (number ? u" on port " + U16(std::to_wstring(*number)) : u" without a port number"));
+        LogNote(u"USB printer",
+                path16 + (number ? u" on port " + U16(std::to_wstring(*number)) : u" without a port number"));
         // A text full to its limit takes no more printers; the first one is what counts.
         if (number) AppendPortEntry(ports, static_cast<int32_t>(*number));
     }

@@ -72,7 +72,8 @@ TEST_F(EngineTest, FreshInstallCopiesRegistersAndMakesTheDefaultPrinter) {
     EXPECT_EQ(driver->dataType, L"RAW");
 
     const auto printers = test::LocalPrinters();
-    const auto made = std::find_if(printers.begin(), printers.end(), [](const auto& p) { return p.name == kTestDriver; });
+    const auto made =
+        std::find_if(printers.begin(), printers.end(), [](const auto& p) { return p.name == kTestDriver; });
     ASSERT_NE(made, printers.end());
     EXPECT_EQ(made->port, L"USB003");
     EXPECT_EQ(made->driver, kTestDriver);
@@ -180,8 +181,7 @@ TEST_F(EngineTest, MissingDependsFolderStopsBeforeAnythingIsRegistered) {
     theApp.useChinese = 0;
     const test::RecordingUi ui = Install(PromptAnswer::kExit, InstallOutcome::kFailed);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, u"copy driver file error, error no:" +
-                                       U(std::to_wstring(ERROR_PATH_NOT_FOUND)));
+    EXPECT_EQ(ui.messages[0].text, u"copy driver file error, error no:" + U(std::to_wstring(ERROR_PATH_NOT_FOUND)));
     EXPECT_EQ(ui.messages[0].caption, u"error");
     EXPECT_FALSE(test::MonitorRegistered());
     EXPECT_FALSE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
@@ -192,11 +192,12 @@ TEST_F(EngineTest, LongDriverNameFailsARegistrationStepWithoutOverrun) {
     // config.ini names a driver far longer than the name buffer: the name is cut to 259
     // characters, which the spooler refuses.
     const std::wstring ini = L"\xFEFF[Company]\r\nName=HBTLONG" + std::wstring(400, L'N') + L"\r\n";
-    ASSERT_TRUE(package.WriteFile(L"data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)));
+    ASSERT_TRUE(
+        package.WriteFile(L"data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)));
     const test::RecordingUi ui = Install(PromptAnswer::kExit, InstallOutcome::kFailed);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind(u"Add print", 0), 0u) << testing::PrintToString(std::wstring(
-                                                                     ui.messages[0].text.begin(), ui.messages[0].text.end()));
+    EXPECT_EQ(ui.messages[0].text.rfind(u"Add print", 0), 0u)
+        << testing::PrintToString(std::wstring(ui.messages[0].text.begin(), ui.messages[0].text.end()));
     EXPECT_EQ(wcslen(driverName), kNameChars - 1);
 }
 

@@ -102,7 +102,8 @@ const Step kSteps[] = {
     {"AddPrinterDriverW", [] { return Inject(Sys().AddPrinterDriverW, &FailingAddDriver); }, InstallOutcome::kFailed},
     {"EnumPrintersW level 1 (the copy number)", [] { return FailEnumerations(1); }, InstallOutcome::kFailed},
     {"AddPrinterW", [] { return Inject(Sys().AddPrinterW, &FailingAddPrinter); }, InstallOutcome::kFailed},
-    {"SetDefaultPrinterW", [] { return Inject(Sys().SetDefaultPrinterW, &FailingSetDefault); }, InstallOutcome::kFailed},
+    {"SetDefaultPrinterW", [] { return Inject(Sys().SetDefaultPrinterW, &FailingSetDefault); },
+     InstallOutcome::kFailed},
 };
 
 TEST(Interruption, ASecondCleanRunFinishesAnInstallationThatFailedAtAnyStep) {
@@ -126,7 +127,8 @@ TEST(Interruption, ASecondCleanRunFinishesAnInstallationThatFailedAtAnyStep) {
 
         const testkit::ProgramResult second = testkit::RunProgram(program, L"/quiet");
         EXPECT_EQ(second.exitCode, 0u) << second.output;
-        EXPECT_EQ(second.output, testkit::Utf8(std::wstring(L"恭喜，打印机安装成功，打印机名称为: ") + kTestDriver + L"\r\n"));
+        EXPECT_EQ(second.output,
+                  testkit::Utf8(std::wstring(L"恭喜，打印机安装成功，打印机名称为: ") + kTestDriver + L"\r\n"));
 
         // One printer, not a copy, on the printer's port, the default; driver, monitor, files.
         std::vector<std::wstring> ports;

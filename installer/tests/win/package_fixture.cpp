@@ -49,7 +49,8 @@ std::vector<BYTE> Enumerate(DWORD level, DWORD& count) {
     count = 0;
     EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, nullptr, 0, &needed, &count);
     std::vector<BYTE> block(needed);
-    if (needed == 0 || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, block.data(), needed, &needed, &count)) count = 0;
+    if (needed == 0 || !EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, block.data(), needed, &needed, &count))
+        count = 0;
     return block;
 }
 
@@ -64,8 +65,8 @@ std::wstring BaseName(const std::wstring& path) {
 
 const std::vector<std::wstring>& PackageFileNames() {
     static const std::vector<std::wstring> names = {
-        L"config.ini",     L"QDRPrinter.gpd",  L"QDRPrinter.ini",  L"UNIDRV.DLL",    L"UNIDRVUI.DLL",
-        L"UNIDRV.HLP",     L"UNIRES.DLL",      L"QDRDriverUI.dll", L"QDRDriverUNI.dll", L"QDRPJLMON.dll",
+        L"config.ini", L"QDRPrinter.gpd", L"QDRPrinter.ini",  L"UNIDRV.DLL",       L"UNIDRVUI.DLL",
+        L"UNIDRV.HLP", L"UNIRES.DLL",     L"QDRDriverUI.dll", L"QDRDriverUNI.dll", L"QDRPJLMON.dll",
     };
     return names;
 }
@@ -77,21 +78,16 @@ bool WritePackage(const std::wstring& root, const std::wstring& driverName, std:
     }
     // Written by hand, as UTF-16 with its mark, so that any driver name reads back whole.
     const std::wstring ini = L"\xFEFF[Company]\r\nName=" + driverName + L"\r\n";
-    if (!PackageFixture::WriteFileAt(root + L"\\data\\config.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)))
+    if (!PackageFixture::WriteFileAt(root + L"\\data\\config.ini",
+                                     std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)))
         error = L"cannot write config.ini";
     const std::pair<const wchar_t*, const char*> files[] = {
-        {L"data\\QDRPrinter.gpd", "*GPDSpecVersion: \"1.0\"\r\n"},
-        {L"data\\QDRPrinter.ini", "[OEMFiles]\r\n"},
-        {L"driver\\depends\\UNIDRV.DLL", "placeholder"},
-        {L"driver\\depends\\UNIDRVUI.DLL", "placeholder"},
-        {L"driver\\depends\\UNIDRV.HLP", "placeholder"},
-        {L"driver\\depends\\UNIRES.DLL", "placeholder"},
-        {L"driver\\amd64\\QDRDriverUI.dll", "placeholder"},
-        {L"driver\\amd64\\QDRDriverUNI.dll", "placeholder"},
-        {L"driver\\amd64\\sub\\not-copied.txt", "placeholder"},
-        {L"driver\\x86\\QDRDriverUI.dll", "placeholder"},
-        {L"driver\\x86\\QDRDriverUNI.dll", "placeholder"},
-        {L"driver\\x86\\QDRPJLMON.dll", "placeholder"},
+        {L"data\\QDRPrinter.gpd", "*GPDSpecVersion: \"1.0\"\r\n"}, {L"data\\QDRPrinter.ini", "[OEMFiles]\r\n"},
+        {L"driver\\depends\\UNIDRV.DLL", "placeholder"},           {L"driver\\depends\\UNIDRVUI.DLL", "placeholder"},
+        {L"driver\\depends\\UNIDRV.HLP", "placeholder"},           {L"driver\\depends\\UNIRES.DLL", "placeholder"},
+        {L"driver\\amd64\\QDRDriverUI.dll", "placeholder"},        {L"driver\\amd64\\QDRDriverUNI.dll", "placeholder"},
+        {L"driver\\amd64\\sub\\not-copied.txt", "placeholder"},    {L"driver\\x86\\QDRDriverUI.dll", "placeholder"},
+        {L"driver\\x86\\QDRDriverUNI.dll", "placeholder"},         {L"driver\\x86\\QDRPJLMON.dll", "placeholder"},
     };
     for (const auto& [path, content] : files)
         if (!PackageFixture::WriteFileAt(root + L"\\" + path, content)) error = std::wstring(L"cannot write ") + path;
@@ -105,7 +101,8 @@ PackageFixture::PackageFixture(const std::wstring& driverName) {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH, temp);
     static int serial = 0;
-    root_ = std::wstring(temp) + L"hbt-package-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
+    root_ = std::wstring(temp) + L"hbt-package-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++serial);
     if (!root_.empty() && root_.back() == L'\\') root_.pop_back();
     RemoveTree(root_);
     if (!MakeFolder(root_) || !WritePackage(root_, driverName, error_)) {
@@ -128,8 +125,8 @@ bool PackageFixture::WriteFile(const std::wstring& relative, const std::string& 
 }
 
 bool PackageFixture::WriteFileAt(const std::wstring& path, const std::string& content) {
-    winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    winkit::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file && ::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
            written == content.size();
@@ -199,7 +196,8 @@ void SpoolerCleaner::Clear() {
             for (DWORD i = 0; i < drivers; ++i) {
                 const std::wstring name = Text(info[i].pName);
                 if (name.rfind(L"HBT", 0) == 0)
-                    DeletePrinterDriverW(nullptr, const_cast<wchar_t*>(environment), const_cast<wchar_t*>(name.c_str()));
+                    DeletePrinterDriverW(nullptr, const_cast<wchar_t*>(environment),
+                                         const_cast<wchar_t*>(name.c_str()));
             }
         }
         DeleteMonitorW(nullptr, const_cast<wchar_t*>(environment), const_cast<wchar_t*>(kMonitorName));
@@ -314,8 +312,12 @@ std::optional<DriverFacts> RegisteredDriver(const std::wstring& name, const std:
     const auto* drivers = reinterpret_cast<const DRIVER_INFO_3W*>(list.data());
     for (DWORD i = 0; i < count; ++i) {
         if (Text(drivers[i].pName) != name) continue;
-        DriverFacts facts{Text(drivers[i].pDriverPath), Text(drivers[i].pDataFile), Text(drivers[i].pConfigFile),
-                          Text(drivers[i].pHelpFile), Text(drivers[i].pMonitorName), Text(drivers[i].pDefaultDataType),
+        DriverFacts facts{Text(drivers[i].pDriverPath),
+                          Text(drivers[i].pDataFile),
+                          Text(drivers[i].pConfigFile),
+                          Text(drivers[i].pHelpFile),
+                          Text(drivers[i].pMonitorName),
+                          Text(drivers[i].pDefaultDataType),
                           {}};
         for (const wchar_t* file = drivers[i].pDependentFiles; file && *file; file += wcslen(file) + 1)
             facts.dependentFiles.push_back(BaseName(file));

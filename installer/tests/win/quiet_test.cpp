@@ -39,7 +39,8 @@ std::string ReadFileText(const std::wstring& path) {
     std::string content;
     char buffer[4096];
     DWORD read = 0;
-    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) content.append(buffer, read);
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
     return content;
 }
 
@@ -232,7 +233,8 @@ TEST_F(QuietTest, LogAppendsEveryStepWithItsResult) {
     for (const std::string& step : {
              "\tCopyFileW\t" + Utf8(package.Path(L"driver\\depends\\UNIDRV.DLL")) + " -> ",
              std::string("\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\tok"),
-             std::string("\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\terror 3006"),
+             std::string(
+                 "\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\terror 3006"),
              std::string("\tAddPrinterDriverW\tHBT Test Driver; environment=Windows x64; "),
              std::string("\tAddPrinterW\tHBT Test Driver; driver=HBT Test Driver; port=USB003; level 2\tok"),
              std::string("\tAddPrinterW\tHBT Test Driver(Copy 1); driver=HBT Test Driver; port=USB003; level 2\tok"),
@@ -294,8 +296,9 @@ TEST_F(QuietTest, RemoveKeepsAMonitorThatAnotherDriversPrinterUses) {
 
     ProgramResult removed = Run(L"/quiet /remove");
     EXPECT_EQ(removed.exitCode, 0u);
-    EXPECT_EQ(removed.output,
-              Utf8(L"恭喜，打印机删除成功\r\n保留端口监视器 \"QDR PJL Monitor\": 打印机 \"HBT Other Printer\" 在使用它\r\n"));
+    EXPECT_EQ(
+        removed.output,
+        Utf8(L"恭喜，打印机删除成功\r\n保留端口监视器 \"QDR PJL Monitor\": 打印机 \"HBT Other Printer\" 在使用它\r\n"));
     EXPECT_TRUE(test::PrinterNamesOfDriver(kName).empty());
     EXPECT_FALSE(test::RegisteredDriver(kName, L"Windows x64"));
     EXPECT_TRUE(test::MonitorRegistered());

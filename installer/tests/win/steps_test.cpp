@@ -169,9 +169,8 @@ TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
 
     ASSERT_TRUE(CreatePrinter(kTestDriver, kTestDriver, L"USB003")) << GetLastError();
     const auto printers = test::LocalPrinters();
-    const auto made = std::find_if(printers.begin(), printers.end(), [](const test::PrinterFacts& p) {
-        return p.name == kTestDriver;
-    });
+    const auto made = std::find_if(printers.begin(), printers.end(),
+                                   [](const test::PrinterFacts& p) { return p.name == kTestDriver; });
     ASSERT_NE(made, printers.end());
     EXPECT_EQ(made->port, L"USB003");
     EXPECT_EQ(made->driver, kTestDriver);
@@ -188,7 +187,8 @@ TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
     EXPECT_TRUE(DeleteDriverPrinters(kTestDriver, kPlatformX64, ui));
     EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
     EXPECT_FALSE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
-    EXPECT_EQ(test::PrinterNamesOfDriver(test::kOtherDriver), std::vector<std::wstring>{std::wstring(kTestDriver) + L" Office"});
+    EXPECT_EQ(test::PrinterNamesOfDriver(test::kOtherDriver),
+              std::vector<std::wstring>{std::wstring(kTestDriver) + L" Office"});
     EXPECT_TRUE(ui.systemErrors.empty());
 }
 
@@ -208,7 +208,8 @@ TEST_F(StepsTest, DriverNameComesFromConfigIniOrIsZero) {
     EXPECT_EQ(ReadDriverName(package.Path(L"data\\missing.ini")), L"0");
     // A name longer than the buffer is cut to it, never written past it.
     const std::wstring ini = L"\xFEFF[Company]\r\nName=" + std::wstring(400, L'N') + L"\r\n";
-    ASSERT_TRUE(package.WriteFile(L"data\\long.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)));
+    ASSERT_TRUE(
+        package.WriteFile(L"data\\long.ini", std::string(reinterpret_cast<const char*>(ini.data()), ini.size() * 2)));
     EXPECT_EQ(ReadDriverName(package.Path(L"data\\long.ini")), std::wstring(kNameChars - 1, L'N'));
 }
 

@@ -120,7 +120,11 @@ TEST(Interruption, ASecondCleanRunFinishesAnInstallationThatFailedAtAnyStep) {
         {
             const std::shared_ptr<void> fault = step.inject();
             test::RecordingUi ui;
+            DWORD handlesBefore = 0, handlesAfter = 0;
+            GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
             EXPECT_EQ(test::LookUpAndInstall(ui, package.root()).outcome, step.firstOutcome);
+            GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+            EXPECT_EQ(handlesAfter, handlesBefore) << "a failed step leaves no handle open";
             // Only a finished installation leaves a printer of the driver.
             EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
         }

@@ -15,57 +15,32 @@ std::u16string Num(int64_t v) {
 
 std::u16string Quoted(std::u16string_view s) { return u"“" + std::u16string(s) + u"”"; }
 
-std::u16string OptionNames(const ChoiceList& list) {
-    std::u16string out;
-    for (const ChoiceOption& o : list.options) {
-        if (!out.empty()) out += u", ";
-        out += Quoted(o.name);
-    }
-    return out;
-}
-
-int FindOption(const ChoiceList& list, std::u16string_view name) {
-    for (size_t i = 0; i < list.options.size(); ++i)
-        if (list.options[i].name == name) return static_cast<int>(i);
-    return -1;
-}
-
-std::vector<std::u16string> Split(std::u16string_view text, char16_t sep) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find(sep, start);
-        parts.emplace_back(text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
-        if (at == std::u16string_view::npos) return parts;
-        start = at + 1;
-    }
-}
-
-bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_view name, std::u16string& error) {
-    const int index = FindOption(list, name);
-    if (index < 0) {
-        error = item + u": " + Quoted(name) + u" is not an option of " + Quoted(list.label) + u"; choose one of " +
-                OptionNames(list);
+bool CollectEntry(const SettingCatalog& catalog, const JobEntry& entry, const FileReader& read, Collected& out,
+                  std::u16string& error) {
+    const Argument& arg = entry.arg;
+    const SettingItem* found = catalog.Find(arg.item);
+    if (!found) {
+        error = u"unknown item " + Quoted(arg.item) + u" (qdrset list shows the items)";
         return false;
     }
-    list.selected = index;
-    return true;
-}
-
-// Reads and converts a bitmap file with the item's limits.
-bool LoadBitmap(const std::u16string& item, int32_t type, const std::u16string& path, const FileReader& read,
-                MonoBitmap& bitmap, std::u16string& error) {
-    std::vector<uint8_t> bytes;
-    if (!read(path, bytes)) {
-        error = item + u": cannot read " + path;
+    out.name = arg.item;
+    out.item = *found;
+    out.hasValue = arg.hasValue;
+    out.given = arg.value;
+    PanelState panel;
+    if (!PanelStateFromValue(arg.item, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error))
         return false;
+    switch (CollectValue(out.item, panel.Entry())) {
+        case CollectResult::Ok:
+            return true;
+        case CollectResult::Missing:
+            error = MissingMessage(arg.item);
+            return false;
+        case CollectResult::Invalid:
+            error = InvalidMessage(arg.item);
+            return false;
     }
-    const int result = ConvertBitmapFile(bytes.data(), bytes.size(), *BitmapLimitsForItemType(type), bitmap);
-    if (result != kBitmapOk) {
-        error = std::u16string(BitmapResultText(result));
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -83,105 +58,61 @@ Argument SplitArgument(std::u16string_view text) {
 
 bool CollectArgument(const SettingCatalog& catalog, const Argument& arg, const FileReader& read, Collected& out,
                      std::u16string& error) {
-    const SettingItem* found = catalog.Find(arg.item);
-    if (!found) {
-        error = u"unknown item " + Quoted(arg.item) + u" (qdrset list shows the items)";
-        return false;
-    }
-    out.name = arg.item;
-    out.item = *found;
-    SettingItem& item = out.item;
-    std::vector<ChoiceList> lists = BuildChoiceLists(item);
-    PanelEntry entry;
-    MonoBitmap bitmap;
-
-    switch (item.type) {
-        case BareCommand:
-        case ClearLogo:
-            if (arg.hasValue) {
-                error = arg.item + u" takes no value";
-                return false;
-            }
-            break;
-        case Choice:
-            if (arg.hasValue && !lists.empty() && !SelectOption(arg.item, lists[0], arg.value, error)) return false;
-            break;
-        case SerialParams:
-            if (arg.hasValue) {
-                const std::vector<std::u16string> parts = Split(arg.value, u',');
-                if (parts.size() > lists.size()) {
-                    error = arg.item + u" takes at most " + Num(static_cast<int64_t>(lists.size())) +
-                            u" options separated by \",\"";
-                    return false;
-                }
-                for (size_t i = 0; i < parts.size(); ++i)
-                    if (!SelectOption(arg.item, lists[i], parts[i], error)) return false;
-            }
-            break;
-        case DownloadBitmap:
-            if (arg.hasValue) {
-                const size_t comma = arg.value.find(u',');
-                const std::u16string slot = arg.value.substr(0, comma);
-                if (!lists.empty() && !SelectOption(arg.item, lists[0], slot, error)) return false;
-                if (comma != std::u16string::npos) {
-                    if (!LoadBitmap(arg.item, item.type, arg.value.substr(comma + 1), read, bitmap, error)) return false;
-                    entry.bitmap = &bitmap;
-                }
-            }
-            break;
-        case SetLogo:
-            if (arg.hasValue && !arg.value.empty()) {
-                if (!LoadBitmap(arg.item, item.type, arg.value, read, bitmap, error)) return false;
-                entry.bitmap = &bitmap;
-            }
-            break;
-        default:
-            // Text entered in the item's field: the field refuses keys as it would while typing.
-            if (const SettingControl* edit = FindEditControl(item)) {
-                if (const char16_t* refusal = CheckTypedText(EditConfigFor(*edit), arg.value)) {
-                    error = arg.item + u": " + std::u16string(kBalloonTitle) + u": " + refusal;
-                    return false;
-                }
-            }
-            entry.editText = arg.value;
-            break;
-    }
-    for (const ChoiceList& list : lists) entry.choices.emplace_back(list.SelectedText());
-
-    switch (CollectValue(item, entry)) {
-        case CollectResult::Ok:
-            return true;
-        case CollectResult::Missing:
-            error = MissingMessage(arg.item);
-            return false;
-        case CollectResult::Invalid:
-            error = InvalidMessage(arg.item);
-            return false;
-    }
-    return false;
+    return CollectEntry(catalog, JobEntry{arg, u"", u""}, read, out, error);
 }
 
 bool CollectArguments(const SettingCatalog& catalog, const std::vector<std::u16string>& args, const FileReader& read,
                       std::vector<Collected>& out, std::u16string& error) {
+    std::vector<JobEntry> job;
+    for (const std::u16string& text : args) job.push_back(JobEntry{SplitArgument(text), u"", u""});
+    return CollectJob(catalog, job, read, out, error);
+}
+
+bool CollectJob(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
+                std::vector<Collected>& out, std::u16string& error) {
     out.clear();
-    for (const std::u16string& text : args) {
+    for (const JobEntry& entry : job) {
         Collected c;
-        if (!CollectArgument(catalog, SplitArgument(text), read, c, error)) return false;
+        if (!CollectEntry(catalog, entry, read, c, error)) {
+            if (!entry.origin.empty()) error = entry.origin + u": " + error;
+            return false;
+        }
         out.push_back(std::move(c));
     }
     return true;
 }
 
-std::vector<std::u16string> JobFileArguments(std::string_view utf8) {
-    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
-    std::vector<std::u16string> args;
-    for (std::u16string& line : Split(Utf8ToUtf16(utf8), u'\n')) {
-        if (!line.empty() && line.back() == u'\r') line.pop_back();
-        size_t first = line.find_first_not_of(u" \t");
-        if (first == std::u16string::npos || line[first] == u'#') continue;
-        args.push_back(line);
+bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::vector<JobEntry>& out,
+                       std::u16string& error) {
+    std::vector<ProfileLine> lines;
+    ProfileError refused;
+    if (!ParseProfile(bytes, lines, refused)) {
+        error = path + u": " + ProfileErrorText(refused);
+        return false;
     }
-    return args;
+    const std::u16string folder = ProfileFolder(path);
+    for (ProfileLine& line : lines) {
+        out.push_back(JobEntry{Argument{std::move(line.item), line.hasValue, std::move(line.value)}, folder,
+                               path + u" line " + Num(line.line)});
+    }
+    return true;
+}
+
+std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit) {
+    std::vector<JobEntry> out = job;
+    for (JobEntry& entry : out) entry.arg.value = ExpandPlaceholders(entry.arg.value, unit);
+    return out;
+}
+
+bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error) {
+    for (const JobEntry& entry : job) {
+        if (HasPlaceholder(entry.arg.value)) {
+            error = (entry.origin.empty() ? u"" : entry.origin + u": ") + Quoted(entry.arg.item) +
+                    u" holds a {n} placeholder, which only set --batch fills in";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::u16string ListText(const SettingCatalog& catalog) {

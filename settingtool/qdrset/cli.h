@@ -11,13 +11,13 @@
 
 #include "core/catalog.h"
 #include "core/hex_text.h"
+#include "core/profile.h"
 
 namespace qdr::cli {
 
 enum ExitCode : int { kExitOk = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
-// Reads a whole file; false when it cannot be opened or read.
-using FileReader = std::function<bool(const std::u16string& path, std::vector<uint8_t>& bytes)>;
+using qdr::FileReader;
 
 struct Argument {
     std::u16string item;
@@ -27,10 +27,20 @@ struct Argument {
 // "ITEM=VALUE" splits at the first "="; "ITEM" alone leaves the panel as it opens.
 Argument SplitArgument(std::u16string_view text);
 
-// One collected argument: the catalogue's item with the value that Set would send.
+// One ITEM[=VALUE] of a job: an argument of the command line or a line of a profile.
+struct JobEntry {
+    Argument arg;
+    std::u16string folder;  // relative bitmap paths are taken from here (a profile's folder)
+    std::u16string origin;  // "FILE line N" for a profile's line; empty for an argument
+};
+
+// One collected entry: the catalogue's item with the value that Set would send, and the
+// value as it was given (after placeholders were filled in).
 struct Collected {
     std::u16string name;
     SettingItem item;
+    bool hasValue = false;
+    std::u16string given;
 };
 
 // Collects one argument. On failure returns false and sets `error` to the line for
@@ -42,9 +52,20 @@ bool CollectArgument(const SettingCatalog& catalog, const Argument& arg, const F
 bool CollectArguments(const SettingCatalog& catalog, const std::vector<std::u16string>& args, const FileReader& read,
                       std::vector<Collected>& out, std::u16string& error);
 
-// The lines of a job file: one ITEM[=VALUE] per line; blank lines and lines starting with
-// "#" are skipped; a UTF-8 byte-order mark and CR before LF are dropped.
-std::vector<std::u16string> JobFileArguments(std::string_view utf8);
+// Collects a job's entries in order; the first failure stops, its message led by the entry's
+// origin ("FILE line N: ").
+bool CollectJob(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
+                std::vector<Collected>& out, std::u16string& error);
+
+// The entries of a profile's text (`path` names it in messages and gives the folder of its
+// bitmap paths). False with `error` ("PATH: line N: reason") when the profile is refused.
+bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::vector<JobEntry>& out,
+                       std::u16string& error);
+
+// The job with every placeholder filled in for `unit`.
+std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit);
+// False with `error` for the first entry that holds a placeholder (only batch runs fill them).
+bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error);
 
 // "context<TAB>name<TAB>type<TAB>setmode<TAB>hide" for each item in key order.
 std::u16string ListText(const SettingCatalog& catalog);

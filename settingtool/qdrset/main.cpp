@@ -67,12 +67,11 @@ int Fail(std::u16string_view message, int code = cli::kExitUsage) {
     return code;
 }
 
-// Expands "--job FILE" into the file's lines, in place.
-bool ExpandJobFiles(std::vector<std::u16string>& args, std::u16string& error) {
-    std::vector<std::u16string> out;
+// The job's entries: arguments as they stand, "--job FILE" as the profile's lines, in order.
+bool ReadJob(const std::vector<std::u16string>& args, std::vector<cli::JobEntry>& job, std::u16string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] != u"--job") {
-            out.push_back(args[i]);
+            job.push_back(cli::JobEntry{cli::SplitArgument(args[i]), u"", u""});
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -84,11 +83,10 @@ bool ExpandJobFiles(std::vector<std::u16string>& args, std::u16string& error) {
             error = u"cannot read job file " + args[i];
             return false;
         }
-        for (auto& a : cli::JobFileArguments(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-            out.push_back(std::move(a));
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!cli::ProfileJobEntries(args[i], text, job, error)) return false;
     }
-    args = std::move(out);
-    return true;
+    return cli::RefusePlaceholders(job, error);
 }
 
 // "USB" is port number 0; "COMn" is n.
@@ -136,21 +134,23 @@ int Set(std::vector<std::u16string> args) {
         }
     }
     std::u16string error;
-    if (!ExpandJobFiles(items, error)) return Fail(error);
-    if (items.empty()) return Fail(kUsage);
+    std::vector<cli::JobEntry> job;
+    if (!ReadJob(items, job, error)) return Fail(error);
+    if (job.empty()) return Fail(kUsage);
     SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
     std::vector<cli::Collected> collected;
-    if (!cli::CollectArguments(catalog, items, ReadWholeFile, collected, error)) return Fail(error);
+    if (!cli::CollectJob(catalog, job, ReadWholeFile, collected, error)) return Fail(error);
 
-    SettingCatalog job;
-    for (cli::Collected& c : collected) job.Put(c.name, c.item);
+    SettingCatalog toSend;
+    for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
     ConsoleStatusSink sink;
     sink.Line(kStartLine);
     PortChannel port_channel;
     InterruptGuard interrupt(port_channel);
     cli::TranscriptChannel traced(port_channel, [](const std::u16string& line) { WriteOut(line + u"\n"); });
+    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
     PrinterChannel& channel = transcript ? static_cast<PrinterChannel&>(traced) : port_channel;
-    const bool ok = RunJob(job, port, baud, channel, sink, CatalogMessageToStderr);
+    const bool ok = RunJob(toSend, port, baud, channel, sink, CatalogMessageToStderr);
     if (interrupt.Interrupted()) return Fail(u"qdrset: interrupted", kExitInterrupted);
     return ok ? cli::kExitOk : cli::kExitRunFailed;
 }
@@ -180,11 +180,12 @@ int Main(std::vector<std::u16string> args) {
     }
     if (command == u"build") {
         std::u16string error;
-        if (!ExpandJobFiles(args, error)) return Fail(error);
-        if (args.empty()) return Fail(kUsage);
+        std::vector<cli::JobEntry> job;
+        if (!ReadJob(args, job, error)) return Fail(error);
+        if (job.empty()) return Fail(kUsage);
         SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
         std::vector<cli::Collected> collected;
-        if (!cli::CollectArguments(catalog, args, ReadWholeFile, collected, error)) return Fail(error);
+        if (!cli::CollectJob(catalog, job, ReadWholeFile, collected, error)) return Fail(error);
         std::u16string out;
         for (const cli::Collected& c : collected) out += cli::BuildLine(c.name, BuildMessage(c.item)) + u"\n";
         WriteOut(out);

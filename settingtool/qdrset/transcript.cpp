@@ -2,7 +2,10 @@
 
 #include <chrono>
 
-#include "core/hex_text.h"
+#include <algorithm>
+
+#include "core/command.h"
+#include "core/profile.h"
 
 namespace qdr::cli {
 namespace {
@@ -49,10 +52,25 @@ bool TranscriptChannel::Open(const PrinterPort& port) {
     return ok;
 }
 
+void TranscriptChannel::HideSecretOf(std::u16string_view name, const SettingItem& item) {
+    if (!IsSecretItem(name)) return;
+    Bytes message = BuildMessage(item);
+    const size_t visible = std::min(HexTextToBytes(item.cmd).size(), message.size());
+    secrets_.push_back(Secret{std::move(message), visible});
+}
+
+std::u16string TranscriptChannel::Describe(const uint8_t* bytes, size_t count) const {
+    for (const Secret& s : secrets_) {
+        if (s.message.size() == count && std::equal(s.message.begin(), s.message.end(), bytes))
+            return DescribeBytes(bytes, s.visible) + (s.visible ? u" " : u"") + std::u16string(kSecretMask);
+    }
+    return DescribeBytes(bytes, count);
+}
+
 int32_t TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
     const auto start = Clock::now();
     const int32_t r = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
-    print_(u"  sent " + Num(length) + u" bytes: " + DescribeBytes(bytes, static_cast<size_t>(length > 0 ? length : 0)) +
+    print_(u"  sent " + Num(length) + u" bytes: " + Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)) +
            u" (" + (r == length ? std::u16string(u"") : u"result " + Num(r) + u", ") + Elapsed(start) + u")");
     return r;
 }

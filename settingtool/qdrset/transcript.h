@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/catalog.h"
+#include "core/hex_text.h"
 #include "core/port.h"
 
 namespace qdr::cli {
@@ -20,9 +23,20 @@ public:
     void Close() override;
     uint32_t LineErrors() const override { return inner_.LineErrors(); }
 
+    // When the item holds a secret, its message is printed with only the command code in
+    // the clear and the rest as "****".
+    void HideSecretOf(std::u16string_view name, const SettingItem& item);
+
 private:
+    struct Secret {
+        Bytes message;
+        size_t visible;
+    };
+    std::u16string Describe(const uint8_t* bytes, size_t count) const;
+
     PrinterChannel& inner_;
     Print print_;
+    std::vector<Secret> secrets_;
 };
 
 // "1B 09" and, when every byte is printable ASCII (or CR, LF), the text in quotes.

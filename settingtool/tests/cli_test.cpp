@@ -7,6 +7,7 @@
 #include "core/command.h"
 #include "core/text.h"
 #include "qdrset/cli.h"
+#include "qdrset/transcript.h"
 
 namespace qdr::cli {
 namespace {
@@ -84,9 +85,58 @@ TEST_F(CliTest, FirstFailureStops) {
 }
 
 TEST(JobFile, LinesCommentsAndBom) {
-    const auto args = JobFileArguments("\xEF\xBB\xBF# profile\r\n设置打印浓度=3\r\n\r\n   \n  # indented comment\n设置语言=西文");
-    EXPECT_EQ(args, (std::vector<std::u16string>{u"设置打印浓度=3", u"设置语言=西文"}));
-    EXPECT_TRUE(JobFileArguments("").empty());
+    std::vector<JobEntry> job;
+    std::u16string error;
+    ASSERT_TRUE(ProfileJobEntries(u"job.txt", "\xEF\xBB\xBF# profile\r\n设置打印浓度=3\r\n\r\n   \n  # indented comment\n设置语言=西文",
+                                  job, error));
+    ASSERT_EQ(job.size(), 2u);
+    EXPECT_EQ(job[0].arg.item, u"设置打印浓度");
+    EXPECT_EQ(job[0].arg.value, u"3");
+    EXPECT_EQ(job[0].origin, u"job.txt line 2");
+    EXPECT_EQ(job[1].arg.item, u"设置语言");
+    EXPECT_EQ(job[1].origin, u"job.txt line 6");
+    job.clear();
+    EXPECT_TRUE(ProfileJobEntries(u"job.txt", "", job, error));
+    EXPECT_TRUE(job.empty());
+}
+
+// A profile's lines: refusals name the file and the line; bitmaps are found beside it.
+TEST_F(CliTest, ProfileLines) {
+    files[u"C:\\jobs\\logo.bmp"] = test::MakeBmp({200, 40});
+    auto collect = [&](const std::string& text) -> std::u16string {
+        std::vector<JobEntry> job;
+        std::u16string error;
+        if (!ProfileJobEntries(u"C:\\jobs\\shop.qdrprofile", text, job, error)) return u"error: " + error;
+        std::vector<Collected> out;
+        if (!CollectJob(test::BuiltIn(), job, reader, out, error)) return u"error: " + error;
+        std::u16string lines;
+        for (const Collected& c : out) lines += BuildLine(c.name, BuildMessage(c.item)).substr(0, 40) + u"|";
+        return lines;
+    };
+    EXPECT_EQ(Utf16ToUtf8(collect("# qdrset profile 1\n设置打印浓度=3\n设置开机LOGO=logo.bmp\n")),
+              Utf16ToUtf8(u"设置打印浓度\t1B FD 02|设置开机LOGO\t1D 28 4C 64 04 30 30 1C 28 FF F|"));
+    const struct {
+        std::string text;
+        std::u16string error;
+    } refusals[] = {
+        {"# qdrset profile 2\n", u"error: C:\\jobs\\shop.qdrprofile: line 1: the profile is written in format version 2; "
+                                 u"this program reads version 1 only"},
+        {"设置打印浓度=3\n\n设置纸传感器\n", u"error: C:\\jobs\\shop.qdrprofile line 3: “设置纸传感器”中还未填写！"},
+        {"设置打印浓度=3\n没有这项=1\n", u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
+        {"设置开机LOGO=other.bmp\n", u"error: C:\\jobs\\shop.qdrprofile line 1: 设置开机LOGO: cannot read C:\\jobs\\other.bmp"},
+    };
+    for (const auto& r : refusals) EXPECT_EQ(Utf16ToUtf8(collect(r.text)), Utf16ToUtf8(r.error));
+}
+
+TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
+    std::vector<JobEntry> job;
+    std::u16string error;
+    ASSERT_TRUE(ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n", job, error));
+    EXPECT_FALSE(RefusePlaceholders(job, error));
+    EXPECT_EQ(Utf16ToUtf8(error), Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only set --batch fills in"));
+    const std::vector<JobEntry> unit7 = ExpandJob(job, 7);
+    EXPECT_EQ(unit7[1].arg.value, u"Shop-007");
+    EXPECT_TRUE(RefusePlaceholders(unit7, error));
 }
 
 TEST(CliText, ListAndShow) {
@@ -100,6 +150,40 @@ TEST(CliText, ListAndShow) {
     const std::u16string sensor = ShowText(u"设置纸传感器", test::Item(u"设置纸传感器"));
     EXPECT_NE(sensor.find(u"entry “纸传感器值”: digits, value 0 to 33\n"), std::u16string::npos) << Utf16ToUtf8(sensor);
     EXPECT_NE(sensor.find(u"tip: 注：设置数值大小范围在0-33之间。\n"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace qdr::cli
+
+namespace qdr::cli {
+namespace {
+
+class NullChannel final : public PrinterChannel {
+public:
+    bool Open(const PrinterPort&) override { return true; }
+    int32_t WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override { return length; }
+    int32_t Read(uint8_t*, int32_t, uint32_t) override { return 0; }
+    void Close() override {}
+};
+
+// Passwords never reach the transcript: the command code shows, the rest is "****".
+TEST(Transcript, SecretsAreMasked) {
+    NullChannel inner;
+    std::vector<std::u16string> lines;
+    TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
+    std::vector<Collected> job;
+    std::u16string error;
+    ASSERT_TRUE(CollectArguments(test::BuiltIn(), {u"设置蓝牙密码=abcd", u"设置NFC校验密码=a1b2c3", u"设置蓝牙名称=abcd"},
+                                 nullptr, job, error));
+    for (const Collected& c : job) transcript.HideSecretOf(c.name, c.item);
+    for (const Collected& c : job) {
+        const Bytes message = BuildMessage(c.item);
+        transcript.WriteChunked(message.data(), static_cast<int32_t>(message.size()), 1000, 0);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Utf16ToUtf8(lines[0].substr(0, lines[0].find(u" ("))), "  sent 7 bytes: 1B 10 ****");
+    EXPECT_EQ(Utf16ToUtf8(lines[1].substr(0, lines[1].find(u" ("))), "  sent 13 bytes: 1D 28 4C ****");
+    EXPECT_EQ(Utf16ToUtf8(lines[2].substr(0, lines[2].find(u" ("))), "  sent 7 bytes: 1B 13 04 61 62 63 64");
 }
 
 }  // namespace

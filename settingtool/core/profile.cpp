@@ -1,0 +1,332 @@
+#include "profile.h"
+
+#include <algorithm>
+
+#include "text.h"
+
+namespace qdr {
+namespace {
+
+constexpr std::u16string_view kBlanks = u" \t";
+
+std::u16string Num(int64_t v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+std::u16string Quoted(std::u16string_view s) { return u"“" + std::u16string(s) + u"”"; }
+
+std::u16string_view Trim(std::u16string_view s) {
+    const size_t first = s.find_first_not_of(kBlanks);
+    if (first == std::u16string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+char16_t FoldForPath(char16_t c) {
+    if (c == u'/') return u'\\';
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
+    return c;
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A placeholder at `at` ("{n}" or "{n:0W}"): its length and width (0 for {n}); 0 when the
+// text there is no placeholder; -1 when it starts like one ("{n:") but is malformed.
+constexpr int kMaxPlaceholderWidth = 20;
+int PlaceholderAt(std::u16string_view s, size_t at, int& width) {
+    width = 0;
+    const std::u16string_view rest = s.substr(at);
+    if (rest.substr(0, 3) == u"{n}") return 3;
+    if (rest.substr(0, 3) != u"{n:") return 0;
+    size_t i = 3;
+    if (i >= rest.size() || rest[i] != u'0') return -1;
+    ++i;
+    const size_t digits = i;
+    int w = 0;
+    while (i < rest.size() && IsDigit(rest[i]) && i - digits < 3) w = w * 10 + (rest[i++] - u'0');
+    if (i == digits || i >= rest.size() || rest[i] != u'}' || w < 1 || w > kMaxPlaceholderWidth) return -1;
+    width = w;
+    return static_cast<int>(i + 1);
+}
+
+bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_view name, std::u16string& error) {
+    for (size_t i = 0; i < list.options.size(); ++i) {
+        if (list.options[i].name == name) {
+            list.selected = static_cast<int>(i);
+            return true;
+        }
+    }
+    std::u16string names;
+    for (const ChoiceOption& o : list.options) {
+        if (!names.empty()) names += u", ";
+        names += Quoted(o.name);
+    }
+    error = item + u": " + Quoted(name) + u" is not an option of " + Quoted(list.label) + u"; choose one of " + names;
+    return false;
+}
+
+std::vector<std::u16string> Split(std::u16string_view text, char16_t sep) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(sep, start);
+        parts.emplace_back(text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
+        if (at == std::u16string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// Reads and converts a bitmap file with the item's limits.
+bool LoadBitmap(const std::u16string& item, int32_t type, std::u16string_view folder, const std::u16string& given,
+                const FileReader& read, PanelState& out, std::u16string& error) {
+    const std::u16string path = ResolveProfilePath(folder, given);
+    std::vector<uint8_t> bytes;
+    if (!read(path, bytes)) {
+        error = item + u": cannot read " + path;
+        return false;
+    }
+    const int result = ConvertBitmapFile(bytes.data(), bytes.size(), *BitmapLimitsForItemType(type), out.bitmap);
+    if (result != kBitmapOk) {
+        error = std::u16string(BitmapResultText(result));
+        return false;
+    }
+    out.bitmapPath = path;
+    out.hasBitmap = true;
+    return true;
+}
+
+// The version named by the first line, when it is a version line.
+bool CheckVersionLine(std::string_view line, ProfileError& error) {
+    if (line.substr(0, kProfileVersionPrefix.size()) != kProfileVersionPrefix) return true;
+    const std::u16string version(Trim(Utf8ToUtf16(line.substr(kProfileVersionPrefix.size()))));
+    const bool digits = !version.empty() && version.size() <= 9 && std::all_of(version.begin(), version.end(), IsDigit);
+    const int32_t number = digits ? WToI(version) : 0;
+    if (number == kProfileVersion) return true;
+    error.line = 1;
+    if (number > kProfileVersion) {
+        error.reason = u"the profile is written in format version " + version + u"; this program reads version " +
+                       Num(kProfileVersion) + u" only";
+    } else {
+        error.reason = Quoted(version) + u" is not a profile format version";
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, ProfileError& error) {
+    lines.clear();
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    int number = 0;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t eol = bytes.find('\n', start);
+        std::string_view raw = bytes.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
+        start = eol == std::string_view::npos ? bytes.size() : eol + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (number == 1 && !CheckVersionLine(raw, error)) return false;
+
+        const std::u16string text = Utf8ToUtf16(raw);
+        error.line = number;
+        if (Utf16ToUtf8(text) != raw) {
+            error.reason = u"the line is not UTF-8 text (save the profile as UTF-8)";
+            return false;
+        }
+        if (text.find(u'\0') != std::u16string::npos) {
+            error.reason = u"the line holds a NUL character";
+            return false;
+        }
+        const std::u16string_view trimmed = Trim(text);
+        if (trimmed.empty() || trimmed[0] == u'#') continue;
+
+        ProfileLine line;
+        line.line = number;
+        const size_t eq = text.find(u'=');
+        line.item = std::u16string(Trim(std::u16string_view(text).substr(0, eq)));
+        if (eq != std::u16string::npos) {
+            line.hasValue = true;
+            line.value = text.substr(eq + 1);
+        }
+        if (line.item.empty()) {
+            error.reason = u"no item name before “=”";
+            return false;
+        }
+        if (!CheckPlaceholders(line.value, error.reason)) return false;
+        lines.push_back(std::move(line));
+    }
+    error = ProfileError{};
+    return true;
+}
+
+std::string WriteProfile(const std::vector<ProfileLine>& lines) {
+    std::string out(kProfileVersionPrefix);
+    out += std::to_string(kProfileVersion) + "\r\n";
+    for (const ProfileLine& line : lines) {
+        out += Utf16ToUtf8(line.item);
+        if (line.hasValue) out += "=" + Utf16ToUtf8(line.value);
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::u16string ProfileErrorText(const ProfileError& error) {
+    return error.line > 0 ? u"line " + Num(error.line) + u": " + error.reason : error.reason;
+}
+
+std::u16string ProfileFolder(std::u16string_view profilePath) {
+    size_t end = 0;
+    for (size_t i = 0; i < profilePath.size(); ++i)
+        if (IsSeparator(profilePath[i])) end = i + 1;
+    if (end == 0 && profilePath.size() >= 2 && profilePath[1] == u':') end = 2;  // "C:name"
+    return std::u16string(profilePath.substr(0, end));
+}
+
+std::u16string ResolveProfilePath(std::u16string_view folder, std::u16string_view path) {
+    const bool absolute = (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && path[1] == u':');
+    if (path.empty() || absolute || folder.empty()) return std::u16string(path);
+    return std::u16string(folder) + std::u16string(path);
+}
+
+std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_view path) {
+    if (folder.empty() || !IsSeparator(folder.back()) || path.size() <= folder.size()) return std::u16string(path);
+    for (size_t i = 0; i < folder.size(); ++i)
+        if (FoldForPath(folder[i]) != FoldForPath(path[i])) return std::u16string(path);
+    const std::u16string_view rest = path.substr(folder.size());
+    return IsSeparator(rest[0]) ? std::u16string(path) : std::u16string(rest);
+}
+
+bool HasPlaceholder(std::u16string_view value) {
+    int width;
+    for (size_t at = value.find(u'{'); at != std::u16string_view::npos; at = value.find(u'{', at + 1))
+        if (PlaceholderAt(value, at, width) > 0) return true;
+    return false;
+}
+
+bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
+    int width;
+    for (size_t at = value.find(u'{'); at != std::u16string_view::npos; at = value.find(u'{', at + 1)) {
+        if (PlaceholderAt(value, at, width) < 0) {
+            const size_t close = value.find(u'}', at);
+            const std::u16string_view bad = value.substr(at, close == std::u16string_view::npos ? 3 : close - at + 1);
+            error = Quoted(bad) + u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+                                  u"with leading zeros (W from 1 to " +
+                    Num(kMaxPlaceholderWidth) + u")";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string ExpandPlaceholders(std::u16string_view value, int64_t unit) {
+    std::u16string out;
+    const std::u16string digits = Num(unit);
+    for (size_t i = 0; i < value.size();) {
+        int width;
+        const int length = value[i] == u'{' ? PlaceholderAt(value, i, width) : 0;
+        if (length <= 0) {
+            out.push_back(value[i++]);
+            continue;
+        }
+        if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), u'0');
+        out += digits;
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+bool IsSecretItem(std::u16string_view name) { return name == u"设置蓝牙密码" || name == u"设置NFC校验密码"; }
+
+PanelEntry PanelState::Entry() const {
+    PanelEntry entry;
+    entry.editText = editText;
+    for (const ChoiceList& list : lists) entry.choices.emplace_back(list.SelectedText());
+    entry.bitmap = hasBitmap ? &bitmap : nullptr;
+    return entry;
+}
+
+bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bool hasValue,
+                         const std::u16string& value, std::u16string_view folder, const FileReader& read,
+                         PanelState& out, std::u16string& error) {
+    out = PanelState{};
+    out.lists = BuildChoiceLists(item);
+    std::vector<ChoiceList>& lists = out.lists;
+    switch (item.type) {
+        case BareCommand:
+        case ClearLogo:
+            if (hasValue) {
+                error = name + u" takes no value";
+                return false;
+            }
+            return true;
+        case Choice:
+            return !hasValue || lists.empty() || SelectOption(name, lists[0], value, error);
+        case SerialParams: {
+            if (!hasValue) return true;
+            const std::vector<std::u16string> parts = Split(value, u',');
+            if (parts.size() > lists.size()) {
+                error = name + u" takes at most " + Num(static_cast<int64_t>(lists.size())) +
+                        u" options separated by \",\"";
+                return false;
+            }
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (!SelectOption(name, lists[i], parts[i], error)) return false;
+            return true;
+        }
+        case DownloadBitmap: {
+            if (!hasValue) return true;
+            const size_t comma = value.find(u',');
+            if (!lists.empty() && !SelectOption(name, lists[0], value.substr(0, comma), error)) return false;
+            return comma == std::u16string::npos ||
+                   LoadBitmap(name, item.type, folder, value.substr(comma + 1), read, out, error);
+        }
+        case SetLogo:
+            return !hasValue || value.empty() || LoadBitmap(name, item.type, folder, value, read, out, error);
+        default:
+            // Text entered in the item's field: the field refuses keys as it would while typing.
+            if (const SettingControl* edit = FindEditControl(item)) {
+                if (const char16_t* refusal = CheckTypedText(EditConfigFor(*edit), value)) {
+                    error = name + u": " + std::u16string(kBalloonTitle) + u": " + refusal;
+                    return false;
+                }
+            }
+            out.editText = value;
+            return true;
+    }
+}
+
+bool ValueFromEntry(const std::u16string& name, const SettingItem& item, const PanelEntry& entry,
+                    const std::u16string& bitmapPath, bool& hasValue, std::u16string& value, std::u16string& error) {
+    hasValue = true;
+    value.clear();
+    switch (item.type) {
+        case BareCommand:
+        case ClearLogo:
+            hasValue = false;
+            return true;
+        case Choice:
+            if (!entry.choices.empty()) value = entry.choices[0];
+            break;
+        case SerialParams:
+            for (size_t i = 0; i < entry.choices.size(); ++i) value += (i ? u"," : u"") + entry.choices[i];
+            break;
+        case DownloadBitmap:
+            value = (entry.choices.empty() ? std::u16string() : entry.choices[0]) + u"," + bitmapPath;
+            break;
+        case SetLogo:
+            value = bitmapPath;
+            break;
+        default:
+            value = entry.editText;
+            break;
+    }
+    if (value.find_first_of(u"\r\n") != std::u16string::npos) {
+        error = name + u": a value of more than one line cannot be written to a profile";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qdr

@@ -1,4 +1,5 @@
 # tinyxml2 and GoogleTest: Debian's packages natively; compiled from their Debian sources for Windows.
+# CLI11 (header-only): Debian's package in every build.
 set(QDR_DEPS_DIR ${PROJECT_SOURCE_DIR}/.deps)
 
 if(WIN32)
@@ -12,6 +13,20 @@ if(WIN32)
 else()
   find_package(tinyxml2 REQUIRED)
 endif()
+
+# The cross compilers must not see the rest of /usr/include, so the Windows builds reach CLI11's
+# headers through a folder of the build tree that holds only a link to them.
+find_path(QDR_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT QDR_CLI11_INCLUDE)
+  message(FATAL_ERROR "CLI11 headers missing: run scripts/bootstrap.sh")
+endif()
+add_library(cli11 INTERFACE)
+if(WIN32)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
+  file(CREATE_LINK ${QDR_CLI11_INCLUDE}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)
+  target_include_directories(cli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/cli11)
+endif()
+add_library(CLI11::CLI11 ALIAS cli11)
 
 if(BUILD_TESTING)
   if(WIN32)

@@ -12,7 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
   wine wine64 xvfb xauth x11-apps x11-utils netpbm fonts-wqy-microhei file
   locales libc-bin
-  libtinyxml2-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libtinyxml2-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   dpkg-dev
 )
 locales_wanted=(zh_CN.UTF-8 zh_TW.UTF-8 en_US.UTF-8)

@@ -89,5 +89,15 @@ out=$(qdrset build "设置开机LOGO=Z:$work/deep.bmp"); rc=$?
 expect_eq "bitmap refusal" "2 该功能仅支持单色位图！" "$rc $(tr -d '\r' <"$work/err")"
 out=$(qdrset frobnicate); expect_eq "unknown command exit code" 2 $?
 
+# One declaration of the commands: each one's help, and refusals of unknown options.
+out=$(qdrset set --help); rc=$?
+expect_eq "set --help exit code" 0 "$rc"
+for option in --port --baud --transcript --job --batch --count --start --log; do
+  case "$out" in *"$option"*) ;; *) echo "FAIL set --help lacks $option"; failures=$((failures + 1)) ;; esac
+done
+out=$(qdrset build --frobnicate 设置打印浓度=3); rc=$?
+expect_eq "unknown option" "2 " "$rc $out"
+out=$(qdrset); expect_eq "no command" "2 " "$? $out"
+
 [ $failures -eq 0 ] && echo "qdrset e2e ($lang): all passed"
 exit $((failures > 0))

@@ -1,0 +1,36 @@
+// qdrset's command line: its five commands and their options, declared once (usage, each
+// command's --help and the errors for unknown or malformed options all come from it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qdr::cli {
+
+enum class CommandKind { kList, kShow, kBuild, kSet, kPorts };
+
+// A piece of a job in the order given: an ITEM[=VALUE] argument, or the profile of a --job.
+struct JobSource {
+    bool isProfile = false;
+    std::u16string text;
+};
+
+struct CommandLine {
+    CommandKind kind = CommandKind::kList;
+    std::u16string item;          // show
+    std::vector<JobSource> job;   // build, set
+    int32_t portNumber = 0;       // set: 0 the USB printer, N COMN
+    int32_t baudRate = 9600;
+    bool transcript = false;
+    bool batch = false;
+    int64_t count = 0;  // batch: units to do, 0 until stopped
+    int64_t start = 0;  // batch: the first unit, 0 when not given
+    std::u16string logPath;
+};
+
+// Reads the arguments (UTF-8, without the program's name). Returns -1 when the command is to
+// run; otherwise the exit code, with the help text in `out` or the error in `err`.
+int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err);
+
+}  // namespace qdr::cli

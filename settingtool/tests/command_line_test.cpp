@@ -1,0 +1,122 @@
+#include "qdrset/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+namespace qdr::cli {
+namespace {
+
+struct Parsed {
+    int code;
+    CommandLine command;
+    std::string out, err;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    Parsed p;
+    p.code = ParseCommandLine(args, p.command, p.out, p.err);
+    return p;
+}
+
+std::string JobText(const CommandLine& c) {
+    std::string out;
+    for (const JobSource& s : c.job) out += (s.isProfile ? "[" + Utf16ToUtf8(s.text) + "]" : Utf16ToUtf8(s.text)) + " ";
+    return out;
+}
+
+TEST(CommandLine, Commands) {
+    Parsed p = Parse({"list"});
+    EXPECT_EQ(p.code, -1);
+    EXPECT_EQ(p.command.kind, CommandKind::kList);
+
+    p = Parse({"show", "设置串口参数"});
+    EXPECT_EQ(p.code, -1);
+    EXPECT_EQ(p.command.kind, CommandKind::kShow);
+    EXPECT_EQ(p.command.item, u"设置串口参数");
+
+    p = Parse({"ports"});
+    EXPECT_EQ(p.command.kind, CommandKind::kPorts);
+
+    // Arguments and profiles keep their order.
+    p = Parse({"build", "设置打印浓度=3", "--job", "a.txt", "清除开机LOGO", "--job=b.txt"});
+    EXPECT_EQ(p.code, -1);
+    EXPECT_EQ(p.command.kind, CommandKind::kBuild);
+    EXPECT_EQ(JobText(p.command), "设置打印浓度=3 [a.txt] 清除开机LOGO [b.txt] ");
+
+    p = Parse({"set", "--port", "COM12", "--baud", "115200", "--transcript", "设置语言=西文"});
+    EXPECT_EQ(p.code, -1);
+    EXPECT_EQ(p.command.kind, CommandKind::kSet);
+    EXPECT_EQ(p.command.portNumber, 12);
+    EXPECT_EQ(p.command.baudRate, 115200);
+    EXPECT_TRUE(p.command.transcript);
+    EXPECT_FALSE(p.command.batch);
+
+    p = Parse({"set", "设置语言=西文"});
+    EXPECT_EQ(p.command.portNumber, 0);
+    EXPECT_EQ(p.command.baudRate, 9600);
+    EXPECT_EQ(Parse({"set", "--port", "usb", "x"}).command.portNumber, 0);
+    EXPECT_EQ(Parse({"set", "--port", "com3", "x"}).command.portNumber, 3);
+
+    p = Parse({"set", "--job", "p.qdrprofile", "--batch", "--count", "3", "--start", "7", "--log", "审计.csv"});
+    EXPECT_EQ(p.code, -1);
+    EXPECT_TRUE(p.command.batch);
+    EXPECT_EQ(p.command.count, 3);
+    EXPECT_EQ(p.command.start, 7);
+    EXPECT_EQ(p.command.logPath, u"审计.csv");
+    p = Parse({"set", "--job", "p.qdrprofile", "--batch"});
+    EXPECT_EQ(p.command.count, 0);
+    EXPECT_EQ(p.command.start, 0);
+    EXPECT_EQ(p.command.logPath, u"");
+}
+
+TEST(CommandLine, RefusalsAreUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"list", "extra"},
+        {"show"},
+        {"build"},
+        {"build", "--job"},
+        {"set", "--port", "LPT1", "设置语言=西文"},
+        {"set", "--port", "COM0", "设置语言=西文"},
+        {"set", "--port", "COM", "设置语言=西文"},
+        {"set", "--baud", "x", "设置语言=西文"},
+        {"set", "--baud", "0", "设置语言=西文"},
+        {"set", "--port", "COM1"},
+        {"set", "--count", "3", "设置语言=西文"},  // batch options need --batch
+        {"set", "--log", "a.csv", "设置语言=西文"},
+        {"set", "--batch", "--count", "0", "设置语言=西文"},
+        {"set", "--batch", "--start", "-1", "设置语言=西文"},
+        {"set", "--frob", "设置语言=西文"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        const Parsed p = Parse(args);
+        EXPECT_EQ(p.code, 2) << joined;
+        EXPECT_TRUE(p.out.empty()) << joined;
+        EXPECT_FALSE(p.err.empty()) << joined;
+    }
+    EXPECT_NE(Parse({}).err.find("Usage: qdrset"), std::string::npos);
+    EXPECT_NE(Parse({"set", "--count", "3", "x"}).err.find("--count requires --batch"), std::string::npos)
+        << Parse({"set", "--count", "3", "x"}).err;
+}
+
+TEST(CommandLine, HelpOfEachCommand) {
+    const Parsed all = Parse({"--help"});
+    EXPECT_EQ(all.code, 0);
+    for (const char* name : {"list", "show", "build", "set", "ports"}) EXPECT_NE(all.out.find(name), std::string::npos);
+    const Parsed set = Parse({"set", "--help"});
+    EXPECT_EQ(set.code, 0);
+    EXPECT_TRUE(set.err.empty());
+    for (const char* option : {"--port", "--baud", "--transcript", "--job", "--batch", "--count", "--start", "--log"})
+        EXPECT_NE(set.out.find(option), std::string::npos) << option << "\n" << set.out;
+    EXPECT_EQ(set.out.find("--frob"), std::string::npos);
+    const Parsed show = Parse({"show", "--help"});
+    EXPECT_EQ(show.code, 0);
+    EXPECT_EQ(show.out.find("--batch"), std::string::npos) << show.out;
+}
+
+}  // namespace
+}  // namespace qdr::cli

@@ -183,6 +183,24 @@ std::wstring DeviceFixture::AddParallelPort(const std::wstring& instanceId, cons
     return AddInterface(instanceId, kParallelInterface, true);
 }
 
+bool DeviceFixture::AddSerialPort(const std::wstring& instanceId, const std::wstring& portName,
+                                  const std::wstring& friendlyName) {
+    if (!AddDevice(instanceId, kPortsSetupClass, friendlyName)) return false;
+    winkit::UniqueDevInfo set(SetupDiCreateDeviceInfoList(nullptr, nullptr));
+    if (!set) return Fail(L"SetupDiCreateDeviceInfoList");
+    SP_DEVINFO_DATA dev{};
+    dev.cbSize = sizeof dev;
+    if (!SetupDiOpenDeviceInfoW(set.get(), instanceId.c_str(), nullptr, 0, &dev))
+        return Fail(L"SetupDiOpenDeviceInfo " + instanceId);
+    HKEY created = SetupDiCreateDevRegKeyW(set.get(), &dev, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return Fail(L"SetupDiCreateDevRegKey " + instanceId);
+    winkit::UniqueHKey key(created);
+    if (RegSetValueExW(key.get(), L"PortName", 0, REG_SZ, reinterpret_cast<const BYTE*>(portName.c_str()),
+                       static_cast<DWORD>((portName.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+        return Fail(L"writing PortName of " + instanceId);
+    return true;
+}
+
 std::vector<std::wstring> DeviceFixture::Release() { return std::exchange(devices_, {}); }
 
 void DeviceFixture::RemoveAll() {

@@ -63,6 +63,10 @@ public:
     // interface path, or an empty text on failure.
     std::wstring AddParallelPort(const std::wstring& instanceId, const std::wstring& friendlyName);
 
+    // A serial port device in the "Ports" class with a friendly name such as
+    // L"Communications Port (COM3)" and the value "PortName" (L"COM3") of its device key.
+    bool AddSerialPort(const std::wstring& instanceId, const std::wstring& portName, const std::wstring& friendlyName);
+
     // Removes every device made so far. Safe to call more than once.
     void RemoveAll();
     // Keeps the devices made so far after the fixture ends (for fixtures that outlive the

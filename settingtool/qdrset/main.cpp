@@ -15,6 +15,7 @@
 #include "qdrset/transcript.h"
 #include "win/catalog_load.h"
 #include "win/port_channel.h"
+#include "win/port_choices.h"
 #include "win/run_worker.h"
 #include "win/wide.h"
 #include "winkit/dll_search.h"
@@ -113,6 +114,14 @@ int Build(const cli::CommandLine& command) {
     return cli::kExitOk;
 }
 
+// One line per port the window offers: name, tab, device path or friendly name.
+int Ports() {
+    std::u16string out;
+    for (const PortChoice& p : ListPortChoices()) out += U16(p.name) + u"\t" + U16(p.detail) + u"\n";
+    WriteOut(out);
+    return cli::kExitOk;
+}
+
 int Main(const std::vector<std::string>& args) {
     cli::CommandLine command;
     std::string out, err;
@@ -140,7 +149,7 @@ int Main(const std::vector<std::string>& args) {
         case cli::CommandKind::kSet:
             return Set(command);
         case cli::CommandKind::kPorts:
-            break;
+            return Ports();
     }
     return cli::kExitUsage;
 }

@@ -5,6 +5,7 @@
 
 #include "testkit/device_fixture.h"
 #include "win/port_channel.h"
+#include "win/port_choices.h"
 #include "win/port_discovery.h"
 
 namespace qdr {
@@ -94,6 +95,45 @@ TEST(PortListTest, TheSpoolersPortNames) {
     bool com1 = false;
     for (const std::wstring& p : ports) com1 = com1 || p == L"COM1:";
     EXPECT_TRUE(com1) << ports.size() << " ports";
+}
+
+}  // namespace
+}  // namespace qdr
+
+namespace qdr {
+namespace {
+
+// The window's port list with what identifies each port: every fixture appears.
+TEST(PortChoicesTest, UsbPathAndSerialFriendlyNames) {
+    testkit::DeviceFixture devices;
+    std::vector<PortChoice> choices = ListPortChoices();
+    ASSERT_FALSE(choices.empty());
+    EXPECT_EQ(choices[0].name, L"USB");
+    EXPECT_EQ(choices[0].detail, L"-");  // no USB printer connected
+    ASSERT_GE(choices.size(), 3u);
+    EXPECT_EQ(choices[1].name, L"COM1:");
+
+    ASSERT_TRUE(devices.AddSerialPort(L"ACPI\\PNP0501\\QDRPORTS1", L"COM2", L"QDR Test Port (COM2)")) << devices.error();
+    // No PortName value: the friendly name's "(COMn)" tells the port.
+    ASSERT_TRUE(devices.AddDevice(L"ACPI\\PNP0501\\QDRPORTS2", testkit::kPortsSetupClass, L"USB Serial Port (com3)"))
+        << devices.error();
+    ASSERT_FALSE(devices.AddParallelPort(L"ACPI\\PNP0401\\QDRPORTS3", L"ECP Printer Port (LPT1)").empty())
+        << devices.error();
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QDRPORTS4", 4, testkit::PortNumberStore::kDword, true).empty())
+        << devices.error();
+
+    const std::map<std::wstring, std::wstring> names = SerialPortFriendlyNames();
+    EXPECT_EQ(names.count(L"LPT1"), 0u);
+    choices = ListPortChoices();
+    std::map<std::wstring, std::wstring> detail;
+    for (const PortChoice& c : choices) detail[c.name] = c.detail;
+    EXPECT_EQ(choices[0].name, L"USB");
+    EXPECT_NE(choices[0].detail.find(L"qdrports4"), std::wstring::npos) << choices[0].detail;
+    EXPECT_EQ(choices[0].detail, FindUsbPrinterPath(L"").value_or(L""));
+    EXPECT_EQ(detail[L"COM1:"], L"-");
+    EXPECT_EQ(detail[L"COM2:"], L"QDR Test Port (COM2)");
+    EXPECT_EQ(detail[L"COM3:"], L"USB Serial Port (com3)");
+    for (const PortChoice& c : choices) EXPECT_EQ(c.name.find(L"LPT"), std::wstring::npos);
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include <commdlg.h>
 
-#include <cstdio>
-
 #include "app/resource.h"
 #include "core/panel_model.h"
 #include "win/app_messages.h"
+#include "win/file_io.h"
 #include "win/wide.h"
 #include "winkit/controls.h"
 
@@ -115,12 +114,21 @@ void CDlgSetting::OnInitDialog() {
     contentHeight_ = layout.contentHeight;
 }
 
-qdr::CollectResult CDlgSetting::CollectValue() {
+qdr::PanelEntry CDlgSetting::Entry() const {
     qdr::PanelEntry entry;
     if (edit_) entry.editText = qdr::U16(winkit::Window(edit_->hwnd()).Text());
     for (HWND list : choiceLists_) entry.choices.push_back(qdr::U16(winkit::Window(list).Text()));
     if (bitmapLoaded_) entry.bitmap = &bitmap_;
-    return qdr::CollectValue(item_, entry);
+    return entry;
+}
+
+qdr::CollectResult CDlgSetting::CollectValue() { return qdr::CollectValue(item_, Entry()); }
+
+void CDlgSetting::Fill(const qdr::PanelState& state) {
+    for (size_t i = 0; i < choiceLists_.size() && i < state.lists.size(); ++i)
+        winkit::ComboBox(choiceLists_[i]).Select(state.lists[i].selected);
+    if (edit_) SetWindowTextW(edit_->hwnd(), qdr::W(state.editText));
+    if (state.hasBitmap) LoadBitmapFile(qdr::Wide(state.bitmapPath));
 }
 
 void CDlgSetting::Status(std::u16string_view text) const {
@@ -150,17 +158,9 @@ void CDlgSetting::OnBrowse() {
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    {
-        winkit::UniqueCFile f(_wfopen(path.c_str(), L"rb"));
-        bool ok = static_cast<bool>(f);
-        uint8_t buffer[16384];
-        size_t n;
-        while (ok && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        if (ok && std::ferror(f.get())) ok = false;
-        if (!ok) {
-            Status(u"无法读取文件：" + qdr::U16(path));
-            return;
-        }
+    if (!qdr::ReadWholeFile(qdr::U16(path), bytes)) {
+        Status(u"无法读取文件：" + qdr::U16(path));
+        return;
     }
     bitmapLoaded_ = 0;
     const qdr::BitmapLimits* limits = qdr::BitmapLimitsForItemType(item_.type);

@@ -12,6 +12,7 @@
 #include "app/picture_ctrl.h"
 #include "core/bitmap.h"
 #include "core/command.h"
+#include "core/profile.h"
 #include "winkit/dialog.h"
 #include "winkit/handles.h"
 
@@ -23,6 +24,10 @@ public:
     void SetItem(const std::u16string& name, const qdr::SettingItem& item);
     // Reads the panel's controls and builds the item's value (see the command builder).
     qdr::CollectResult CollectValue();
+    // What the controls hold now.
+    qdr::PanelEntry Entry() const;
+    // Shows the state in the controls: list selections, entry text, bitmap.
+    void Fill(const qdr::PanelState& state);
     // The browse button: the open-file dialog, then LoadBitmapFile with the chosen file.
     void OnBrowse();
     // Reads the file and converts it for the item; unreadable files change nothing.

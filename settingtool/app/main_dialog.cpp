@@ -90,6 +90,16 @@ bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result
                 result = 0;
                 return true;
             }
+            if (m.CommandCode() == BN_CLICKED && m.CommandId() == IDC_SAVE_PROFILE) {
+                OnSaveProfile();
+                result = 0;
+                return true;
+            }
+            if (m.CommandCode() == BN_CLICKED && m.CommandId() == IDC_LOAD_PROFILE) {
+                OnLoadProfile();
+                result = 0;
+                return true;
+            }
             // The window closes (close box, Enter, Esc): no run may outlive it.
             if (m.CommandId() == IDOK || m.CommandId() == IDCANCEL) StopRun();
             break;
@@ -258,6 +268,15 @@ void CWPNSettingToolDlg::StopRun() {
     if (RunUnderWay() && runChannel_) qdr::StopWorker(worker_.get(), *runChannel_);
 }
 
+bool CWPNSettingToolDlg::CollectPanel(const std::u16string& name, CDlgSetting*& panel) {
+    qdr::SettingItem& item = catalog_.FindOrAdd(name);
+    panel = item.panelCreated == 1 ? item.panel : nullptr;
+    const qdr::CollectResult r = panel ? panel->CollectValue() : qdr::CollectResult::Missing;
+    if (r == qdr::CollectResult::Missing) ShowMessage(qdr::Wide(qdr::MissingMessage(name)));
+    if (r == qdr::CollectResult::Invalid) ShowMessage(qdr::Wide(qdr::InvalidMessage(name)));
+    return r == qdr::CollectResult::Ok;
+}
+
 void CWPNSettingToolDlg::OnSet() {
     SendMessageW(hwnd(), qdr::WM_APP_LOG, 0, 1);
     HWND set = GetDlgItem(hwnd(), IDC_SET);
@@ -270,16 +289,8 @@ void CWPNSettingToolDlg::OnSet() {
     }
     auto job = std::make_unique<qdr::SetJob>();
     for (const auto& entry : panels_.Entries()) {
-        qdr::SettingItem& item = catalog_.FindOrAdd(entry.name);
-        CDlgSetting* panel = item.panelCreated == 1 ? item.panel : nullptr;
-        const qdr::CollectResult r = panel ? panel->CollectValue() : qdr::CollectResult::Missing;
-        if (r == qdr::CollectResult::Missing) {
-            ShowMessage(qdr::Wide(qdr::MissingMessage(entry.name)));
-            EnableWindow(set, TRUE);
-            return;
-        }
-        if (r == qdr::CollectResult::Invalid) {
-            ShowMessage(qdr::Wide(qdr::InvalidMessage(entry.name)));
+        CDlgSetting* panel = nullptr;
+        if (!CollectPanel(entry.name, panel)) {
             EnableWindow(set, TRUE);
             return;
         }

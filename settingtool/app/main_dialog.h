@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/item_panel.h"
 #include "core/catalog.h"
+#include "core/profile.h"
 #include "core/main_window_model.h"
 #include "win/port_channel.h"
 #include "winkit/dialog.h"
@@ -27,6 +29,16 @@ public:
     bool ToggleNode(HTREEITEM node, bool checked);
     // The Set button.
     void OnSet();
+    // The profile buttons: a file dialog, then SaveProfile or LoadProfile.
+    void OnSaveProfile();
+    void OnLoadProfile();
+    // Writes every checked item with its panel's entries, in key order. The entries are
+    // collected as Set collects them; on a refusal Set's message is shown and nothing written.
+    bool SaveProfile(const std::wstring& path);
+    // Clears every check, then checks each item of the profile and fills its panel. A line
+    // that names no item or holds a value the panel refuses stops the load before anything
+    // changes, with a message naming the file, the line and the reason.
+    bool LoadProfile(const std::wstring& path);
 
     qdr::SettingCatalog& Catalog() { return catalog_; }
     const qdr::ItemPanelStack& Panels() const { return panels_; }
@@ -54,6 +66,17 @@ private:
     void HidePanel(const std::u16string& name);
     void AppendStatus(const wchar_t* text);
     void ShowMessage(const std::wstring& text) const;
+    // Collects the open panel of the item; false after Set's message for a refusal.
+    bool CollectPanel(const std::u16string& name, CDlgSetting*& panel);
+    // The profile's panels as they would be filled (one state per line) and the order in
+    // which they open; false with the line's error.
+    bool CheckProfile(const std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
+                      std::vector<qdr::PanelState>& states, std::vector<std::u16string>& openOrder,
+                      qdr::ProfileError& error);
+    void ApplyProfile(const std::vector<qdr::ProfileLine>& lines, const std::vector<qdr::PanelState>& states,
+                      const std::vector<std::u16string>& openOrder);
+    // The caption with the profile's file name.
+    void ShowProfileName(const std::wstring& path);
 
     qdr::SettingCatalog catalog_;
     std::map<std::u16string, std::unique_ptr<CDlgSetting>> panelObjects_;

@@ -12,6 +12,38 @@ int32_t ItemPanelStack::Open(std::u16string name, int32_t height) {
     return top;
 }
 
+namespace {
+
+// The index in `order` of the first panel that cannot open, or -1.
+int FirstRefused(const std::vector<int32_t>& heights, const std::vector<size_t>& order) {
+    ItemPanelStack column;
+    for (size_t i : order) {
+        if (!column.CanOpen()) return static_cast<int>(i);
+        column.Open(u"", heights[i]);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::vector<size_t> PanelOpeningOrder(const std::vector<int32_t>& heights, int& refused) {
+    std::vector<size_t> order(heights.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    refused = FirstRefused(heights, order);
+    if (refused < 0 || order.empty()) return order;
+    size_t tallest = 0;
+    for (size_t i = 1; i < heights.size(); ++i)
+        if (heights[i] > heights[tallest]) tallest = i;
+    std::vector<size_t> reordered;
+    for (size_t i : order)
+        if (i != tallest) reordered.push_back(i);
+    reordered.push_back(tallest);
+    const int stillRefused = FirstRefused(heights, reordered);
+    if (stillRefused >= 0) return order;  // refused either way: report it in the given order
+    refused = -1;
+    return reordered;
+}
+
 bool ItemPanelStack::Contains(std::u16string_view name) const {
     for (const Entry& e : entries_)
         if (e.name == name) return true;

@@ -40,6 +40,11 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The order in which panels of these heights open into an empty column: as given, or, when
+// that overflows, with the tallest one moved last (the last panel may reach below the
+// column's limit). `refused` is the index of the first panel that still cannot open, or -1.
+std::vector<size_t> PanelOpeningOrder(const std::vector<int32_t>& heights, int& refused);
+
 // The port number of the port list's text: "USB…" reads its leading number (0 for "USB口");
 // otherwise the number between the first three characters and the last ("COM3:" gives 3).
 // `badPort` is set for a text whose "COM" starts at its second character (the number is 0).

@@ -1,7 +1,6 @@
 // qdrset: the settings tool's jobs from a command line.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,12 +13,12 @@
 #include "qdrset/interrupt.h"
 #include "qdrset/transcript.h"
 #include "win/catalog_load.h"
+#include "win/file_io.h"
 #include "win/port_channel.h"
 #include "win/port_choices.h"
 #include "win/run_worker.h"
 #include "win/wide.h"
 #include "winkit/dll_search.h"
-#include "winkit/handles.h"
 
 namespace qdr {
 namespace {
@@ -34,16 +33,6 @@ bool gCatalogReported = false;
 void CatalogMessageToStderr(const std::wstring& text) {
     gCatalogReported = true;
     WriteErr(U16(text) + u"\n");
-}
-
-bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
-    winkit::UniqueCFile f(_wfopen(W(path), L"rb"));
-    if (!f) return false;
-    bytes.clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    return !std::ferror(f.get());
 }
 
 int Fail(std::u16string_view message, int code = cli::kExitUsage) {

@@ -46,5 +46,27 @@ TEST(PortText, PortNumbers) {
 
 TEST(Version, Label) { EXPECT_EQ(VersionLabel(1, 0, 0, 9), u"Ver 1.0.0.9 REL"); }
 
+// Panels opened from a profile: the tallest goes last only when that makes the column hold them.
+TEST(PanelOpeningOrder, TallestLastWhenThatFits) {
+    const struct {
+        std::vector<int32_t> heights;
+        std::vector<size_t> order;
+        int refused;
+    } cases[] = {
+        {{}, {}, -1},
+        {{55, 208, 65}, {0, 1, 2}, -1},
+        {{155, 158, 30, 55, 30}, {0, 2, 3, 4, 1}, -1},  // as given, 418 before the last
+        {{158, 30, 155, 30, 55, 30}, {1, 2, 3, 4, 5, 0}, -1},
+        {{380, 5, 5}, {1, 2, 0}, -1},
+        {{208, 155, 55, 30}, {1, 2, 3, 0}, -1},
+        {{200, 200, 200}, {0, 1, 2}, 2},  // too many either way: refused in the order given
+    };
+    for (const auto& c : cases) {
+        int refused = 0;
+        EXPECT_EQ(PanelOpeningOrder(c.heights, refused), c.order) << c.heights.size();
+        EXPECT_EQ(refused, c.refused) << c.heights.size();
+    }
+}
+
 }  // namespace
 }  // namespace qdr

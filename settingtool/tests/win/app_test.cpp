@@ -6,9 +6,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,14 @@
 #include "app/resource.h"
 #include "bmp_fixture.h"
 #include "testkit/modal_driver.h"
+#include "core/command.h"
 #include "core/text.h"
+#include "qdrset/cli.h"
 #include "vprinter_control.h"
 #include "win/app_messages.h"
 #include "win/wide.h"
 #include "winkit/controls.h"
+#include "winkit/handles.h"
 
 namespace {
 
@@ -403,6 +409,274 @@ TEST_F(AppTest, ClosingDuringARunEndsTheRunFirst) {
     const std::wstring status = dialog->StatusText();
     EXPECT_EQ(status.substr(status.size() - 7), L"设置结束！\r\n");
     for (const std::string& line : printer.Log()) EXPECT_EQ(line.find("退出设置模式"), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of its own in the temporary folder, emptied of what an earlier run left.
+std::wstring TempFolder(const std::wstring& name) {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    const std::wstring folder = std::wstring(dir) + name + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteText(const std::wstring& path, const std::string& text) {
+    std::ofstream(path.c_str(), std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string ReadText(const std::wstring& path) {
+    std::ifstream f(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Runs a program to its end; its standard output goes to `outputFile`. The exit code, or -1.
+int RunProgram(const std::wstring& commandLine, const std::wstring& outputFile, DWORD timeoutMs = 120000) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    winkit::UniqueFile out(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out) return -1;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = out.get();
+    PROCESS_INFORMATION process{};
+    std::wstring line = commandLine;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return -1;
+    winkit::UniqueHandle thread(process.hThread), child(process.hProcess);
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(child.get(), timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(child.get(), 1);
+        return -1;
+    }
+    GetExitCodeProcess(child.get(), &code);
+    return static_cast<int>(code);
+}
+
+// The messages Set would send for the open panels, by item name.
+std::map<std::u16string, qdr::Bytes> SetMessages(CWPNSettingToolDlg& dialog) {
+    std::map<std::u16string, qdr::Bytes> messages;
+    for (const auto& entry : dialog.Panels().Entries()) {
+        CDlgSetting* panel = dialog.PanelOf(entry.name);
+        EXPECT_EQ(panel->CollectValue(), qdr::CollectResult::Ok) << qdr::Utf16ToUtf8(entry.name);
+        messages[entry.name] = qdr::BuildMessage(panel->Item());
+    }
+    return messages;
+}
+
+class ProfileTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        folder = TempFolder(L"qdr-profiles");
+        logo = folder + L"logo.bmp";
+        std::ofstream(logo.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(bmp128x48.data()),
+                                                            static_cast<std::streamsize>(bmp128x48.size()));
+    }
+    // Five panels, filled: lists, entries, a bitmap beside the profile.
+    void FillPanels() {
+        ASSERT_TRUE(Tick(L"设置打印浓度"));
+        winkit::ComboBox(Panel(L"设置打印浓度")->ChoiceLists()[0]).Select(7);
+        ASSERT_TRUE(Tick(L"设置纸传感器"));
+        Type(Panel(L"设置纸传感器")->EditWindow(), L"20");
+        ASSERT_TRUE(Tick(L"设置串口参数"));
+        winkit::ComboBox(Panel(L"设置串口参数")->ChoiceLists()[0]).Select(7);
+        winkit::ComboBox(Panel(L"设置串口参数")->ChoiceLists()[1]).Select(1);
+        ASSERT_TRUE(Tick(L"设置蓝牙密码"));
+        Type(Panel(L"设置蓝牙密码")->EditWindow(), L"abcd");
+        ASSERT_TRUE(Tick(L"设置开机LOGO"));
+        Panel(L"设置开机LOGO")->LoadBitmapFile(logo);
+        ASSERT_TRUE(Panel(L"设置开机LOGO")->BitmapLoaded());
+    }
+    void FreshWindow() {
+        dialog.reset();
+        dialog = std::make_unique<CWPNSettingToolDlg>();
+        ASSERT_NE(dialog->Create(nullptr), nullptr);
+        Pump();
+    }
+    std::wstring Caption() { return winkit::Window(dialog->hwnd()).Text(); }
+
+    const std::vector<uint8_t> bmp128x48 = qdr::test::MakeBmp({128, 48});
+    std::wstring folder, logo;
+};
+
+// The round trip: fill, save, load into a fresh window: the bytes Set would send are the same.
+TEST_F(ProfileTest, SaveThenLoadIntoAFreshWindow) {
+    testkit::ModalDriver unexpected(AnswerOk());
+    FillPanels();
+    const auto messages = SetMessages(*dialog);
+    ASSERT_EQ(messages.size(), 5u);
+    const std::wstring path = folder + L"shop.qdrprofile";
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(dialog->SaveProfile(path));
+    EXPECT_EQ(Caption(), L"shop.qdrprofile - Orvanta打印机设置工具");
+
+    // Key order, the version line, the bitmap beside the profile as a relative path.
+    std::vector<std::pair<std::u16string, std::string>> lines = {
+        {u"设置打印浓度", "8"}, {u"设置纸传感器", "20"}, {u"设置串口参数", "115200,RTS/CTS,7位,无,偶校验,忽略"},
+        {u"设置蓝牙密码", "abcd"}, {u"设置开机LOGO", "logo.bmp"}};
+    std::sort(lines.begin(), lines.end());
+    std::string expected = "# qdrset profile 1\r\n";
+    for (const auto& [name, value] : lines) expected += qdr::Utf16ToUtf8(name) + "=" + value + "\r\n";
+    EXPECT_EQ(ReadText(path), expected);
+
+    FreshWindow();
+    ASSERT_TRUE(dialog->LoadProfile(path));
+    EXPECT_EQ(Caption(), L"shop.qdrprofile - Orvanta打印机设置工具");
+    for (const auto& [name, value] : lines) EXPECT_TRUE(Tree().IsChecked(Node(qdr::Wide(name)))) << qdr::Utf16ToUtf8(name);
+    EXPECT_EQ(SetMessages(*dialog), messages);
+    EXPECT_TRUE(Panel(L"设置开机LOGO")->Picture()->Loaded());
+    EXPECT_EQ(Panel(L"设置开机LOGO")->BitmapPath(), logo);
+    EXPECT_EQ(winkit::Window(Panel(L"设置纸传感器")->EditWindow()).Text(), L"20");
+    for (const auto& b : unexpected.seen()) ADD_FAILURE() << "unexpected box: " << qdr::Utf16ToUtf8(U16(b.text));
+}
+
+TEST_F(ProfileTest, LoadClearsEveryCheckFirst) {
+    ASSERT_TRUE(Tick(L"设置语言"));
+    Tree().SetChecked(Roots()[1], true);  // a context node's box
+    const std::wstring path = folder + L"density.txt";
+    WriteText(path, "\xEF\xBB\xBF设置打印浓度=3\r\n");
+    ASSERT_TRUE(dialog->LoadProfile(path));
+    EXPECT_FALSE(Tree().IsChecked(Node(L"设置语言")));
+    EXPECT_FALSE(Tree().IsChecked(Roots()[1]));
+    EXPECT_FALSE(IsWindowVisible(Panel(L"设置语言")->hwnd()));
+    ASSERT_EQ(dialog->Panels().Entries().size(), 1u);
+    EXPECT_EQ(dialog->Panels().Entries()[0].name, u"设置打印浓度");
+    EXPECT_EQ(PanelTop(L"设置打印浓度"), 20);
+    EXPECT_EQ(winkit::Window(Panel(L"设置打印浓度")->ChoiceLists()[0]).Text(), L"3");
+    EXPECT_EQ(Caption(), L"density.txt - Orvanta打印机设置工具");
+}
+
+// A refused profile: one message box naming the file, the line and the reason, and the tree
+// and the panels as they were.
+TEST_F(ProfileTest, RefusedLoadsChangeNothing) {
+    ASSERT_TRUE(Tick(L"设置语言"));
+    winkit::ComboBox(Panel(L"设置语言")->ChoiceLists()[0]).Select(2);
+    const std::wstring caption = Caption();
+    const struct {
+        std::string text;
+        std::wstring reason;
+    } cases[] = {
+        {"设置打印浓度=3\n没有这项=1\n", L"第2行：设置项目“没有这项”不存在"},
+        {"进入设置模式\n", L"第1行：设置项目“进入设置模式”不存在"},
+        {"# qdrset profile 2\n设置打印浓度=3\n",
+         L"第1行：the profile is written in format version 2; this program reads version 1 only"},
+        {"设置打印浓度=3\r\n设置纸传感器=40\r\n", L"第2行：设置纸传感器: 输入失败: 超过限制数值大小"},
+        {"设置纸传感器\n", L"第1行：“设置纸传感器”中还未填写！"},
+        {"设置蓝牙密码=abc\n", L"第1行：“设置蓝牙密码”项目中填写的参数不对！"},
+        {"设置打印浓度=16\n", L"第1行：设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
+                              L"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
+        {"设置开机LOGO=missing.bmp\n", L"第1行：设置开机LOGO: cannot read " + folder + L"missing.bmp"},
+        {"下载位图=第一张,logo.bmp\n设置串口参数\n设置纸传感器=1\n设置开机LOGO=logo.bmp\n设置语言=西文\n",
+         L"第4行：超出显示区域，请先关闭其它项目！"},
+        {"\xC9\xE8\xD6\xC3=1\n", L"第1行：the line is not UTF-8 text (save the profile as UTF-8)"},
+    };
+    const std::wstring path = folder + L"refused.qdrprofile";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteText(path, c.text);
+        testkit::ModalDriver boxes(AnswerOk());
+        EXPECT_FALSE(dialog->LoadProfile(path));
+        ASSERT_EQ(boxes.seen().size(), 1u);
+        EXPECT_EQ(boxes.seen()[0].text, L"无法载入配置文件：" + path + L"\r\n" + c.reason);
+        EXPECT_EQ(boxes.seen()[0].caption, L"Orvanta打印机设置工具");
+        ASSERT_EQ(dialog->Panels().Entries().size(), 1u);
+        EXPECT_TRUE(Tree().IsChecked(Node(L"设置语言")));
+        EXPECT_EQ(winkit::Window(Panel(L"设置语言")->ChoiceLists()[0]).Text(), L"繁体中文");
+        EXPECT_EQ(Caption(), caption);
+    }
+    testkit::ModalDriver boxes(AnswerOk());
+    EXPECT_FALSE(dialog->LoadProfile(folder + L"no such file.qdrprofile"));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, L"无法载入配置文件：" + folder + L"no such file.qdrprofile\r\n无法读取文件");
+}
+
+// Save refuses what Set refuses, with Set's message, and leaves an existing file alone.
+TEST_F(ProfileTest, RefusedSavesWriteNothing) {
+    const std::wstring path = folder + L"kept.qdrprofile";
+    WriteText(path, "设置打印浓度=3\n");
+    EXPECT_FALSE(dialog->SaveProfile(path));  // nothing checked
+    EXPECT_EQ(dialog->StatusText(), L"请选择设置项目！\r\n");
+
+    ASSERT_TRUE(Tick(L"设置打印浓度"));
+    ASSERT_TRUE(Tick(L"设置纸传感器"));
+    testkit::ModalDriver boxes(AnswerOk());
+    EXPECT_FALSE(dialog->SaveProfile(path));
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, L"“设置纸传感器”中还未填写！");
+
+    // Pasted text that the field would not take key by key cannot be loaded again either.
+    SetWindowTextW(Panel(L"设置纸传感器")->EditWindow(), L"2x");
+    EXPECT_FALSE(dialog->SaveProfile(path));
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    EXPECT_EQ(boxes.seen()[1].text, L"设置纸传感器: 输入失败: 只能输入数字");
+    EXPECT_EQ(ReadText(path), "设置打印浓度=3\n");
+
+    // A folder that does not exist.
+    SetWindowTextW(Panel(L"设置纸传感器")->EditWindow(), L"2");
+    EXPECT_FALSE(dialog->SaveProfile(folder + L"no such folder\\a.qdrprofile"));
+    ASSERT_EQ(boxes.seen().size(), 3u);
+    EXPECT_EQ(boxes.seen()[2].text, L"无法写入配置文件：" + folder + L"no such folder\\a.qdrprofile");
+}
+
+// The buttons open the file dialogs; cancelling them changes nothing.
+TEST_F(ProfileTest, ButtonsOpenTheFileDialogs) {
+    std::vector<std::wstring> captions;
+    testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
+        if (d.hwnd == dialog->hwnd()) return 0;
+        captions.push_back(d.caption);
+        return IDCANCEL;
+    });
+    SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_SAVE_PROFILE, BN_CLICKED), 0);
+    SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_LOAD_PROFILE, BN_CLICKED), 0);
+    EXPECT_EQ(captions.size(), 2u);
+    EXPECT_FALSE(dialogs.timedOut());
+    EXPECT_EQ(winkit::Window(GetDlgItem(dialog->hwnd(), IDC_SAVE_PROFILE)).Text(), L"保存配置…");
+    EXPECT_EQ(winkit::Window(GetDlgItem(dialog->hwnd(), IDC_LOAD_PROFILE)).Text(), L"载入配置…");
+}
+
+// A profile saved in the window and applied by qdrset sends exactly the bytes Set sends for
+// the same panels, and qdrset build prints them.
+TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
+    qdr::test::VPrinter printer;
+    ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
+    FillPanels();
+    const auto messages = SetMessages(*dialog);
+    printer.Reset();
+    SelectPort(L"COM" + std::to_wstring(printer.Com()) + L":");
+    PressSet();
+    ASSERT_TRUE(PumpUntil([&] { return SetEnabled(); }, 60000));
+    const std::vector<std::string> bySet = printer.Log();
+    ASSERT_EQ(bySet.size(), 7u) << qdr::Utf16ToUtf8(U16(dialog->StatusText()));  // enter, 4 items, exit, the logo
+
+    const std::wstring path = folder + L"same.qdrprofile";
+    ASSERT_TRUE(dialog->SaveProfile(path));
+    printer.Reset();
+    const std::wstring output = folder + L"qdrset.out";
+    const std::wstring qdrset = L"\"" QDR_QDRSET_EXE L"\" ";
+    ASSERT_EQ(RunProgram(qdrset + L"set --port COM" + std::to_wstring(printer.Com()) + L" --job \"" + path + L"\"", output),
+              0)
+        << ReadText(output);
+    const std::vector<std::string> byQdrset = printer.Log();
+    // The same messages in the same order and modes; only the times differ.
+    auto wire = [](std::vector<std::string> log) {
+        for (std::string& line : log) line = line.substr(line.find(",\""));
+        return log;
+    };
+    EXPECT_EQ(wire(byQdrset), wire(bySet));
+
+    ASSERT_EQ(RunProgram(qdrset + L"build --job \"" + path + L"\"", output), 0) << ReadText(output);
+    std::string built;
+    for (const auto& [name, bytes] : messages) built += qdr::Utf16ToUtf8(qdr::cli::BuildLine(name, bytes)) + "\r\n";
+    std::string printed = ReadText(output);
+    printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
+    built.erase(std::remove(built.begin(), built.end(), '\r'), built.end());
+    EXPECT_EQ(printed, built);
 }
 
 }  // namespace

@@ -1,0 +1,186 @@
+// The main window's profile buttons: saving the checked items with their panels' entries,
+// and loading a profile into the tree and the panels.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/main_dialog.h"
+#include "app/resource.h"
+#include "core/main_window_model.h"
+#include "core/panel_model.h"
+#include "win/app_messages.h"
+#include "win/file_io.h"
+#include "win/wide.h"
+
+namespace {
+
+constexpr wchar_t kProfileFilter[] = L"配置文件 (*.qdrprofile;*.txt)\0*.qdrprofile;*.txt\0\0";
+constexpr wchar_t kProfileExtension[] = L"qdrprofile";
+
+// The path the user chose, or "" when the dialog was cancelled.
+std::wstring AskProfilePath(HWND owner, bool save) {
+    wchar_t path[MAX_PATH] = {};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = kProfileFilter;
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrDefExt = kProfileExtension;
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    return chosen ? std::wstring(path) : std::wstring();
+}
+
+}  // namespace
+
+void CWPNSettingToolDlg::OnSaveProfile() {
+    const std::wstring path = AskProfilePath(hwnd(), true);
+    if (!path.empty()) SaveProfile(path);
+}
+
+void CWPNSettingToolDlg::OnLoadProfile() {
+    const std::wstring path = AskProfilePath(hwnd(), false);
+    if (!path.empty()) LoadProfile(path);
+}
+
+void CWPNSettingToolDlg::ShowProfileName(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    SetWindowTextW(hwnd(), (name + L" - " + kTitle).c_str());
+}
+
+bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
+    if (panels_.Empty()) {
+        const std::u16string line(u"请选择设置项目！");
+        SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
+        return false;
+    }
+    // Set's checks first, in panel order, so that a profile that saves would also run.
+    std::vector<std::u16string> names;
+    for (const auto& entry : panels_.Entries()) {
+        CDlgSetting* panel = nullptr;
+        if (!CollectPanel(entry.name, panel)) return false;
+        names.push_back(entry.name);
+    }
+    std::sort(names.begin(), names.end());
+
+    const std::u16string folder = qdr::ProfileFolder(qdr::U16(path));
+    std::vector<qdr::ProfileLine> lines;
+    for (const std::u16string& name : names) {
+        CDlgSetting* panel = PanelOf(name);
+        const std::u16string bitmap = panel->BitmapLoaded()
+                                          ? qdr::RelativeProfilePath(folder, qdr::U16(panel->BitmapPath()))
+                                          : std::u16string();
+        qdr::ProfileLine line;
+        line.item = name;
+        std::u16string error;
+        qdr::PanelState check;
+        // What is written must load again: the value is read back as a load would read it.
+        if (!qdr::ValueFromEntry(name, panel->Item(), panel->Entry(), bitmap, line.hasValue, line.value, error) ||
+            !qdr::PanelStateFromValue(name, panel->Item(), line.hasValue, line.value, folder, qdr::ReadWholeFile, check, error)) {
+            ShowMessage(qdr::Wide(error));
+            return false;
+        }
+        lines.push_back(std::move(line));
+    }
+    if (!qdr::WriteFileReplacing(qdr::U16(path), qdr::WriteProfile(lines))) {
+        ShowMessage(L"无法写入配置文件：" + path);
+        return false;
+    }
+    ShowProfileName(path);
+    return true;
+}
+
+bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
+                                      std::vector<qdr::PanelState>& states, std::vector<std::u16string>& openOrder,
+                                      qdr::ProfileError& error) {
+    std::vector<std::u16string> items;  // each item once, as the profile first names it
+    std::vector<int32_t> heights;
+    std::vector<int> firstLines;
+    for (const qdr::ProfileLine& line : lines) {
+        error.line = line.line;
+        const qdr::SettingItem* item = catalog_.Find(line.item);
+        if (!item || item->Hidden()) {
+            error.reason = u"设置项目“" + line.item + u"”不存在";
+            return false;
+        }
+        qdr::PanelState state;
+        if (!qdr::PanelStateFromValue(line.item, *item, line.hasValue, line.value, folder, qdr::ReadWholeFile, state,
+                                      error.reason))
+            return false;
+        qdr::SettingItem collected = *item;
+        const qdr::CollectResult r = qdr::CollectValue(collected, state.Entry());
+        if (r != qdr::CollectResult::Ok) {
+            error.reason = r == qdr::CollectResult::Missing ? qdr::MissingMessage(line.item) : qdr::InvalidMessage(line.item);
+            return false;
+        }
+        if (std::find(items.begin(), items.end(), line.item) == items.end()) {
+            items.push_back(line.item);
+            heights.push_back(qdr::LayOutPanel(*item).contentHeight);
+            firstLines.push_back(line.line);
+        }
+        states.push_back(std::move(state));
+    }
+    int refused = -1;
+    for (size_t i : qdr::PanelOpeningOrder(heights, refused)) openOrder.push_back(items[i]);
+    if (refused >= 0) {
+        error.line = firstLines[static_cast<size_t>(refused)];
+        error.reason = u"超出显示区域，请先关闭其它项目！";
+        return false;
+    }
+    error = qdr::ProfileError{};
+    return true;
+}
+
+void CWPNSettingToolDlg::ApplyProfile(const std::vector<qdr::ProfileLine>& lines,
+                                      const std::vector<qdr::PanelState>& states,
+                                      const std::vector<std::u16string>& openOrder) {
+    winkit::TreeView tree = Tree();
+    std::map<std::u16string, HTREEITEM> nodes;
+    auto clear = [&](HTREEITEM node) {
+        if (!tree.IsChecked(node)) return;
+        ToggleNode(node, false);
+        tree.SetChecked(node, false);
+    };
+    for (HTREEITEM root = tree.Root(); root; root = tree.Sibling(root)) {
+        clear(root);
+        for (HTREEITEM node = tree.Child(root); node; node = tree.Sibling(node)) {
+            nodes[qdr::U16(tree.ItemText(node))] = node;
+            clear(node);
+        }
+    }
+    for (const std::u16string& name : openOrder) {
+        const auto found = nodes.find(name);
+        if (found == nodes.end() || !ToggleNode(found->second, true)) continue;
+        tree.SetChecked(found->second, true);
+    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (CDlgSetting* panel = PanelOf(lines[i].item)) panel->Fill(states[i]);
+}
+
+bool CWPNSettingToolDlg::LoadProfile(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    std::vector<qdr::ProfileLine> lines;
+    std::vector<qdr::PanelState> states;
+    std::vector<std::u16string> openOrder;
+    qdr::ProfileError error;
+    if (!qdr::ReadWholeFile(qdr::U16(path), bytes)) {
+        error.reason = u"无法读取文件";
+    } else if (qdr::ParseProfile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines,
+                                 error)) {
+        CheckProfile(lines, qdr::ProfileFolder(qdr::U16(path)), states, openOrder, error);
+    }
+    if (!error.reason.empty()) {
+        std::wstring text = L"无法载入配置文件：" + path + L"\r\n";
+        if (error.line > 0) text += L"第" + std::to_wstring(error.line) + L"行：";
+        ShowMessage(text + qdr::Wide(error.reason));
+        return false;
+    }
+    ApplyProfile(lines, states, openOrder);
+    ShowProfileName(path);
+    return true;
+}

@@ -1,0 +1,18 @@
+// Whole-file reading and writing for the tool's own files (profiles, bitmaps, audit logs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qdr {
+
+// False when the file cannot be opened or read.
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes);
+
+// Writes the file through a temporary file beside it that then replaces it, so that a
+// failed write leaves an existing file as it was. False when anything fails.
+bool WriteFileReplacing(const std::u16string& path, std::string_view bytes);
+
+}  // namespace qdr

@@ -64,8 +64,10 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
         }
         if (Exchange(item, kSettingModeWaitMs, u"OK")) {
             sink_.Line(name + u"成功！");
+            sink_.ItemResult(name, true);
         } else {
             Failed(name + u"失败！");
+            sink_.ItemResult(name, false);
             allSucceeded = false;
         }
     }
@@ -85,10 +87,12 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
     for (const auto& [name, item] : deferred) {
         if (!Exchange(item, 0, u"OK")) {
             Failed(name + u"失败！");
+            sink_.ItemResult(name, false);
             channel_.Close();
             return false;
         }
         sink_.Line(name + u"成功！");
+        sink_.ItemResult(name, true);
     }
     channel_.Close();
     return true;

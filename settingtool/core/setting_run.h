@@ -17,6 +17,8 @@ class StatusSink {
 public:
     virtual ~StatusSink() = default;
     virtual void Line(std::u16string_view text) = 0;
+    // Each item the run sent and judged, right after its status line.
+    virtual void ItemResult(std::u16string_view /*name*/, bool /*succeeded*/) {}
 };
 
 class SettingRun {

@@ -57,7 +57,11 @@ private:
 class Lines final : public StatusSink {
 public:
     std::vector<std::u16string> lines;
+    std::vector<std::u16string> results;  // "NAME ok" or "NAME failed", as reported
     void Line(std::u16string_view text) override { lines.emplace_back(text); }
+    void ItemResult(std::u16string_view name, bool succeeded) override {
+        results.push_back(std::u16string(name) + (succeeded ? u" ok" : u" failed"));
+    }
 };
 
 class SettingRunTest : public ::testing::Test {
@@ -119,6 +123,8 @@ TEST_F(SettingRunTest, AFailedSettingModeItemStopsTheDeferredOnesButNotTheOthers
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印速度成功！",
                                            u"设置语言失败！", u"退出设置模式成功！"}));
+    // Items are reported as judged; the deferred one was never sent.
+    EXPECT_EQ(sink.results, (std::vector<std::u16string>{u"设置打印浓度 ok", u"设置打印速度 ok", u"设置语言 failed"}));
     EXPECT_EQ(channel.closes, 1);
 }
 
@@ -126,6 +132,7 @@ TEST_F(SettingRunTest, AFailedDeferredItemStopsTheRest) {
     channel.answers[u"1C5000"] = "ERROR";
     EXPECT_FALSE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
     EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"打印位图失败！"}));
+    EXPECT_EQ(sink.results, (std::vector<std::u16string>{u"打印位图 failed"}));
 }
 
 TEST_F(SettingRunTest, EnterAndExitFailures) {

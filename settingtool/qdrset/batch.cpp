@@ -1,0 +1,302 @@
+#include "qdrset/batch.h"
+
+#include <cstdio>
+#include <map>
+
+#include "core/profile.h"
+#include "core/text.h"
+
+namespace qdr::cli {
+namespace {
+
+std::u16string Num(int64_t v) {
+    const std::string s = std::to_string(v);
+    return std::u16string(s.begin(), s.end());
+}
+
+bool IsQuit(std::u16string_view line) {
+    const size_t first = line.find_first_not_of(u" \t\r");
+    return first != std::u16string_view::npos && (line[first] == u'q' || line[first] == u'Q') &&
+           line.find_first_not_of(u" \t\r", first + 1) == std::u16string_view::npos;
+}
+
+// The run's lines go to the console as they come; the items' results are kept for the log.
+class UnitSink final : public StatusSink {
+public:
+    explicit UnitSink(BatchHost& host) : host_(host) {}
+    void Line(std::u16string_view text) override { host_.Out(text); }
+    void ItemResult(std::u16string_view name, bool succeeded) override { results_[std::u16string(name)] = succeeded; }
+    std::string_view ResultOf(const std::u16string& name) const {
+        const auto it = results_.find(name);
+        if (it == results_.end()) return kResultNotSent;
+        return it->second ? kResultOk : kResultFailed;
+    }
+
+private:
+    BatchHost& host_;
+    std::map<std::u16string, bool> results_;
+};
+
+class Batch {
+public:
+    Batch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
+          const BatchSettings& settings, BatchHost& host, const AuditAppend& log)
+        : catalog_(catalog), job_(job), read_(read), settings_(settings), host_(host), log_(log) {}
+
+    int Run();
+
+private:
+    enum class Next { kGo, kStop };
+
+    bool Usb() const { return settings_.portNumber == 0; }
+    bool StopRequested() { return host_.StopRequests() > 0; }
+    // The unit's entries with their placeholders filled in, collected; the refusal is printed.
+    bool Collect(int64_t unit, std::vector<Collected>& collected);
+    // Runs the unit and logs its rows; false when the log cannot be written.
+    bool RunUnit(int64_t unit, const std::vector<Collected>& collected, bool& succeeded);
+    Next WaitForNextPrinter();
+    // Polls the USB lookup until a printer is connected (or gone); false when told to stop.
+    bool WaitForUsb(bool connected);
+    int Finish(int code);
+
+    const SettingCatalog& catalog_;
+    const std::vector<JobEntry>& job_;
+    const FileReader& read_;
+    const BatchSettings& settings_;
+    BatchHost& host_;
+    const AuditAppend& log_;
+    int64_t done_ = 0;
+    std::vector<int64_t> failed_;
+};
+
+bool Batch::Collect(int64_t unit, std::vector<Collected>& collected) {
+    std::u16string error;
+    if (CollectJob(catalog_, ExpandJob(job_, unit), read_, collected, error)) return true;
+    host_.Err(u"unit " + Num(unit) + u": " + error);
+    return false;
+}
+
+bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool& succeeded) {
+    host_.Out(u"Unit " + Num(unit) + u":");
+    std::u16string port = u"COM" + Num(settings_.portNumber);
+    if (Usb() && !host_.UsbPrinter(port)) port = u"USB";
+    SettingCatalog items;
+    std::map<std::u16string, const Collected*> given;  // a later entry of an item replaces an earlier one
+    for (const Collected& c : collected) {
+        items.Put(c.name, c.item);
+        given[c.name] = &c;
+    }
+    UnitSink sink(host_);
+    sink.Line(kStartLine);
+    succeeded = host_.RunUnit(items, collected, sink);
+
+    const std::u16string time = host_.Now();
+    std::string rows;
+    for (const auto& [name, item] : items) {
+        const Collected& c = *given[name];
+        const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c.given;
+        rows += AuditRow(time, unit, port, name, value, sink.ResultOf(name));
+    }
+    if (log_ && !log_(rows)) {
+        host_.Err(u"cannot write to the audit log " + settings_.logName + u"; the batch stops");
+        return false;
+    }
+    return true;
+}
+
+bool Batch::WaitForUsb(bool connected) {
+    for (;;) {
+        if (StopRequested()) return false;
+        std::u16string path;
+        if (host_.UsbPrinter(path) == connected) return true;
+        std::u16string line;
+        switch (host_.WaitForLine(line, kUsbPollMs)) {
+            case BatchHost::Input::kLine:
+                if (IsQuit(line)) return false;
+                break;
+            case BatchHost::Input::kEnd:
+                host_.Pause(kUsbPollMs);
+                break;
+            case BatchHost::Input::kStopped:
+                return false;
+            case BatchHost::Input::kTimeout:
+                break;
+        }
+    }
+}
+
+Batch::Next Batch::WaitForNextPrinter() {
+    if (Usb()) {
+        host_.Out(u"Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)");
+        if (!WaitForUsb(false)) return Next::kStop;
+        host_.Out(u"Waiting for the next printer to be connected");
+        return WaitForUsb(true) ? Next::kGo : Next::kStop;
+    }
+    host_.Out(kNextComPrinterPrompt);
+    for (;;) {
+        std::u16string line;
+        switch (host_.WaitForLine(line, 1000)) {
+            case BatchHost::Input::kLine:
+                return IsQuit(line) ? Next::kStop : Next::kGo;
+            case BatchHost::Input::kEnd:
+            case BatchHost::Input::kStopped:
+                return Next::kStop;
+            case BatchHost::Input::kTimeout:
+                if (StopRequested()) return Next::kStop;
+                break;
+        }
+    }
+}
+
+int Batch::Finish(int code) {
+    std::u16string summary = u"Batch ended: " + Num(done_) + (done_ == 1 ? u" unit" : u" units");
+    if (failed_.empty()) {
+        summary += done_ > 0 ? u", none failed." : u".";
+    } else {
+        summary += u", " + Num(static_cast<int64_t>(failed_.size())) + u" failed (unit";
+        if (failed_.size() > 1) summary += u"s";
+        for (size_t i = 0; i < failed_.size(); ++i) summary += (i ? u", " : u" ") + Num(failed_[i]);
+        summary += u").";
+    }
+    host_.Out(summary);
+    return code;
+}
+
+int Batch::Run() {
+    std::vector<Collected> collected;
+    int64_t unit = settings_.start;
+    if (!Collect(unit, collected)) return kBatchUsage;
+    if (Usb()) {
+        std::u16string path;
+        if (!host_.UsbPrinter(path)) {
+            host_.Out(u"Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
+            if (!WaitForUsb(true)) return Finish(kBatchOk);
+        }
+    }
+    for (;;) {
+        if (StopRequested()) break;
+        const int stopsBefore = host_.StopRequests();
+        bool succeeded = false;
+        if (!RunUnit(unit, collected, succeeded)) return Finish(kBatchUnitFailed);
+        ++done_;
+        if (!succeeded) failed_.push_back(unit);
+        const int stopsDuring = host_.StopRequests() - stopsBefore;
+        if (stopsDuring > 0) {
+            host_.Out(stopsDuring > 1 ? u"Unit " + Num(unit) + u" was cut short by Ctrl+C: configure it again with --start " +
+                                            Num(unit)
+                                      : u"Stopped by Ctrl+C after unit " + Num(unit));
+            return Finish(kBatchInterrupted);
+        }
+        const bool last = settings_.count > 0 && done_ >= settings_.count;
+        if (succeeded) {
+            host_.Out(u"Unit " + Num(unit) + u": done");
+        } else {
+            host_.Out(u"Unit " + Num(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
+        }
+        if (last) break;
+        if (!Collect(unit + 1, collected)) return Finish(kBatchUnitFailed);
+        if (WaitForNextPrinter() == Next::kStop) break;
+        ++unit;
+    }
+    return Finish(failed_.empty() ? kBatchOk : kBatchUnitFailed);
+}
+
+// Splits CSV text into records of fields (RFC 4180: quoted fields may hold commas, quotes
+// written twice, and line breaks).
+std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record;
+    std::string field;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = any = true;
+        } else if (c == ',') {
+            record.push_back(std::move(field));
+            field.clear();
+            any = true;
+        } else if (c == '\n') {
+            if (!field.empty() && field.back() == '\r') field.pop_back();
+            record.push_back(std::move(field));
+            field.clear();
+            if (record.size() > 1 || !record[0].empty()) records.push_back(std::move(record));  // blank lines go
+            record.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.empty()) {
+        record.push_back(std::move(field));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+}  // namespace
+
+int RunBatch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
+             const BatchSettings& settings, BatchHost& host, const AuditAppend& log) {
+    return Batch(catalog, job, read, settings, host, log).Run();
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view port, std::u16string_view item,
+                     std::u16string_view value, std::string_view result) {
+    return CsvField(Utf16ToUtf8(time)) + "," + std::to_string(unit) + "," + CsvField(Utf16ToUtf8(port)) + "," +
+           CsvField(Utf16ToUtf8(item)) + "," + CsvField(Utf16ToUtf8(value)) + "," + CsvField(result) + "\r\n";
+}
+
+bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error) {
+    lastUnit = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    const std::vector<std::vector<std::string>> records = CsvRecords(bytes);
+    if (records.empty()) return true;
+    const std::vector<std::string> header = {"time", "unit", "port", "item", "value", "result"};
+    if (records.front() != header) {
+        error = u"is not an audit log of qdrset: its first line is not time,unit,port,item,value,result";
+        return false;
+    }
+    if (records.size() == 1) return true;
+    const std::vector<std::string>& last = records.back();
+    const std::string unit = last.size() > 1 ? last[1] : std::string();
+    if (unit.empty() || unit.size() > 12 || unit.find_first_not_of("0123456789") != std::string::npos) {
+        error = u"has a last row without a unit number";
+        return false;
+    }
+    lastUnit = std::stoll(unit);
+    return true;
+}
+
+std::u16string IsoLocalTime(int year, int month, int day, int hour, int minute, int second, int offsetMinutes) {
+    const char sign = offsetMinutes < 0 ? '-' : '+';
+    const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", year, month, day, hour, minute, second,
+                  sign, offset / 60, offset % 60);
+    return Utf8ToUtf16(text);
+}
+
+}  // namespace qdr::cli

@@ -1,0 +1,103 @@
+// Batch runs: one job on one printer after another, each unit numbered, every item of every
+// unit recorded in a CSV audit log.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/port.h"
+#include "core/setting_run.h"
+#include "qdrset/cli.h"
+
+namespace qdr::cli {
+
+// What a batch needs from around it: the console, the USB lookup, stop requests, the clock and
+// the printer run.
+class BatchHost {
+public:
+    enum class Input { kLine, kEnd, kTimeout, kStopped };
+
+    virtual ~BatchHost() = default;
+    virtual void Out(std::u16string_view line) = 0;
+    virtual void Err(std::u16string_view line) = 0;
+    // Whether a USB printer is connected, and its device path.
+    virtual bool UsbPrinter(std::u16string& path) = 0;
+    // Waits up to `ms` for a line of standard input (without its line end): kEnd once the input
+    // is closed, kStopped when a stop request arrives first.
+    virtual Input WaitForLine(std::u16string& line, uint32_t ms) = 0;
+    // Waits `ms` unless a stop request arrives first.
+    virtual void Pause(uint32_t ms) = 0;
+    // Stop requests (Ctrl+C) since the batch began.
+    virtual int StopRequests() = 0;
+    // Runs one unit's items on the printer, status lines and item results to `sink`, ending
+    // with "设置结束！". True when every item was answered well.
+    virtual bool RunUnit(const SettingCatalog& items, const std::vector<Collected>& collected, StatusSink& sink) = 0;
+    // The local time, ISO 8601 with the offset.
+    virtual std::u16string Now() = 0;
+};
+
+// Where the audit log's rows go: appended and flushed to the disk; false when that fails.
+using AuditAppend = std::function<bool(std::string_view bytes)>;
+
+struct BatchSettings {
+    int32_t portNumber = 0;  // 0: the USB printer; N: COMN
+    int64_t start = 1;       // the first unit's number
+    int64_t count = 0;       // units to do; 0 until stopped
+    std::u16string logName;  // for messages
+};
+
+enum BatchExit : int { kBatchOk = 0, kBatchUnitFailed = 1, kBatchUsage = 2, kBatchInterrupted = 130 };
+
+// Runs the batch. Unit K's values have their placeholders filled in with K and are collected
+// as Set collects them; a refusal stops the batch before that unit is sent. Between units it
+// waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for
+// the next COM printer on standard input. A stop request between units ends the batch
+// cleanly; one during a unit ends it after that unit (130), a second one cuts the unit short
+// (the host's channel refuses further transfers).
+int RunBatch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
+             const BatchSettings& settings, BatchHost& host, const AuditAppend& log);
+
+// A channel that refuses every transfer once `stopped` says so (a second Ctrl+C).
+class StoppableChannel final : public PrinterChannel {
+public:
+    StoppableChannel(PrinterChannel& inner, std::function<bool()> stopped)
+        : inner_(inner), stopped_(std::move(stopped)) {}
+    bool Open(const PrinterPort& port) override { return !stopped_() && inner_.Open(port); }
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        return stopped_() ? -1 : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    }
+    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+        return stopped_() ? -1 : inner_.Read(buffer, capacity, timeoutMs);
+    }
+    void Close() override { inner_.Close(); }
+
+private:
+    PrinterChannel& inner_;
+    std::function<bool()> stopped_;
+};
+
+// The audit log: CSV (RFC 4180), UTF-8 with a byte-order mark, one row per item and unit.
+inline constexpr std::string_view kAuditLogStart = "\xEF\xBB\xBFtime,unit,port,item,value,result\r\n";
+inline constexpr std::string_view kResultOk = "ok";
+inline constexpr std::string_view kResultFailed = "failed";
+inline constexpr std::string_view kResultNotSent = "not sent";
+
+// One field, quoted when it holds a comma, a double quote, CR or LF (quotes doubled).
+std::string CsvField(std::string_view text);
+std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view port, std::u16string_view item,
+                     std::u16string_view value, std::string_view result);
+// Reads an existing log: `lastUnit` is the unit of its last row (0 when it has none). False
+// with `error` when the file is not such a log.
+bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error);
+
+// "2026-05-01T14:03:07+08:00".
+std::u16string IsoLocalTime(int year, int month, int day, int hour, int minute, int second, int offsetMinutes);
+
+inline constexpr uint32_t kUsbPollMs = 500;
+inline constexpr std::u16string_view kNextComPrinterPrompt = u"Connect the next printer and press Enter (q to stop)";
+
+}  // namespace qdr::cli

@@ -1,0 +1,316 @@
+#include "qdrset/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "catalog_fixture.h"
+#include "core/command.h"
+#include "core/text.h"
+
+namespace qdr::cli {
+namespace {
+
+std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
+
+// A printer that answers "OK", or "ERROR" to the messages the test names for a unit.
+class FakePrinter final : public PrinterChannel {
+public:
+    int64_t unit = 0;
+    std::map<std::pair<int64_t, std::u16string>, std::string> answers;  // (unit, message hex) -> answer
+    std::vector<std::u16string> sent;
+    std::function<void()> onWrite;
+
+    bool Open(const PrinterPort&) override { return true; }
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
+        last_ = BytesToHexText(bytes, static_cast<size_t>(length));
+        sent.push_back(last_);
+        if (onWrite) onWrite();
+        return length;
+    }
+    int32_t Read(uint8_t* buffer, int32_t, uint32_t) override {
+        const auto it = answers.find({unit, last_});
+        const std::string answer = it == answers.end() ? "OK" : it->second;
+        std::copy(answer.begin(), answer.end(), buffer);
+        return static_cast<int32_t>(answer.size());
+    }
+    void Close() override {}
+
+private:
+    std::u16string last_;
+};
+
+// The console, the USB lookup, Ctrl+C and the clock as a script.
+class FakeHost final : public BatchHost {
+public:
+    std::vector<std::string> out, err;
+    std::deque<std::string> input;  // lines typed; "<end>" closes the input, "<ctrl-c>" is a stop request
+    std::deque<bool> usb;           // answers of the lookup in turn; the last one stays
+    std::vector<uint32_t> waits;
+    int stops = 0;
+    FakePrinter printer;
+    SettingCatalog runCatalog = test::BuiltIn();
+
+    void Out(std::u16string_view line) override { out.push_back(U8(line)); }
+    void Err(std::u16string_view line) override { err.push_back(U8(line)); }
+    bool UsbPrinter(std::u16string& path) override {
+        const bool present = usb.empty() ? false : usb.front();
+        if (usb.size() > 1) usb.pop_front();
+        path = present ? u"\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}" : u"";
+        return present;
+    }
+    Input WaitForLine(std::u16string& line, uint32_t ms) override {
+        waits.push_back(ms);
+        if (input.empty()) return Input::kTimeout;
+        const std::string next = input.front();
+        if (next != "<end>") input.pop_front();
+        if (next == "<end>") return Input::kEnd;
+        if (next == "<ctrl-c>") {
+            ++stops;
+            return Input::kStopped;
+        }
+        line = Utf8ToUtf16(next);
+        return Input::kLine;
+    }
+    void Pause(uint32_t ms) override { waits.push_back(ms); }
+    int StopRequests() override { return stops; }
+    bool RunUnit(const SettingCatalog& items, const std::vector<Collected>&, StatusSink& sink) override {
+        ++printer.unit;
+        const int before = stops;
+        StoppableChannel channel(printer, [&] { return stops - before >= 2; });
+        SettingRun run(channel, sink, runCatalog, [](uint32_t) {});
+        const bool ok = run.Run(items, 1, 9600);
+        sink.Line(kEndLine);
+        return ok;
+    }
+    std::u16string Now() override { return u"2026-05-01T14:03:07+08:00"; }
+
+    bool Printed(const std::string& line) const { return std::find(out.begin(), out.end(), line) != out.end(); }
+};
+
+class BatchTest : public ::testing::Test {
+protected:
+    int Run(const std::string& profile, BatchSettings settings) {
+        std::vector<JobEntry> job;
+        std::u16string error;
+        EXPECT_TRUE(ProfileJobEntries(u"shop.qdrprofile", profile, job, error)) << U8(error);
+        AuditAppend append;
+        if (!settings.logName.empty()) {
+            append = [this](std::string_view rows) {
+                if (logFails) return false;
+                log += rows;
+                return true;
+            };
+        }
+        return RunBatch(test::BuiltIn(), job, nullptr, settings, host, append);
+    }
+    // The log's rows as "unit item value result".
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        size_t start = 0;
+        for (size_t eol; (eol = log.find("\r\n", start)) != std::string::npos; start = eol + 2) {
+            std::string row = log.substr(start, eol - start);
+            const std::string prefix = "2026-05-01T14:03:07+08:00,";
+            EXPECT_EQ(row.substr(0, prefix.size()), prefix);
+            row = row.substr(prefix.size());
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    FakeHost host;
+    std::string log;
+    bool logFails = false;
+    const std::string shop = "# qdrset profile 1\n设置蓝牙名称=Shop-{n:03}\n设置蓝牙密码=1234\n设置语言=简体中文\n清除开机LOGO\n";
+};
+
+// Three printers on COM1, the second refuses its language: it fails and the batch goes on.
+TEST_F(BatchTest, ThreeComUnitsOneFailing) {
+    host.input = {"", ""};
+    host.printer.answers[{2, u"1B1601"}] = "ERROR";
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{
+                          "1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
+                          "1,COM1,设置语言,简体中文,ok",
+                          "2,COM1,清除开机LOGO,,not sent", "2,COM1,设置蓝牙名称,Shop-002,ok",
+                          "2,COM1,设置蓝牙密码,****,ok", "2,COM1,设置语言,简体中文,failed",
+                          "3,COM1,清除开机LOGO,,ok", "3,COM1,设置蓝牙名称,Shop-003,ok", "3,COM1,设置蓝牙密码,****,ok",
+                          "3,COM1,设置语言,简体中文,ok"}))
+        << log;
+    EXPECT_EQ(std::count(host.out.begin(), host.out.end(), U8(kNextComPrinterPrompt)), 2);
+    EXPECT_TRUE(host.Printed("Unit 1: done"));
+    EXPECT_TRUE(host.Printed("Unit 2: failed; going on with the next unit"));
+    EXPECT_TRUE(host.Printed("Unit 3: done"));
+    EXPECT_EQ(host.out.back(), "Batch ended: 3 units, 1 failed (unit 2).");
+    EXPECT_TRUE(host.input.empty());
+    // Each unit's name, in the messages the printer received.
+    for (const char16_t* name : {u"1B130853686F702D303031", u"1B130853686F702D303032", u"1B130853686F702D303033"})
+        EXPECT_EQ(std::count(host.printer.sent.begin(), host.printer.sent.end(), name), 1) << U8(name);
+}
+
+TEST_F(BatchTest, StatusLinesOfEachUnit) {
+    host.input = {"q"};
+    EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kBatchOk);
+    EXPECT_EQ(host.out, (std::vector<std::string>{"Unit 5:", "开始设置！", "进入设置模式成功！", "设置语言成功！",
+                                                  "退出设置模式成功！", "设置结束！", "Unit 5: done", U8(kNextComPrinterPrompt),
+                                                  "Batch ended: 1 unit, none failed."}));
+    EXPECT_EQ(Rows(), std::vector<std::string>{});  // no log given
+}
+
+TEST_F(BatchTest, StopsBetweenUnits) {
+    const struct {
+        std::deque<std::string> input;
+        int units;
+        int code;
+    } cases[] = {
+        {{"q"}, 1, kBatchOk},
+        {{" Q \r"}, 1, kBatchOk},
+        {{"<end>"}, 1, kBatchOk},
+        {{"", "<end>"}, 2, kBatchOk},
+        {{"<ctrl-c>"}, 1, kBatchOk},  // Ctrl+C while waiting for the next printer: a clean stop
+        {{"", "", "", "q"}, 4, kBatchOk},
+    };
+    for (const auto& c : cases) {
+        host = FakeHost();
+        log.clear();
+        host.input = c.input;
+        EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 0, u""}), c.code) << c.units;
+        EXPECT_TRUE(host.Printed("Batch ended: " + std::to_string(c.units) + (c.units == 1 ? " unit" : " units") +
+                                 ", none failed."))
+            << host.out.back();
+    }
+}
+
+// Ctrl+C during a unit: the unit ends and is logged, then the batch stops with 130. A second
+// one cuts the unit short: nothing more goes to the printer.
+TEST_F(BatchTest, CtrlCDuringAUnit) {
+    int writes = 0;
+    host.printer.onWrite = [&] {
+        if (++writes == 2) ++host.stops;  // while the first item is under way
+    };
+    host.input = {"", ""};
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
+    EXPECT_EQ(Rows().size(), 4u);
+    for (const std::string& row : Rows()) EXPECT_NE(row.find(",ok"), std::string::npos) << row;
+    EXPECT_TRUE(host.Printed("Stopped by Ctrl+C after unit 1"));
+    EXPECT_FALSE(host.Printed(U8(kNextComPrinterPrompt)));
+
+    host = FakeHost();
+    log.clear();
+    writes = 0;
+    host.printer.onWrite = [&] {
+        if (++writes == 2 || writes == 3) ++host.stops;
+    };
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
+    EXPECT_EQ(host.printer.sent.size(), 3u);  // enter, the first item, and the one cut short
+    EXPECT_TRUE(host.Printed("Unit 1 was cut short by Ctrl+C: configure it again with --start 1"));
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "1,COM1,清除开机LOGO,,not sent");
+    EXPECT_EQ(rows[1], "1,COM1,设置蓝牙名称,Shop-001,ok");
+    EXPECT_EQ(rows[2], "1,COM1,设置蓝牙密码,****,failed");
+    EXPECT_EQ(rows[3], "1,COM1,设置语言,简体中文,failed");
+}
+
+// USB: after each unit the printer must go away and another come; the lookup is polled every
+// 500 ms, and the log names the device each unit was.
+TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
+    host.usb = {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */};
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 2, u"log.csv"}), kBatchOk);
+    EXPECT_TRUE(host.Printed("Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)"));
+    EXPECT_TRUE(host.Printed("Waiting for the next printer to be connected"));
+    EXPECT_FALSE(host.Printed("Waiting for a printer to be connected (q or Ctrl+C stops the batch)"));
+    EXPECT_EQ(host.waits, (std::vector<uint32_t>{500, 500, 500, 500}));  // two lookups each way
+    const std::vector<std::string> rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], "2,\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2},设置语言,西文,ok");
+
+    // No printer at the start: wait for one; q while waiting stops without a unit.
+    host = FakeHost();
+    host.usb = {false, false, true, true};
+    host.input = {"", "", "q"};
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
+    EXPECT_EQ(host.out[0], "Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
+    EXPECT_EQ(host.out.back(), "Batch ended: 1 unit, none failed.");
+    host = FakeHost();
+    host.input = {"x", "q"};
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
+    EXPECT_EQ(host.out.back(), "Batch ended: 0 units.");
+}
+
+// A unit whose values the panel would refuse stops the batch before it is sent.
+TEST_F(BatchTest, RefusedExpansions) {
+    const std::string nfc = "设置NFC校验密码=12345{n}\n";  // six characters up to unit 9
+    host.input = {"", ""};
+    EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(host.err, (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"9,COM1,设置NFC校验密码,****,ok"}));
+    EXPECT_EQ(host.printer.unit, 1);
+
+    host = FakeHost();
+    log.clear();
+    EXPECT_EQ(Run(nfc, {1, 10, 3, u"log.csv"}), kBatchUsage);  // before the first unit
+    EXPECT_EQ(host.printer.unit, 0);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(BatchTest, ALogThatCannotBeWrittenStopsTheBatch) {
+    logFails = true;
+    host.input = {"", ""};
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 3, u"审计.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(host.err, (std::vector<std::string>{"cannot write to the audit log 审计.csv; the batch stops"}));
+    EXPECT_EQ(host.printer.unit, 1);
+}
+
+TEST(AuditLog, FieldsAndRows) {
+    const struct {
+        std::string text, field;
+    } fields[] = {
+        {"Shop-001", "Shop-001"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""}, {"", ""}, {"简体中文", "简体中文"},
+    };
+    for (const auto& f : fields) EXPECT_EQ(CsvField(f.text), f.field);
+    EXPECT_EQ(AuditRow(u"2026-05-01T14:03:07+08:00", 12, u"COM1", u"下载位图", u"第一张,a \"b\".bmp", kResultNotSent),
+              "2026-05-01T14:03:07+08:00,12,COM1,下载位图,\"第一张,a \"\"b\"\".bmp\",not sent\r\n");
+}
+
+TEST(AuditLog, ReadingAnExistingLog) {
+    const std::string start(kAuditLogStart);
+    const std::string rows = AuditRow(u"t", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk) +
+                             AuditRow(u"t", 8, u"COM1", u"设置蓝牙名称", u"x", kResultFailed);
+    const struct {
+        std::string bytes;
+        bool ok;
+        int64_t last;
+        std::string error;
+    } cases[] = {
+        {"", true, 0, ""},
+        {start, true, 0, ""},
+        {start.substr(3), true, 0, ""},  // no byte-order mark
+        {start + rows, true, 8, ""},
+        {start + rows + "\r\n", true, 8, ""},
+        {start + AuditRow(u"t", 8, u"COM1", u"x", u"y", kResultOk) + AuditRow(u"t", 3, u"COM1", u"x", u"y", kResultOk),
+         true, 3, ""},
+        {"name,phone\r\nA,1\r\n", false, 0, "is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"},
+        {start + "t,x,COM1,i,v,ok\r\n", false, 0, "has a last row without a unit number"},
+    };
+    for (const auto& c : cases) {
+        int64_t last = -1;
+        std::u16string error;
+        EXPECT_EQ(ReadAuditLog(c.bytes, last, error), c.ok) << c.bytes;
+        if (c.ok) {
+            EXPECT_EQ(last, c.last) << c.bytes;
+        }
+        EXPECT_EQ(U8(error), c.error);
+    }
+}
+
+TEST(AuditLog, IsoLocalTime) {
+    EXPECT_EQ(U8(IsoLocalTime(2026, 5, 1, 14, 3, 7, 480)), "2026-05-01T14:03:07+08:00");
+    EXPECT_EQ(U8(IsoLocalTime(2026, 12, 31, 23, 59, 59, -330)), "2026-12-31T23:59:59-05:30");
+    EXPECT_EQ(U8(IsoLocalTime(2026, 1, 2, 3, 4, 5, 0)), "2026-01-02T03:04:05+00:00");
+}
+
+}  // namespace
+}  // namespace qdr::cli

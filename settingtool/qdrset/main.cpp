@@ -7,6 +7,7 @@
 #include "core/command.h"
 #include "core/setting_run.h"
 #include "core/text.h"
+#include "qdrset/batch_console.h"
 #include "qdrset/cli.h"
 #include "qdrset/command_line.h"
 #include "qdrset/console.h"
@@ -76,7 +77,16 @@ bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collect
     return true;
 }
 
+// set --batch: the job runs unit after unit; its placeholders are filled in per unit.
+int Batch(const cli::CommandLine& command) {
+    std::u16string error;
+    std::vector<cli::JobEntry> job;
+    if (!ReadJob(command.job, job, error)) return Fail(error);
+    return RunConsoleBatch(command, job, CatalogMessageToStderr);
+}
+
 int Set(const cli::CommandLine& command) {
+    if (command.batch) return Batch(command);
     std::vector<cli::Collected> collected;
     if (!CollectCommandJob(command, collected)) return cli::kExitUsage;
 

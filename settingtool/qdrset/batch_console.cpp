@@ -1,0 +1,250 @@
+#include "qdrset/batch_console.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "core/text.h"
+#include "qdrset/batch.h"
+#include "qdrset/console.h"
+#include "qdrset/transcript.h"
+#include "win/file_io.h"
+#include "win/port_channel.h"
+#include "win/port_discovery.h"
+#include "win/run_worker.h"
+#include "win/wide.h"
+#include "winkit/handles.h"
+
+namespace qdr {
+namespace {
+
+// Ctrl+C and Ctrl+Break while a batch runs: counted, and signalled to whatever waits. During
+// a unit the user is told what the press does, since the unit goes on for a while.
+std::atomic<int> gStopRequests{0};
+std::atomic<int> gStopsBeforeUnit{-1};  // -1 between units
+HANDLE gStopEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    const int presses = ++gStopRequests;
+    SetEvent(gStopEvent);
+    const int before = gStopsBeforeUnit.load();
+    if (before >= 0 && presses - before == 1) WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
+    if (before >= 0 && presses - before == 2) WriteErr(u"Ctrl+C: stopping at once\n");
+    return TRUE;
+}
+
+// Installs the handler for the batch's lifetime.
+class CtrlCHandler {
+public:
+    CtrlCHandler() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        gStopEvent = event_.get();
+        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    }
+    ~CtrlCHandler() {
+        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+        gStopEvent = nullptr;
+    }
+    CtrlCHandler(const CtrlCHandler&) = delete;
+    CtrlCHandler& operator=(const CtrlCHandler&) = delete;
+    HANDLE Event() const { return event_.get(); }
+
+private:
+    winkit::UniqueHandle event_;
+};
+
+// Standard input, line by line, read by a thread of its own so that the batch can wait for a
+// line and for Ctrl+C at once. The thread may still be blocked in its read when the program
+// ends, so the reader lives as long as the process.
+class InputLines {
+public:
+    static InputLines& Instance() {
+        static InputLines* lines = new InputLines();  // never destroyed: its thread may outlive main
+        return *lines;
+    }
+
+    cli::BatchHost::Input Wait(std::u16string& line, DWORD ms, HANDLE stop) {
+        const HANDLE events[2] = {stop, available_.get()};
+        const DWORD result = WaitForMultipleObjects(2, events, FALSE, ms);
+        if (result == WAIT_OBJECT_0) return cli::BatchHost::Input::kStopped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!lines_.empty()) {
+            line = Utf8ToUtf16(lines_.front());
+            lines_.pop_front();
+            if (lines_.empty() && !ended_) ResetEvent(available_.get());
+            return cli::BatchHost::Input::kLine;
+        }
+        return ended_ ? cli::BatchHost::Input::kEnd : cli::BatchHost::Input::kTimeout;
+    }
+
+private:
+    InputLines() : available_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        winkit::UniqueHandle thread(CreateThread(nullptr, 0, Read, this, 0, nullptr));
+        if (!thread) Push("", true);
+    }
+
+    static DWORD WINAPI Read(LPVOID self) {
+        auto& lines = *static_cast<InputLines*>(self);
+        const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        std::string pending;
+        char buffer[256];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr)) {
+                if (GetLastError() == ERROR_OPERATION_ABORTED) continue;  // Ctrl+C during a console read
+                got = 0;
+            }
+            if (got == 0) break;
+            pending.append(buffer, got);
+            for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+                std::string text = pending.substr(0, eol);
+                if (!text.empty() && text.back() == '\r') text.pop_back();
+                lines.Push(text, false);
+            }
+        }
+        lines.Push(pending, true);
+        return 0;
+    }
+
+    void Push(const std::string& text, bool end) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!end || !text.empty()) lines_.push_back(text);
+        ended_ = ended_ || end;
+        SetEvent(available_.get());
+    }
+
+    winkit::UniqueHandle available_;  // set while a line waits or the input has ended
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+};
+
+// The audit log file, opened for appending for the batch's whole run.
+class AuditLogFile {
+public:
+    // Reads what the file holds (`lastUnit`: its last row's unit, 0 for none) and opens it;
+    // false with `error` when it is no audit log or cannot be opened.
+    bool Open(const std::u16string& path, int64_t& lastUnit, std::u16string& error) {
+        std::vector<uint8_t> bytes;
+        const bool exists = GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+        if (exists && !ReadWholeFile(path, bytes)) {
+            error = u"cannot read the audit log " + path;
+            return false;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!cli::ReadAuditLog(text, lastUnit, error)) {
+            error = path + u" " + error;
+            return false;
+        }
+        file_.reset(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) {
+            error = u"cannot open the audit log " + path + u" for writing";
+            return false;
+        }
+        // A new log starts with its byte-order mark and header; a torn last line is ended.
+        if (text.empty()) {
+            pending_ = std::string(cli::kAuditLogStart);
+        } else if (text.back() != '\n') {
+            pending_ = "\r\n";
+        }
+        return true;
+    }
+
+    bool Append(std::string_view rows) {
+        const std::string bytes = pending_ + std::string(rows);
+        DWORD done = 0;
+        if (!WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+            done != bytes.size() || !FlushFileBuffers(file_.get()))
+            return false;
+        pending_.clear();
+        return true;
+    }
+
+private:
+    winkit::UniqueFile file_;
+    std::string pending_;
+};
+
+std::u16string LocalTimeNow() {
+    SYSTEMTIME utc{}, local{};
+    GetSystemTime(&utc);
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
+    FILETIME u{}, l{};
+    SystemTimeToFileTime(&utc, &u);
+    SystemTimeToFileTime(&local, &l);
+    const auto ticks = [](const FILETIME& f) { return (static_cast<int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    const int64_t difference = ticks(l) - ticks(u);  // 100-ns units
+    const int offsetMinutes = static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
+    return cli::IsoLocalTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                             offsetMinutes);
+}
+
+class ConsoleBatchHost final : public cli::BatchHost {
+public:
+    ConsoleBatchHost(const cli::CommandLine& command, CatalogMessageSink catalogMessages, HANDLE stop)
+        : command_(command), catalogMessages_(catalogMessages), stop_(stop) {}
+
+    void Out(std::u16string_view line) override { WriteOut(std::u16string(line) + u"\n"); }
+    void Err(std::u16string_view line) override { WriteErr(std::u16string(line) + u"\n"); }
+    bool UsbPrinter(std::u16string& path) override {
+        const std::optional<std::wstring> found = FindUsbPrinterPath(L"");
+        path = found ? U16(*found) : std::u16string();
+        return found.has_value();
+    }
+    Input WaitForLine(std::u16string& line, uint32_t ms) override {
+        return InputLines::Instance().Wait(line, ms, stop_);
+    }
+    void Pause(uint32_t ms) override { WaitForSingleObject(stop_, ms); }
+    int StopRequests() override { return gStopRequests.load(); }
+    std::u16string Now() override { return LocalTimeNow(); }
+
+    bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
+        PortChannel port;
+        // A second Ctrl+C during the unit: no more transfers.
+        const int stopsBefore = gStopRequests.load();
+        cli::StoppableChannel stoppable(port, [stopsBefore] { return gStopRequests.load() - stopsBefore >= 2; });
+        cli::TranscriptChannel traced(stoppable, [](const std::u16string& line) { WriteOut(line + u"\n"); });
+        for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
+        PrinterChannel& channel = command_.transcript ? static_cast<PrinterChannel&>(traced) : stoppable;
+        gStopsBeforeUnit = stopsBefore;
+        const bool ok = RunJob(items, command_.portNumber, command_.baudRate, channel, sink, catalogMessages_);
+        gStopsBeforeUnit = -1;
+        return ok;
+    }
+
+private:
+    const cli::CommandLine& command_;
+    CatalogMessageSink catalogMessages_;
+    HANDLE stop_;
+};
+
+}  // namespace
+
+int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
+                    CatalogMessageSink catalogMessages) {
+    AuditLogFile log;
+    int64_t lastUnit = 0;
+    std::u16string error;
+    if (!command.logPath.empty() && !log.Open(command.logPath, lastUnit, error)) {
+        WriteErr(error + u"\n");
+        return cli::kBatchUsage;
+    }
+    cli::BatchSettings settings;
+    settings.portNumber = command.portNumber;
+    settings.start = command.start > 0 ? command.start : lastUnit + 1;
+    settings.count = command.count;
+    settings.logName = command.logPath;
+    cli::AuditAppend append;
+    if (!command.logPath.empty()) append = [&log](std::string_view rows) { return log.Append(rows); };
+
+    const SettingCatalog catalog = CatalogLoad(catalogMessages);
+    CtrlCHandler ctrlC;
+    ConsoleBatchHost host(command, catalogMessages, ctrlC.Event());
+    return cli::RunBatch(catalog, job, ReadWholeFile, settings, host, append);
+}
+
+}  // namespace qdr

@@ -2,7 +2,8 @@
 # Takes the README's picture of the settings tool: the shipped i686 QDRSettingTool.exe, started
 # as a user starts it, under Xvfb with the virtual printer on COM1. A driver program ticks three
 # items, fills their panels, picks COM1 and presses Set, as a user's clicks would; the picture
-# is taken once the run has ended.
+# is taken once the run has ended. A second picture (OUTPUT-profile.png) shows the window after
+# a profile was loaded through 载入配置….
 #   scripts/screenshot-settingtool.sh [OUTPUT.png]   (after make build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,8 +14,9 @@ work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
 xvfb=$!
-app=
-trap '[ -n "$app" ] && kill $app 2>/dev/null; kill $xvfb 2>/dev/null; "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
+app= printer=
+trap '[ -n "$app" ] && kill $app 2>/dev/null; [ -n "$printer" ] && kill $printer 2>/dev/null; kill $xvfb 2>/dev/null
+      "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
 export DISPLAY=$display QDR_WINE_CAPTURE=1
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
@@ -32,11 +34,23 @@ run "$win32/settingtool/tests/qdr_window_driver.exe" \
   tick 设置打印浓度 tick 设置纸传感器 tick 设置串口参数 \
   choose 0 0 7 type 1 20 choose 2 0 7 port COM1: \
   press 1006 wait-enabled 1006 60 rect "Z:$work/rect"
-read -r x y w h < <(tr -d '\r' <"$work/rect")
-mkdir -p "$(dirname "$out")"
-xwd -root -display "$display" | xwdtopnm 2>/dev/null | pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopng >"$out"
+picture() {  # OUTPUT: the main window's rectangle as the driver wrote it
+  read -r x y w h < <(tr -d '\r' <"$work/rect")
+  mkdir -p "$(dirname "$1")"
+  xwd -root -display "$display" | xwdtopnm 2>/dev/null | pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopng >"$1"
+}
+picture "$out"
+
+# A shop's profile with a logo beside it, loaded as a user loads it.
+. "$top/settingtool/tests/bmp.sh"
+mkbmp "$work/logo.bmp" 128 48
+printf '# qdrset profile 1\r\n设置串口参数=115200,XON/XOFF,8位,无,偶校验,忽略\r\n设置开机LOGO=logo.bmp\r\n设置打印浓度=8\r\n设置蓝牙名称=Shop-001\r\n' \
+  >"$work/门店打印机.qdrprofile"
+run "$win32/settingtool/tests/qdr_window_driver.exe" \
+  press 1012 load-profile "Z:$work/门店打印机.qdrprofile" rect "Z:$work/rect"
+picture "${out%.png}-profile.png"
 run "$win32/settingtool/tests/qdr_window_driver.exe" close
 wait $app || true
 app=
 kill -TERM $printer 2>/dev/null || true
-echo "screenshot: $out"
+echo "screenshot: $out ${out%.png}-profile.png"

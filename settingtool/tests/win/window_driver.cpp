@@ -6,6 +6,7 @@
 //     type P TEXT          the P-th open panel's entry field gets TEXT
 //     port TEXT            the port list shows TEXT
 //     press ID             clicks the main window's button ID
+//     load-profile PATH    clicks 载入配置…, enters PATH in the file dialog and confirms it
 //     wait-enabled ID S    waits up to S seconds until the button ID is enabled
 //     rect FILE            writes the main window's left, top, width and height to FILE
 //     close                asks the main window to close
@@ -154,6 +155,29 @@ HWND PanelControl(HWND main, const std::wstring& panelIndex, const wchar_t* cls,
     return index >= 0 && static_cast<size_t>(index) < controls.size() ? controls[static_cast<size_t>(index)] : nullptr;
 }
 
+struct OwnedDialog {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<OwnedDialog*>(param);
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    if (IsWindowVisible(window) && std::wcscmp(cls, L"#32770") == 0 && GetWindow(window, GW_OWNER) == search->owner) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A dialog box that the main window opened (a file dialog, a message box), or null.
+HWND DialogOwnedBy(HWND main) {
+    OwnedDialog search{main, nullptr};
+    EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void Choose(HWND combo, int index) {
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
@@ -212,6 +236,38 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
             if (!button) return Fail(L"no button", arg(1));
             SendMessageW(button, BM_CLICK, 0, 0);
             i += 1;
+        } else if (action == L"load-profile") {
+            constexpr int kLoadProfileId = 1014, kFileNameBox = 1148, kFileNameEdit = 1152;
+            // The file dialog is modal: the click is posted so that the driver goes on.
+            PostMessageW(GetDlgItem(target.main, kLoadProfileId), BM_CLICK, 0, 0);
+            HWND dialog = nullptr;
+            if (!WaitFor(30000, [&] { return (dialog = DialogOwnedBy(target.main)) != nullptr; }))
+                return Fail(L"no file dialog");
+            HWND field = GetDlgItem(dialog, kFileNameBox);
+            if (!field) field = GetDlgItem(dialog, kFileNameEdit);
+            if (!field) return Fail(L"no file name field in the file dialog");
+            // The file dialog takes Windows paths only.
+            std::wstring path = arg(1);
+            std::replace(path.begin(), path.end(), L'/', L'\\');
+            SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            if (!WaitFor(30000, [&] { return !IsWindow(dialog); })) return Fail(L"the file dialog stayed open");
+            // A refused profile shows a message box instead of loading.
+            if (HWND box = DialogOwnedBy(target.main)) {
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return Fail(L"the profile was refused:", arg(1));
+            }
+            // Loaded once the caption names the profile; then everything is painted anew.
+            const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+            if (!WaitFor(30000, [&] {
+                    wchar_t caption[256] = {};
+                    GetWindowTextW(target.main, caption, 256);
+                    return std::wcsncmp(caption, name.c_str(), name.size()) == 0;
+                }))
+                return Fail(L"the caption does not name the profile", name);
+            RedrawWindow(target.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            SendMessageW(target.main, WM_NULL, 0, 0);
+            i += 1;
         } else if (action == L"wait-enabled") {
             HWND button = GetDlgItem(target.main, _wtoi(arg(1).c_str()));
             // Set is disabled while the run is under way; give the press a moment to land.
@@ -237,9 +293,28 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
 
 }  // namespace
 
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    const size_t length = std::wcslen(title), suffix = std::wcslen(kMainTitle);
+    // Message boxes carry the same title; the main window is the one with the tree.
+    if (length >= suffix && std::wcscmp(title + length - suffix, kMainTitle) == 0 && GetDlgItem(window, kTreeId)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The main window, whose caption may begin with a profile's name.
+HWND MainWindow() {
+    HWND found = nullptr;
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 int wmain(int argc, wchar_t** argv) {
     Target target;
-    if (!WaitFor(60000, [&] { return (target.main = FindWindowW(nullptr, kMainTitle)) != nullptr; }))
+    if (!WaitFor(60000, [&] { return (target.main = MainWindow()) != nullptr; }))
         return Fail(L"the main window did not appear"), 1;
     DWORD pid = 0;
     GetWindowThreadProcessId(target.main, &pid);

@@ -80,15 +80,20 @@ bool WriteValue(const std::wstring& keyPath, const wchar_t* name, DWORD type, co
     return RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
+// Opens a registered device into a new device list; false when there is none.
+bool OpenDevice(const std::wstring& instanceId, winkit::UniqueDevInfo& set, SP_DEVINFO_DATA& dev) {
+    set.reset(SetupDiCreateDeviceInfoList(nullptr, nullptr));
+    dev = SP_DEVINFO_DATA{};
+    dev.cbSize = sizeof dev;
+    return set && SetupDiOpenDeviceInfoW(set.get(), instanceId.c_str(), nullptr, 0, &dev);
+}
+
 }  // namespace
 
 bool RemoveDevice(const std::wstring& instanceId) {
-    winkit::UniqueDevInfo set(SetupDiCreateDeviceInfoList(nullptr, nullptr));
-    if (!set) return false;
-    SP_DEVINFO_DATA dev{};
-    dev.cbSize = sizeof dev;
-    if (!SetupDiOpenDeviceInfoW(set.get(), instanceId.c_str(), nullptr, 0, &dev)) return false;
-    return SetupDiRemoveDevice(set.get(), &dev) != FALSE;
+    winkit::UniqueDevInfo set;
+    SP_DEVINFO_DATA dev;
+    return OpenDevice(instanceId, set, dev) && SetupDiRemoveDevice(set.get(), &dev) != FALSE;
 }
 
 DeviceFixture::~DeviceFixture() { RemoveAll(); }
@@ -125,12 +130,9 @@ bool DeviceFixture::AddDevice(const std::wstring& instanceId, const GUID& setupC
 
 std::wstring DeviceFixture::AddInterface(const std::wstring& instanceId, const GUID& interfaceClass, bool present,
                                          const std::wstring& referenceString) {
-    winkit::UniqueDevInfo set(SetupDiCreateDeviceInfoList(nullptr, nullptr));
-    if (!set) return FailText(L"SetupDiCreateDeviceInfoList");
-    SP_DEVINFO_DATA dev{};
-    dev.cbSize = sizeof dev;
-    if (!SetupDiOpenDeviceInfoW(set.get(), instanceId.c_str(), nullptr, 0, &dev))
-        return FailText(L"SetupDiOpenDeviceInfo " + instanceId);
+    winkit::UniqueDevInfo set;
+    SP_DEVINFO_DATA dev;
+    if (!OpenDevice(instanceId, set, dev)) return FailText(L"SetupDiOpenDeviceInfo " + instanceId);
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
     if (!SetupDiCreateDeviceInterfaceW(set.get(), &dev, &interfaceClass,
@@ -186,12 +188,9 @@ std::wstring DeviceFixture::AddParallelPort(const std::wstring& instanceId, cons
 bool DeviceFixture::AddSerialPort(const std::wstring& instanceId, const std::wstring& portName,
                                   const std::wstring& friendlyName) {
     if (!AddDevice(instanceId, kPortsSetupClass, friendlyName)) return false;
-    winkit::UniqueDevInfo set(SetupDiCreateDeviceInfoList(nullptr, nullptr));
-    if (!set) return Fail(L"SetupDiCreateDeviceInfoList");
-    SP_DEVINFO_DATA dev{};
-    dev.cbSize = sizeof dev;
-    if (!SetupDiOpenDeviceInfoW(set.get(), instanceId.c_str(), nullptr, 0, &dev))
-        return Fail(L"SetupDiOpenDeviceInfo " + instanceId);
+    winkit::UniqueDevInfo set;
+    SP_DEVINFO_DATA dev;
+    if (!OpenDevice(instanceId, set, dev)) return Fail(L"SetupDiOpenDeviceInfo " + instanceId);
     HKEY created = SetupDiCreateDevRegKeyW(set.get(), &dev, DICS_FLAG_GLOBAL, 0, DIREG_DEV, nullptr, nullptr);
     if (created == INVALID_HANDLE_VALUE) return Fail(L"SetupDiCreateDevRegKey " + instanceId);
     winkit::UniqueHKey key(created);

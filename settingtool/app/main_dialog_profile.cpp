@@ -29,8 +29,7 @@ std::wstring AskProfilePath(HWND owner, bool save) {
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = kProfileExtension;
-    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     return chosen ? std::wstring(path) : std::wstring();
 }
@@ -72,16 +71,16 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
     std::vector<qdr::ProfileLine> lines;
     for (const std::u16string& name : names) {
         CDlgSetting* panel = PanelOf(name);
-        const std::u16string bitmap = panel->BitmapLoaded()
-                                          ? qdr::RelativeProfilePath(folder, qdr::U16(panel->BitmapPath()))
-                                          : std::u16string();
+        const std::u16string bitmap =
+            panel->BitmapLoaded() ? qdr::RelativeProfilePath(folder, qdr::U16(panel->BitmapPath())) : std::u16string();
         qdr::ProfileLine line;
         line.item = name;
         std::u16string error;
         qdr::PanelState check;
         // What is written must load again: the value is read back as a load would read it.
         if (!qdr::ValueFromEntry(name, panel->Item(), panel->Entry(), bitmap, line.hasValue, line.value, error) ||
-            !qdr::PanelStateFromValue(name, panel->Item(), line.hasValue, line.value, folder, qdr::ReadWholeFile, check, error)) {
+            !qdr::PanelStateFromValue(name, panel->Item(), line.hasValue, line.value, folder, qdr::ReadWholeFile, check,
+                                      error)) {
             ShowMessage(qdr::Wide(error));
             return false;
         }
@@ -115,7 +114,8 @@ bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines
         qdr::SettingItem collected = *item;
         const qdr::CollectResult r = qdr::CollectValue(collected, state.Entry());
         if (r != qdr::CollectResult::Ok) {
-            error.reason = r == qdr::CollectResult::Missing ? qdr::MissingMessage(line.item) : qdr::InvalidMessage(line.item);
+            error.reason =
+                r == qdr::CollectResult::Missing ? qdr::MissingMessage(line.item) : qdr::InvalidMessage(line.item);
             return false;
         }
         if (std::find(items.begin(), items.end(), line.item) == items.end()) {

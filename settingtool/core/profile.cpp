@@ -72,7 +72,8 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t sep) {
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(sep, start);
-        parts.emplace_back(text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
+        parts.emplace_back(
+            text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
         if (at == std::u16string_view::npos) return parts;
         start = at + 1;
     }
@@ -123,7 +124,8 @@ bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, Profi
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t eol = bytes.find('\n', start);
-        std::string_view raw = bytes.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
+        std::string_view raw =
+            bytes.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
         start = eol == std::string_view::npos ? bytes.size() : eol + 1;
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
@@ -211,8 +213,9 @@ bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
         if (PlaceholderAt(value, at, width) < 0) {
             const size_t close = value.find(u'}', at);
             const std::u16string_view bad = value.substr(at, close == std::u16string_view::npos ? 3 : close - at + 1);
-            error = Quoted(bad) + u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
-                                  u"with leading zeros (W from 1 to " +
+            error = Quoted(bad) +
+                    u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+                    u"with leading zeros (W from 1 to " +
                     Num(kMaxPlaceholderWidth) + u")";
             return false;
         }

@@ -182,8 +182,8 @@ int Batch::Run() {
         if (!succeeded) failed_.push_back(unit);
         const int stopsDuring = host_.StopRequests() - stopsBefore;
         if (stopsDuring > 0) {
-            host_.Out(stopsDuring > 1 ? u"Unit " + Num(unit) + u" was cut short by Ctrl+C: configure it again with --start " +
-                                            Num(unit)
+            host_.Out(stopsDuring > 1 ? u"Unit " + Num(unit) +
+                                            u" was cut short by Ctrl+C: configure it again with --start " + Num(unit)
                                       : u"Stopped by Ctrl+C after unit " + Num(unit));
             return Finish(kBatchInterrupted);
         }

@@ -32,7 +32,8 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     const int presses = ++gStopRequests;
     SetEvent(gStopEvent);
     const int before = gStopsBeforeUnit.load();
-    if (before >= 0 && presses - before == 1) WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
+    if (before >= 0 && presses - before == 1)
+        WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
     if (before >= 0 && presses - before == 2) WriteErr(u"Ctrl+C: stopping at once\n");
     return TRUE;
 }
@@ -139,8 +140,8 @@ public:
             error = path + u" " + error;
             return false;
         }
-        file_.reset(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        file_.reset(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
         if (!file_) {
             error = u"cannot open the audit log " + path + u" for writing";
             return false;
@@ -176,7 +177,9 @@ std::u16string LocalTimeNow() {
     FILETIME u{}, l{};
     SystemTimeToFileTime(&utc, &u);
     SystemTimeToFileTime(&local, &l);
-    const auto ticks = [](const FILETIME& f) { return (static_cast<int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+    const auto ticks = [](const FILETIME& f) {
+        return (static_cast<int64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    };
     const int64_t difference = ticks(l) - ticks(u);  // 100-ns units
     const int offsetMinutes = static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
     return cli::IsoLocalTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,

@@ -118,8 +118,8 @@ bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error)
 std::u16string ListText(const SettingCatalog& catalog) {
     std::u16string out;
     for (const auto& [name, item] : catalog) {
-        out += item.contextName + u"\t" + name + u"\t" + Num(item.type) + u"\t" + Num(item.setmode) + u"\t" + item.hide +
-               u"\n";
+        out += item.contextName + u"\t" + name + u"\t" + Num(item.type) + u"\t" + Num(item.setmode) + u"\t" +
+               item.hide + u"\n";
     }
     return out;
 }
@@ -158,12 +158,24 @@ std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
     std::u16string usage;
     switch (item.type) {
         case BareCommand:
-        case ClearLogo: usage = name; break;
-        case Choice: usage = name + u"=OPTION"; break;
-        case SerialParams: usage = name + u"=OPTION[,OPTION...] (in list order; lists not given keep their default)"; break;
-        case DownloadBitmap: usage = name + u"=SLOT,FILE.BMP"; break;
-        case SetLogo: usage = name + u"=FILE.BMP"; break;
-        default: usage = name + u"=TEXT"; break;
+        case ClearLogo:
+            usage = name;
+            break;
+        case Choice:
+            usage = name + u"=OPTION";
+            break;
+        case SerialParams:
+            usage = name + u"=OPTION[,OPTION...] (in list order; lists not given keep their default)";
+            break;
+        case DownloadBitmap:
+            usage = name + u"=SLOT,FILE.BMP";
+            break;
+        case SetLogo:
+            usage = name + u"=FILE.BMP";
+            break;
+        default:
+            usage = name + u"=TEXT";
+            break;
     }
     out += u"usage: " + usage + u"\n";
     return out;

@@ -53,15 +53,17 @@ constexpr char kValueHelp[] =
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err) {
     CLI::App app("qdrset: the settings tool's jobs from a command line.", "qdrset");
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\n"
-               "Each command explains itself: qdrset COMMAND --help.");
+    app.footer(
+        "Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\n"
+        "Each command explains itself: qdrset COMMAND --help.");
 
     CLI::App* list = app.add_subcommand("list", "every setting: context, name, type, setmode and hide, tab-separated");
     CLI::App* show = app.add_subcommand("show", "an item's lists, entry limits and tips, and how to give its value");
     std::string item;
     show->add_option("item", item, "the item's name (qdrset list shows them)")->required();
-    CLI::App* ports = app.add_subcommand("ports", "the ports the settings tool offers: USB and every COM port, "
-                                                   "each with its device path or friendly name, tab-separated");
+    CLI::App* ports = app.add_subcommand("ports",
+                                         "the ports the settings tool offers: USB and every COM port, "
+                                         "each with its device path or friendly name, tab-separated");
 
     std::vector<std::string> jobs, items;
     auto addJob = [&](CLI::App* sub) {
@@ -72,13 +74,15 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         sub->add_option("items", items, "ITEM or ITEM=VALUE")->type_name("ITEM[=VALUE]");
         sub->footer(kValueHelp);
     };
-    CLI::App* build = app.add_subcommand("build", "the message bytes of each item, collected as the Set button "
-                                                   "collects them");
+    CLI::App* build = app.add_subcommand("build",
+                                         "the message bytes of each item, collected as the Set button "
+                                         "collects them");
     addJob(build);
 
-    CLI::App* set = app.add_subcommand("set", "sends the items to the printer as the Set button does, with its status "
-                                               "lines; exit code 0 when every item was answered well, 1 when the run "
-                                               "failed");
+    CLI::App* set = app.add_subcommand("set",
+                                       "sends the items to the printer as the Set button does, with its status "
+                                       "lines; exit code 0 when every item was answered well, 1 when the run "
+                                       "failed");
     addJob(set);
     std::string port = "USB";
     set->add_option("--port", port, "USB (the connected USB printer) or COMn")
@@ -126,8 +130,9 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         out = named.empty() ? app.help() : named.front()->help("qdrset");
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err = std::string("qdrset: ") + e.what() + "\n(qdrset --help lists the commands; qdrset COMMAND --help "
-                                                   "explains one)\n";
+        err = std::string("qdrset: ") + e.what() +
+              "\n(qdrset --help lists the commands; qdrset COMMAND --help "
+              "explains one)\n";
         return kExitUsage;
     }
 

@@ -18,9 +18,9 @@ struct JobSource {
 
 struct CommandLine {
     CommandKind kind = CommandKind::kList;
-    std::u16string item;          // show
-    std::vector<JobSource> job;   // build, set
-    int32_t portNumber = 0;       // set: 0 the USB printer, N COMN
+    std::u16string item;         // show
+    std::vector<JobSource> job;  // build, set
+    int32_t portNumber = 0;      // set: 0 the USB printer, N COMN
     int32_t baudRate = 9600;
     bool transcript = false;
     bool batch = false;

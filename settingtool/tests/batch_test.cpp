@@ -122,7 +122,8 @@ protected:
     FakeHost host;
     std::string log;
     bool logFails = false;
-    const std::string shop = "# qdrset profile 1\n设置蓝牙名称=Shop-{n:03}\n设置蓝牙密码=1234\n设置语言=简体中文\n清除开机LOGO\n";
+    const std::string shop =
+        "# qdrset profile 1\n设置蓝牙名称=Shop-{n:03}\n设置蓝牙密码=1234\n设置语言=简体中文\n清除开机LOGO\n";
 };
 
 // Three printers on COM1, the second refuses its language: it fails and the batch goes on.
@@ -130,13 +131,12 @@ TEST_F(BatchTest, ThreeComUnitsOneFailing) {
     host.input = {"", ""};
     host.printer.answers[{2, u"1B1601"}] = "ERROR";
     EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchUnitFailed);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{
-                          "1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
-                          "1,COM1,设置语言,简体中文,ok",
-                          "2,COM1,清除开机LOGO,,not sent", "2,COM1,设置蓝牙名称,Shop-002,ok",
-                          "2,COM1,设置蓝牙密码,****,ok", "2,COM1,设置语言,简体中文,failed",
-                          "3,COM1,清除开机LOGO,,ok", "3,COM1,设置蓝牙名称,Shop-003,ok", "3,COM1,设置蓝牙密码,****,ok",
-                          "3,COM1,设置语言,简体中文,ok"}))
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{
+                  "1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
+                  "1,COM1,设置语言,简体中文,ok", "2,COM1,清除开机LOGO,,not sent", "2,COM1,设置蓝牙名称,Shop-002,ok",
+                  "2,COM1,设置蓝牙密码,****,ok", "2,COM1,设置语言,简体中文,failed", "3,COM1,清除开机LOGO,,ok",
+                  "3,COM1,设置蓝牙名称,Shop-003,ok", "3,COM1,设置蓝牙密码,****,ok", "3,COM1,设置语言,简体中文,ok"}))
         << log;
     EXPECT_EQ(std::count(host.out.begin(), host.out.end(), U8(kNextComPrinterPrompt)), 2);
     EXPECT_TRUE(host.Printed("Unit 1: done"));
@@ -153,8 +153,8 @@ TEST_F(BatchTest, StatusLinesOfEachUnit) {
     host.input = {"q"};
     EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kBatchOk);
     EXPECT_EQ(host.out, (std::vector<std::string>{"Unit 5:", "开始设置！", "进入设置模式成功！", "设置语言成功！",
-                                                  "退出设置模式成功！", "设置结束！", "Unit 5: done", U8(kNextComPrinterPrompt),
-                                                  "Batch ended: 1 unit, none failed."}));
+                                                  "退出设置模式成功！", "设置结束！", "Unit 5: done",
+                                                  U8(kNextComPrinterPrompt), "Batch ended: 1 unit, none failed."}));
     EXPECT_EQ(Rows(), std::vector<std::string>{});  // no log given
 }
 
@@ -244,7 +244,8 @@ TEST_F(BatchTest, RefusedExpansions) {
     const std::string nfc = "设置NFC校验密码=12345{n}\n";  // six characters up to unit 9
     host.input = {"", ""};
     EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kBatchUnitFailed);
-    EXPECT_EQ(host.err, (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
+    EXPECT_EQ(host.err,
+              (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"9,COM1,设置NFC校验密码,****,ok"}));
     EXPECT_EQ(host.printer.unit, 1);
 
@@ -267,8 +268,12 @@ TEST(AuditLog, FieldsAndRows) {
     const struct {
         std::string text, field;
     } fields[] = {
-        {"Shop-001", "Shop-001"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\r\nlines", "\"two\r\nlines\""}, {"", ""}, {"简体中文", "简体中文"},
+        {"Shop-001", "Shop-001"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"", ""},
+        {"简体中文", "简体中文"},
     };
     for (const auto& f : fields) EXPECT_EQ(CsvField(f.text), f.field);
     EXPECT_EQ(AuditRow(u"2026-05-01T14:03:07+08:00", 12, u"COM1", u"下载位图", u"第一张,a \"b\".bmp", kResultNotSent),
@@ -292,7 +297,8 @@ TEST(AuditLog, ReadingAnExistingLog) {
         {start + rows + "\r\n", true, 8, ""},
         {start + AuditRow(u"t", 8, u"COM1", u"x", u"y", kResultOk) + AuditRow(u"t", 3, u"COM1", u"x", u"y", kResultOk),
          true, 3, ""},
-        {"name,phone\r\nA,1\r\n", false, 0, "is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"},
+        {"name,phone\r\nA,1\r\n", false, 0,
+         "is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"},
         {start + "t,x,COM1,i,v,ok\r\n", false, 0, "has a last row without a unit number"},
     };
     for (const auto& c : cases) {

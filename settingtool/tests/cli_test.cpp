@@ -59,8 +59,9 @@ TEST_F(CliTest, BuildsWhatSetWouldSend) {
         {u"设置开机LOGO=missing.bmp", u"error: 设置开机LOGO: cannot read missing.bmp"},
         {u"设置开机LOGO", u"error: “设置开机LOGO”中还未填写！"},
         {u"清除开机LOGO=1", u"error: 清除开机LOGO takes no value"},
-        {u"设置打印浓度=16", u"error: 设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
-                            u"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
+        {u"设置打印浓度=16",
+         u"error: 设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
+         u"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
         {u"设置串口参数=1,2,3,4,5,6,7", u"error: 设置串口参数 takes at most 6 options separated by \",\""},
         {u"no such item=1", u"error: unknown item “no such item” (qdrset list shows the items)"},
     };
@@ -80,15 +81,17 @@ TEST_F(CliTest, BitmapRefusalIsTheConversionText) {
 TEST_F(CliTest, FirstFailureStops) {
     std::vector<Collected> out;
     std::u16string error;
-    EXPECT_FALSE(CollectArguments(test::BuiltIn(), {u"设置打印浓度=3", u"设置纸传感器", u"nothing"}, reader, out, error));
+    EXPECT_FALSE(
+        CollectArguments(test::BuiltIn(), {u"设置打印浓度=3", u"设置纸传感器", u"nothing"}, reader, out, error));
     EXPECT_EQ(error, u"“设置纸传感器”中还未填写！");
 }
 
 TEST(JobFile, LinesCommentsAndBom) {
     std::vector<JobEntry> job;
     std::u16string error;
-    ASSERT_TRUE(ProfileJobEntries(u"job.txt", "\xEF\xBB\xBF# profile\r\n设置打印浓度=3\r\n\r\n   \n  # indented comment\n设置语言=西文",
-                                  job, error));
+    ASSERT_TRUE(ProfileJobEntries(
+        u"job.txt", "\xEF\xBB\xBF# profile\r\n设置打印浓度=3\r\n\r\n   \n  # indented comment\n设置语言=西文", job,
+        error));
     ASSERT_EQ(job.size(), 2u);
     EXPECT_EQ(job[0].arg.item, u"设置打印浓度");
     EXPECT_EQ(job[0].arg.value, u"3");
@@ -119,11 +122,14 @@ TEST_F(CliTest, ProfileLines) {
         std::string text;
         std::u16string error;
     } refusals[] = {
-        {"# qdrset profile 2\n", u"error: C:\\jobs\\shop.qdrprofile: line 1: the profile is written in format version 2; "
-                                 u"this program reads version 1 only"},
+        {"# qdrset profile 2\n",
+         u"error: C:\\jobs\\shop.qdrprofile: line 1: the profile is written in format version 2; "
+         u"this program reads version 1 only"},
         {"设置打印浓度=3\n\n设置纸传感器\n", u"error: C:\\jobs\\shop.qdrprofile line 3: “设置纸传感器”中还未填写！"},
-        {"设置打印浓度=3\n没有这项=1\n", u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
-        {"设置开机LOGO=other.bmp\n", u"error: C:\\jobs\\shop.qdrprofile line 1: 设置开机LOGO: cannot read C:\\jobs\\other.bmp"},
+        {"设置打印浓度=3\n没有这项=1\n",
+         u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
+        {"设置开机LOGO=other.bmp\n",
+         u"error: C:\\jobs\\shop.qdrprofile line 1: 设置开机LOGO: cannot read C:\\jobs\\other.bmp"},
     };
     for (const auto& r : refusals) EXPECT_EQ(Utf16ToUtf8(collect(r.text)), Utf16ToUtf8(r.error));
 }
@@ -133,7 +139,8 @@ TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
     std::u16string error;
     ASSERT_TRUE(ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n", job, error));
     EXPECT_FALSE(RefusePlaceholders(job, error));
-    EXPECT_EQ(Utf16ToUtf8(error), Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only set --batch fills in"));
+    EXPECT_EQ(Utf16ToUtf8(error),
+              Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only set --batch fills in"));
     const std::vector<JobEntry> unit7 = ExpandJob(job, 7);
     EXPECT_EQ(unit7[1].arg.value, u"Shop-007");
     EXPECT_TRUE(RefusePlaceholders(unit7, error));
@@ -145,7 +152,8 @@ TEST(CliText, ListAndShow) {
     EXPECT_NE(list.find(u"蓝牙设置\t退出设置模式\t0\t0\t1\n"), std::u16string::npos);
 
     const std::u16string show = ShowText(u"设置串口参数", test::Item(u"设置串口参数"));
-    EXPECT_NE(show.find(u"list “波特率”, default “9600”:\n  “1200” = 000\n"), std::u16string::npos) << Utf16ToUtf8(show);
+    EXPECT_NE(show.find(u"list “波特率”, default “9600”:\n  “1200” = 000\n"), std::u16string::npos)
+        << Utf16ToUtf8(show);
     EXPECT_NE(show.find(u"sent: in setting mode"), std::u16string::npos);
     const std::u16string sensor = ShowText(u"设置纸传感器", test::Item(u"设置纸传感器"));
     EXPECT_NE(sensor.find(u"entry “纸传感器值”: digits, value 0 to 33\n"), std::u16string::npos) << Utf16ToUtf8(sensor);
@@ -173,8 +181,8 @@ TEST(Transcript, SecretsAreMasked) {
     TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
     std::vector<Collected> job;
     std::u16string error;
-    ASSERT_TRUE(CollectArguments(test::BuiltIn(), {u"设置蓝牙密码=abcd", u"设置NFC校验密码=a1b2c3", u"设置蓝牙名称=abcd"},
-                                 nullptr, job, error));
+    ASSERT_TRUE(CollectArguments(
+        test::BuiltIn(), {u"设置蓝牙密码=abcd", u"设置NFC校验密码=a1b2c3", u"设置蓝牙名称=abcd"}, nullptr, job, error));
     for (const Collected& c : job) transcript.HideSecretOf(c.name, c.item);
     for (const Collected& c : job) {
         const Bytes message = BuildMessage(c.item);

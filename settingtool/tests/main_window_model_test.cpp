@@ -35,7 +35,7 @@ TEST(PortText, PortNumbers) {
         bool bad;
     } cases[] = {
         {u"USB口", 0, false}, {u"COM1:", 1, false}, {u"COM12:", 12, false}, {u"", 0, false},
-        {u"COM", 0, false},   {u"XCOM3:", 0, true}, {u"LPT2:", 2, false},  {u"12USB", 12, false},
+        {u"COM", 0, false},   {u"XCOM3:", 0, true}, {u"LPT2:", 2, false},   {u"12USB", 12, false},
     };
     for (const auto& c : cases) {
         bool bad = !c.bad;

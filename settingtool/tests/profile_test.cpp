@@ -33,10 +33,12 @@ TEST(Profile, ParseTable) {
         std::string expected;
     } cases[] = {
         {"LF", "设置打印浓度=3\n设置语言=西文\n", "1:设置打印浓度=3 | 2:设置语言=西文"},
-        {"CRLF and a byte-order mark", "\xEF\xBB\xBF设置打印浓度=3\r\n设置语言=西文\r\n", "1:设置打印浓度=3 | 2:设置语言=西文"},
+        {"CRLF and a byte-order mark", "\xEF\xBB\xBF设置打印浓度=3\r\n设置语言=西文\r\n",
+         "1:设置打印浓度=3 | 2:设置语言=西文"},
         {"no newline at the end", "设置打印浓度=3", "1:设置打印浓度=3"},
         {"the version line", "# qdrset profile 1\r\n设置打印浓度=3\r\n", "2:设置打印浓度=3"},
-        {"the version line after a byte-order mark", "\xEF\xBB\xBF# qdrset profile 1\n清除开机LOGO\n", "2:清除开机LOGO"},
+        {"the version line after a byte-order mark", "\xEF\xBB\xBF# qdrset profile 1\n清除开机LOGO\n",
+         "2:清除开机LOGO"},
         {"a newer version", "# qdrset profile 2\n设置打印浓度=3\n",
          "error line 1: the profile is written in format version 2; this program reads version 1 only"},
         {"a much newer version", "# qdrset profile 1000\r\n",
@@ -46,10 +48,12 @@ TEST(Profile, ParseTable) {
         {"a version line later is a comment", "设置打印浓度=3\n# qdrset profile 9\n", "1:设置打印浓度=3"},
         {"comments, blanks and line numbers", "# a profile\n\n   \n  # indented\n设置语言=西文\n\t\n设置打印浓度=3\n",
          "5:设置语言=西文 | 7:设置打印浓度=3"},
-        {"blanks around the name go, blanks in the value stay", "  设置蓝牙名称 \t= Shop 1 \r\n", "1:设置蓝牙名称= Shop 1 "},
+        {"blanks around the name go, blanks in the value stay", "  设置蓝牙名称 \t= Shop 1 \r\n",
+         "1:设置蓝牙名称= Shop 1 "},
         {"no value and an empty value", "清除开机LOGO\n设置蓝牙名称=\n", "1:清除开机LOGO | 2:设置蓝牙名称="},
         {"the value holds '=' and '#'", "设置蓝牙名称=a=b#c\n", "1:设置蓝牙名称=a=b#c"},
-        {"a relative bitmap path is kept as written", "设置开机LOGO=logos\\shop.bmp\n", "1:设置开机LOGO=logos\\shop.bmp"},
+        {"a relative bitmap path is kept as written", "设置开机LOGO=logos\\shop.bmp\n",
+         "1:设置开机LOGO=logos\\shop.bmp"},
         {"placeholders", "设置蓝牙名称=Shop-{n:03}\n设置制造商名称={n}{name}\n",
          "1:设置蓝牙名称=Shop-{n:03} | 2:设置制造商名称={n}{name}"},
         {"a malformed placeholder", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:3}\n",
@@ -61,7 +65,8 @@ TEST(Profile, ParseTable) {
         {"no name before '='", "设置打印浓度=3\n =3\n", "error line 2: no item name before “=”"},
         {"not UTF-8 (GBK)", "设置打印浓度=3\r\n\xC9\xE8\xD6\xC3=1\r\n",
          "error line 2: the line is not UTF-8 text (save the profile as UTF-8)"},
-        {"UTF-16", std::string("\xFF\xFE\x3D\x00", 4), "error line 1: the line is not UTF-8 text (save the profile as UTF-8)"},
+        {"UTF-16", std::string("\xFF\xFE\x3D\x00", 4),
+         "error line 1: the line is not UTF-8 text (save the profile as UTF-8)"},
         {"a NUL character", std::string("设置蓝牙名称=a\0b\n", 21), "error line 1: the line holds a NUL character"},
         {"empty", "", ""},
     };
@@ -194,7 +199,8 @@ TEST(Profile, PanelValuesRoundTrip) {
         const SettingItem item = test::Item(c.item);
         PanelState panel;
         std::u16string error;
-        ASSERT_TRUE(PanelStateFromValue(c.item, item, c.hasValue, c.value, u"C:\\jobs\\", read, panel, error)) << U8(error);
+        ASSERT_TRUE(PanelStateFromValue(c.item, item, c.hasValue, c.value, u"C:\\jobs\\", read, panel, error))
+            << U8(error);
         const std::u16string written =
             panel.hasBitmap ? RelativeProfilePath(u"C:\\jobs\\", panel.bitmapPath) : std::u16string();
         bool hasValue = false;

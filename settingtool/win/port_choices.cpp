@@ -23,7 +23,8 @@ std::wstring FriendlyName(HDEVINFO set, SP_DEVINFO_DATA& device) {
     SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr, nullptr, 0, &needed);
     if (needed < sizeof(wchar_t)) return L"";
     std::wstring name(needed / sizeof(wchar_t) + 1, L'\0');
-    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr, reinterpret_cast<BYTE*>(name.data()),
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                           reinterpret_cast<BYTE*>(name.data()),
                                            static_cast<DWORD>((name.size() - 1) * sizeof(wchar_t)), nullptr))
         return L"";
     name.resize(wcsnlen(name.c_str(), name.size()));
@@ -37,7 +38,8 @@ std::wstring PortNameValue(HDEVINFO set, SP_DEVINFO_DATA& device) {
     winkit::UniqueHKey key(opened);
     wchar_t value[64] = {};
     DWORD type = 0, size = sizeof value - sizeof(wchar_t);
-    if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+            ERROR_SUCCESS ||
         type != REG_SZ)
         return L"";
     return value;

@@ -245,6 +245,8 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     if (!command.logPath.empty()) append = [&log](std::string_view rows) { return log.Append(rows); };
 
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
+    // Reading starts now, so that an answer typed before a prompt shows is not lost.
+    InputLines::Instance();
     CtrlCHandler ctrlC;
     ConsoleBatchHost host(command, catalogMessages, ctrlC.Event());
     return cli::RunBatch(catalog, job, ReadWholeFile, settings, host, append);

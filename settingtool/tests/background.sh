@@ -26,8 +26,13 @@ start_console() {  # OUTPUT ARGS...
   pid=$!
   exec 4>"$work/in"
 }
-finish() {  # waits for qdrset; its exit code
-  local rc
+finish() {  # waits up to two minutes for qdrset to end (else stops it and fails); its exit code
+  local rc end=$((SECONDS + 120))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "qdrset did not end"
+  fi
   wait "$pid"; rc=$?
   pid=
   exec 4>&-

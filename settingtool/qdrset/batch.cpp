@@ -177,7 +177,10 @@ int Batch::Run() {
         if (StopRequested()) break;
         const int stopsBefore = host_.StopRequests();
         bool succeeded = false;
-        if (!RunUnit(unit, collected, succeeded)) return Finish(kBatchUnitFailed);
+        host_.UnitBegins(stopsBefore);
+        const bool logged = RunUnit(unit, collected, succeeded);
+        host_.UnitEnds();
+        if (!logged) return Finish(kBatchUnitFailed);
         ++done_;
         if (!succeeded) failed_.push_back(unit);
         const int stopsDuring = host_.StopRequests() - stopsBefore;

@@ -33,6 +33,10 @@ public:
     virtual void Pause(uint32_t ms) = 0;
     // Stop requests (Ctrl+C) since the batch began.
     virtual int StopRequests() = 0;
+    // Around each unit, from before its first line to after its log rows. `stopsBefore` is the
+    // number of stop requests when it began: a second one after that cuts the unit short.
+    virtual void UnitBegins(int /*stopsBefore*/) {}
+    virtual void UnitEnds() {}
     // Runs one unit's items on the printer, status lines and item results to `sink`, ending
     // with "设置结束！". True when every item was answered well.
     virtual bool RunUnit(const SettingCatalog& items, const std::vector<Collected>& collected, StatusSink& sink) = 0;

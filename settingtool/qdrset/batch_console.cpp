@@ -203,20 +203,19 @@ public:
     }
     void Pause(uint32_t ms) override { WaitForSingleObject(stop_, ms); }
     int StopRequests() override { return gStopRequests.load(); }
+    void UnitBegins(int stopsBefore) override { gStopsBeforeUnit = stopsBefore; }
+    void UnitEnds() override { gStopsBeforeUnit = -1; }
     std::u16string Now() override { return LocalTimeNow(); }
 
     bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
         PortChannel port;
         // A second Ctrl+C during the unit: no more transfers.
-        const int stopsBefore = gStopRequests.load();
+        const int stopsBefore = gStopsBeforeUnit.load();
         cli::StoppableChannel stoppable(port, [stopsBefore] { return gStopRequests.load() - stopsBefore >= 2; });
         cli::TranscriptChannel traced(stoppable, [](const std::u16string& line) { WriteOut(line + u"\n"); });
         for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
         PrinterChannel& channel = command_.transcript ? static_cast<PrinterChannel&>(traced) : stoppable;
-        gStopsBeforeUnit = stopsBefore;
-        const bool ok = RunJob(items, command_.portNumber, command_.baudRate, channel, sink, catalogMessages_);
-        gStopsBeforeUnit = -1;
-        return ok;
+        return RunJob(items, command_.portNumber, command_.baudRate, channel, sink, catalogMessages_);
     }
 
 private:

@@ -49,6 +49,7 @@ public:
     std::deque<bool> usb;           // answers of the lookup in turn; the last one stays
     std::vector<uint32_t> waits;
     int stops = 0;
+    int before = -1;  // stop requests when the unit under way began
     FakePrinter printer;
     SettingCatalog runCatalog = test::BuiltIn();
 
@@ -75,10 +76,12 @@ public:
     }
     void Pause(uint32_t ms) override { waits.push_back(ms); }
     int StopRequests() override { return stops; }
+    void UnitBegins(int stopsBefore) override { before = stopsBefore; }
+    void UnitEnds() override { before = -1; }
     bool RunUnit(const SettingCatalog& items, const std::vector<Collected>&, StatusSink& sink) override {
+        EXPECT_GE(before, 0);  // inside UnitBegins and UnitEnds
         ++printer.unit;
-        const int before = stops;
-        StoppableChannel channel(printer, [&] { return stops - before >= 2; });
+        StoppableChannel channel(printer, [this] { return stops - before >= 2; });
         SettingRun run(channel, sink, runCatalog, [](uint32_t) {});
         const bool ok = run.Run(items, 1, 9600);
         sink.Line(kEndLine);

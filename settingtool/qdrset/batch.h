@@ -2,7 +2,6 @@
 // unit recorded in a CSV audit log.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,28 +60,9 @@ enum BatchExit : int { kBatchOk = 0, kBatchUnitFailed = 1, kBatchUsage = 2, kBat
 // waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for
 // the next COM printer on standard input. A stop request between units ends the batch
 // cleanly; one during a unit ends it after that unit (130), a second one cuts the unit short
-// (the host's channel refuses further transfers).
+// (the host cancels the unit's channel).
 int RunBatch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
              const BatchSettings& settings, BatchHost& host, const AuditAppend& log);
-
-// A channel that refuses every transfer once `stopped` says so (a second Ctrl+C).
-class StoppableChannel final : public PrinterChannel {
-public:
-    StoppableChannel(PrinterChannel& inner, std::function<bool()> stopped)
-        : inner_(inner), stopped_(std::move(stopped)) {}
-    bool Open(const PrinterPort& port) override { return !stopped_() && inner_.Open(port); }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
-        return stopped_() ? -1 : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
-    }
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
-        return stopped_() ? -1 : inner_.Read(buffer, capacity, timeoutMs);
-    }
-    void Close() override { inner_.Close(); }
-
-private:
-    PrinterChannel& inner_;
-    std::function<bool()> stopped_;
-};
 
 // The audit log: CSV (RFC 4180), UTF-8 with a byte-order mark, one row per item and unit.
 inline constexpr std::string_view kAuditLogStart = "\xEF\xBB\xBFtime,unit,port,item,value,result\r\n";

@@ -41,6 +41,25 @@ private:
     std::u16string last_;
 };
 
+// Refuses every transfer once `stopped` says so, as a cancelled port channel does.
+class StoppableChannel final : public PrinterChannel {
+public:
+    StoppableChannel(PrinterChannel& inner, std::function<bool()> stopped)
+        : inner_(inner), stopped_(std::move(stopped)) {}
+    bool Open(const PrinterPort& port) override { return !stopped_() && inner_.Open(port); }
+    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        return stopped_() ? -1 : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    }
+    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+        return stopped_() ? -1 : inner_.Read(buffer, capacity, timeoutMs);
+    }
+    void Close() override { inner_.Close(); }
+
+private:
+    PrinterChannel& inner_;
+    std::function<bool()> stopped_;
+};
+
 // The console, the USB lookup, Ctrl+C and the clock as a script.
 class FakeHost final : public BatchHost {
 public:

@@ -475,8 +475,8 @@ protected:
         AppTest::SetUp();
         folder = TempFolder(L"qdr-profiles");
         logo = folder + L"logo.bmp";
-        std::ofstream(logo.c_str(), std::ios::binary).write(reinterpret_cast<const char*>(bmp128x48.data()),
-                                                            static_cast<std::streamsize>(bmp128x48.size()));
+        std::ofstream(logo.c_str(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bmp128x48.data()), static_cast<std::streamsize>(bmp128x48.size()));
     }
     // Five panels, filled: lists, entries, a bitmap beside the profile.
     void FillPanels() {
@@ -517,9 +517,11 @@ TEST_F(ProfileTest, SaveThenLoadIntoAFreshWindow) {
     EXPECT_EQ(Caption(), L"shop.qdrprofile - Orvanta打印机设置工具");
 
     // Key order, the version line, the bitmap beside the profile as a relative path.
-    std::vector<std::pair<std::u16string, std::string>> lines = {
-        {u"设置打印浓度", "8"}, {u"设置纸传感器", "20"}, {u"设置串口参数", "115200,RTS/CTS,7位,无,偶校验,忽略"},
-        {u"设置蓝牙密码", "abcd"}, {u"设置开机LOGO", "logo.bmp"}};
+    std::vector<std::pair<std::u16string, std::string>> lines = {{u"设置打印浓度", "8"},
+                                                                 {u"设置纸传感器", "20"},
+                                                                 {u"设置串口参数", "115200,RTS/CTS,7位,无,偶校验,忽略"},
+                                                                 {u"设置蓝牙密码", "abcd"},
+                                                                 {u"设置开机LOGO", "logo.bmp"}};
     std::sort(lines.begin(), lines.end());
     std::string expected = "# qdrset profile 1\r\n";
     for (const auto& [name, value] : lines) expected += qdr::Utf16ToUtf8(name) + "=" + value + "\r\n";
@@ -528,7 +530,8 @@ TEST_F(ProfileTest, SaveThenLoadIntoAFreshWindow) {
     FreshWindow();
     ASSERT_TRUE(dialog->LoadProfile(path));
     EXPECT_EQ(Caption(), L"shop.qdrprofile - Orvanta打印机设置工具");
-    for (const auto& [name, value] : lines) EXPECT_TRUE(Tree().IsChecked(Node(qdr::Wide(name)))) << qdr::Utf16ToUtf8(name);
+    for (const auto& [name, value] : lines)
+        EXPECT_TRUE(Tree().IsChecked(Node(qdr::Wide(name)))) << qdr::Utf16ToUtf8(name);
     EXPECT_EQ(SetMessages(*dialog), messages);
     EXPECT_TRUE(Panel(L"设置开机LOGO")->Picture()->Loaded());
     EXPECT_EQ(Panel(L"设置开机LOGO")->BitmapPath(), logo);
@@ -569,8 +572,9 @@ TEST_F(ProfileTest, RefusedLoadsChangeNothing) {
         {"设置打印浓度=3\r\n设置纸传感器=40\r\n", L"第2行：设置纸传感器: 输入失败: 超过限制数值大小"},
         {"设置纸传感器\n", L"第1行：“设置纸传感器”中还未填写！"},
         {"设置蓝牙密码=abc\n", L"第1行：“设置蓝牙密码”项目中填写的参数不对！"},
-        {"设置打印浓度=16\n", L"第1行：设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
-                              L"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
+        {"设置打印浓度=16\n",
+         L"第1行：设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
+         L"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
         {"设置开机LOGO=missing.bmp\n", L"第1行：设置开机LOGO: cannot read " + folder + L"missing.bmp"},
         {"下载位图=第一张,logo.bmp\n设置串口参数\n设置纸传感器=1\n设置开机LOGO=logo.bmp\n设置语言=西文\n",
          L"第4行：超出显示区域，请先关闭其它项目！"},
@@ -659,8 +663,9 @@ TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
     printer.Reset();
     const std::wstring output = folder + L"qdrset.out";
     const std::wstring qdrset = L"\"" QDR_QDRSET_EXE L"\" ";
-    ASSERT_EQ(RunProgram(qdrset + L"set --port COM" + std::to_wstring(printer.Com()) + L" --job \"" + path + L"\"", output),
-              0)
+    ASSERT_EQ(
+        RunProgram(qdrset + L"set --port COM" + std::to_wstring(printer.Com()) + L" --job \"" + path + L"\"", output),
+        0)
         << ReadText(output);
     const std::vector<std::string> byQdrset = printer.Log();
     // The same messages in the same order and modes; only the times differ.

@@ -14,18 +14,6 @@ std::u16string Decimal(long long value) {
 
 }  // namespace
 
-bool UseChineseFor(unsigned languageId) {
-    switch (languageId) {
-    case 0x0404:  // Chinese (Taiwan)
-    case 0x0804:  // Chinese (PRC)
-    case 0x0C04:  // Chinese (Hong Kong)
-    case 0x1004:  // Chinese (Singapore)
-        return true;
-    default:
-        return false;
-    }
-}
-
 MessageText InstalledMessage(bool chinese, std::u16string_view printerName) {
     if (chinese) return {u"恭喜，打印机安装成功，打印机名称为: " + std::u16string(printerName), u"提示"};
     return {

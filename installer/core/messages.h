@@ -6,9 +6,6 @@
 
 namespace hbt {
 
-// Chinese texts for the user default languages 0x0404, 0x0804, 0x0C04 and 0x1004.
-bool UseChineseFor(unsigned languageId);
-
 struct MessageText {
     std::u16string text;
     std::u16string caption;

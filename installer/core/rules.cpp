@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/wtoi.h"
+
 namespace hbt {
 namespace {
 
@@ -46,30 +48,6 @@ FailureKind FailureKindOf(unsigned long error) {
     }
 }
 
-int32_t ReadInt(std::u16string_view text, bool* inRange) {
-    size_t at = 0;
-    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r'))) ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) negative = text[at++] == u'-';
-    int64_t value = 0;
-    bool fits = true;
-    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        value = value * 10 + (text[at] - u'0');
-        if (value > kLimit) {
-            value = kLimit;
-            fits = false;
-        }
-    }
-    if (negative) value = -value;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        value = std::numeric_limits<int32_t>::max();
-        fits = false;
-    }
-    if (inRange) *inRange = fits;
-    return static_cast<int32_t>(value);
-}
-
 int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u16string_view driverName) {
     bool anyHolds = false;
     int64_t largest = 0;  // the largest number written after "(Copy " beside the driver name
@@ -78,7 +56,7 @@ int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u1
         anyHolds = true;
         for (size_t mark = name.find(kCopyMark); mark != std::u16string::npos; mark = name.find(kCopyMark, mark + 1)) {
             bool inRange = true;
-            const int32_t written = ReadInt(std::u16string_view(name).substr(mark + kCopyMark.size()), &inRange);
+            const int32_t written = common::WToI(std::u16string_view(name).substr(mark + kCopyMark.size()), &inRange);
             if (!inRange || written == std::numeric_limits<int32_t>::max()) return -1;
             if (written > largest) largest = written;
         }
@@ -139,7 +117,7 @@ std::u16string UsbPortName(int portNumber) {
     return negative ? u"USB-" + digits : u"USB" + digits;
 }
 
-int LeadingNumber(std::u16string_view portText) { return ReadInt(portText); }
+int LeadingNumber(std::u16string_view portText) { return common::WToI(portText); }
 
 bool IsPrinterDevicePath(std::u16string_view path) { return Contains(path, kPrinterUsbId); }
 

@@ -34,11 +34,6 @@ FailureKind FailureKindOf(unsigned long error);
 // The printer's USB identification in a device-interface path, compared case-sensitively.
 constexpr std::u16string_view kPrinterUsbId = u"vid_0483&pid_5720";
 
-// Reads like _wtoi: blanks skipped, an optional sign, decimal digits up to the first other
-// character; no digits give 0. `inRange` is false when the digits exceed 32 bits, in which
-// case the value saturates.
-int32_t ReadInt(std::u16string_view text, bool* inRange = nullptr);
-
 // The copy number for a new printer of `driverName`, from the names of the installed
 // printers: 0 when no name holds `driverName`; else one more than the largest number written
 // after "(Copy " in a name holding `driverName`, and at least 1. So "driverName(Copy k)" is

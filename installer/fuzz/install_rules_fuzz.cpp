@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rules.h"
+#include "core/wtoi.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(hbt::ContainsNoCase(line, *part));
         }
         std::u16string portText;
-        for (int i = 0; i < 40; ++i) hbt::AppendPortEntry(portText, hbt::ReadInt(line));
+        for (int i = 0; i < 40; ++i) hbt::AppendPortEntry(portText, common::WToI(line));
         Check(portText.size() < hbt::kPortTextChars);
-        if (!portText.empty()) Check(hbt::LeadingNumber(portText) == hbt::ReadInt(line));
+        if (!portText.empty()) Check(hbt::LeadingNumber(portText) == common::WToI(line));
     }
 
     if (lines.size() >= 2) {

@@ -5,11 +5,6 @@
 namespace hbt {
 namespace {
 
-TEST(Messages, LanguageChoiceByUserDefaultLanguage) {
-    for (unsigned chinese : {0x0404u, 0x0804u, 0x0C04u, 0x1004u}) EXPECT_TRUE(UseChineseFor(chinese)) << chinese;
-    for (unsigned other : {0x0409u, 0x0411u, 0x1404u, 0x0004u, 0u}) EXPECT_FALSE(UseChineseFor(other)) << other;
-}
-
 TEST(Messages, TextsAndCaptionsInBothLanguages) {
     struct Case {
         MessageText actual;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/check.h"
+#include "core/language.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/rules.h"
@@ -17,8 +18,11 @@
 #include "win/installer_ui.h"
 #include "win/system_error.h"
 #include "win/usb_lookup.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 
@@ -45,7 +49,7 @@ int NativeInstallPlatform() {
     return InstallPlatformFromArchitecture(system.wProcessorArchitecture);
 }
 
-void CHBTInstallerApp::ChooseLanguage() { useChinese = UseChineseFor(GetUserDefaultLangID()) ? 1 : 0; }
+void CHBTInstallerApp::ChooseLanguage() { useChinese = common::IsChineseLanguage(GetUserDefaultLangID()) ? 1 : 0; }
 
 int CHBTInstallerApp::InitInstance() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};

@@ -7,8 +7,11 @@
 #include "win/install_steps.h"
 #include "win/system_error.h"
 #include "win/usb_lookup.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 namespace {

@@ -4,7 +4,9 @@
 #include "win/app.h"
 #include "win/installer_ui.h"
 #include "win/resource.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::Wide;
 
 namespace hbt {
 

@@ -6,7 +6,10 @@
 
 #include "win/install_steps.h"
 #include "win/log.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 

@@ -11,8 +11,11 @@
 #include "win/log.h"
 #include "win/system_calls.h"
 #include "win/system_error.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 namespace {

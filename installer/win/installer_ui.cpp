@@ -4,7 +4,9 @@
 
 #include "win/dialogs.h"
 #include "win/log.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::Wide;
 
 namespace hbt {
 

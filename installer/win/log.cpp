@@ -3,7 +3,10 @@
 #include "core/log_line.h"
 #include "win/resource.h"
 #include "win/system_error.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 namespace {

@@ -10,8 +10,11 @@
 #include "core/rules.h"
 #include "win/log.h"
 #include "win/system_calls.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
 
 namespace hbt {
 namespace {

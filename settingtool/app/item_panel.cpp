@@ -6,8 +6,8 @@
 #include "core/panel_model.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
-#include "win/wide.h"
 #include "winkit/controls.h"
+#include "winkit/wide.h"
 
 using qdr::PanelPlacement;
 
@@ -70,7 +70,7 @@ void CDlgSetting::OnInitDialog() {
     const std::vector<qdr::ChoiceList> lists = qdr::BuildChoiceLists(item_);
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
-        const std::wstring text = qdr::Wide(p.text);
+        const std::wstring text = winkit::Wide(p.text);
         switch (p.kind) {
             case PanelPlacement::kLabel:
                 MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, p.rect, 0, font);
@@ -94,7 +94,7 @@ void CDlgSetting::OnInitDialog() {
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
-                    for (const qdr::ChoiceOption& o : lists[nextList].options) combo.Add(qdr::Wide(o.name));
+                    for (const qdr::ChoiceOption& o : lists[nextList].options) combo.Add(winkit::Wide(o.name));
                     combo.Select(lists[nextList].selected);
                     ++nextList;
                 }
@@ -116,8 +116,8 @@ void CDlgSetting::OnInitDialog() {
 
 qdr::PanelEntry CDlgSetting::Entry() const {
     qdr::PanelEntry entry;
-    if (edit_) entry.editText = qdr::U16(winkit::Window(edit_->hwnd()).Text());
-    for (HWND list : choiceLists_) entry.choices.push_back(qdr::U16(winkit::Window(list).Text()));
+    if (edit_) entry.editText = winkit::U16(winkit::Window(edit_->hwnd()).Text());
+    for (HWND list : choiceLists_) entry.choices.push_back(winkit::U16(winkit::Window(list).Text()));
     if (bitmapLoaded_) entry.bitmap = &bitmap_;
     return entry;
 }
@@ -127,8 +127,8 @@ qdr::CollectResult CDlgSetting::CollectValue() { return qdr::CollectValue(item_,
 void CDlgSetting::Fill(const qdr::PanelState& state) {
     for (size_t i = 0; i < choiceLists_.size() && i < state.lists.size(); ++i)
         winkit::ComboBox(choiceLists_[i]).Select(state.lists[i].selected);
-    if (edit_) SetWindowTextW(edit_->hwnd(), qdr::W(state.editText));
-    if (state.hasBitmap) LoadBitmapFile(qdr::Wide(state.bitmapPath));
+    if (edit_) SetWindowTextW(edit_->hwnd(), winkit::W(state.editText));
+    if (state.hasBitmap) LoadBitmapFile(winkit::Wide(state.bitmapPath));
 }
 
 void CDlgSetting::Status(std::u16string_view text) const {
@@ -158,8 +158,8 @@ void CDlgSetting::OnBrowse() {
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    if (!qdr::ReadWholeFile(qdr::U16(path), bytes)) {
-        Status(u"无法读取文件：" + qdr::U16(path));
+    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
+        Status(u"无法读取文件：" + winkit::U16(path));
         return;
     }
     bitmapLoaded_ = 0;

@@ -10,8 +10,8 @@
 #include "win/catalog_load.h"
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
-#include "win/wide.h"
 #include "winkit/controls.h"
+#include "winkit/wide.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ void CWPNSettingToolDlg::FillVersion() {
     const int c = HIWORD(info->dwProductVersionLS), d = LOWORD(info->dwProductVersionLS);
     versionTexts_[3] = std::to_wstring(a) + L"." + std::to_wstring(b) + L"." + std::to_wstring(c) + L"." + std::to_wstring(d);
     versionTexts_[4] = L"Ver " + std::to_wstring(a) + L"." + std::to_wstring(b);
-    versionTexts_[5] = qdr::Wide(qdr::VersionLabel(a, b, c, d));
+    versionTexts_[5] = winkit::Wide(qdr::VersionLabel(a, b, c, d));
     SetDlgItemTextW(hwnd(), IDC_VERSION, versionTexts_[5].c_str());
 }
 
@@ -176,7 +176,7 @@ void CWPNSettingToolDlg::BuildTree() {
         insert.hParent = parent;
         insert.hInsertAfter = TVI_LAST;
         insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        const std::wstring wide = qdr::Wide(text);
+        const std::wstring wide = winkit::Wide(text);
         insert.item.pszText = const_cast<wchar_t*>(wide.c_str());
         insert.item.iImage = insert.item.iSelectedImage = image;
         return reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
@@ -218,7 +218,7 @@ bool CWPNSettingToolDlg::ToggleNode(HTREEITEM node, bool checked) {
         ShowMessage(L"超出显示区域，请先关闭其它项目！");
         return false;
     }
-    const std::u16string name = qdr::U16(Tree().ItemText(node));
+    const std::u16string name = winkit::U16(Tree().ItemText(node));
     if (checked) {
         ShowPanel(name);
     } else {
@@ -272,8 +272,8 @@ bool CWPNSettingToolDlg::CollectPanel(const std::u16string& name, CDlgSetting*& 
     qdr::SettingItem& item = catalog_.FindOrAdd(name);
     panel = item.panelCreated == 1 ? item.panel : nullptr;
     const qdr::CollectResult r = panel ? panel->CollectValue() : qdr::CollectResult::Missing;
-    if (r == qdr::CollectResult::Missing) ShowMessage(qdr::Wide(qdr::MissingMessage(name)));
-    if (r == qdr::CollectResult::Invalid) ShowMessage(qdr::Wide(qdr::InvalidMessage(name)));
+    if (r == qdr::CollectResult::Missing) ShowMessage(winkit::Wide(qdr::MissingMessage(name)));
+    if (r == qdr::CollectResult::Invalid) ShowMessage(winkit::Wide(qdr::InvalidMessage(name)));
     return r == qdr::CollectResult::Ok;
 }
 
@@ -302,12 +302,12 @@ void CWPNSettingToolDlg::OnSet() {
     const std::wstring portText = winkit::Window(GetDlgItem(hwnd(), IDC_PORT)).Text();
     const std::wstring baudText = winkit::Window(GetDlgItem(hwnd(), IDC_BAUD)).Text();
     bool badPort = false;
-    job->portNumber = qdr::PortNumberFromText(qdr::U16(portText), badPort);
+    job->portNumber = qdr::PortNumberFromText(winkit::U16(portText), badPort);
     if (badPort) {
         const std::u16string line(qdr::kBadPortLine);
         SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
     }
-    job->baudRate = qdr::WToI(qdr::U16(baudText));
+    job->baudRate = qdr::WToI(winkit::U16(baudText));
     job->window = hwnd();
     runChannel_ = job->channel;
     // The worker owns the job from here; Set stays disabled until it says the run ended.

@@ -12,7 +12,7 @@
 #include "core/panel_model.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
 
 namespace {
 
@@ -67,12 +67,13 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
     }
     std::sort(names.begin(), names.end());
 
-    const std::u16string folder = qdr::ProfileFolder(qdr::U16(path));
+    const std::u16string folder = qdr::ProfileFolder(winkit::U16(path));
     std::vector<qdr::ProfileLine> lines;
     for (const std::u16string& name : names) {
         CDlgSetting* panel = PanelOf(name);
-        const std::u16string bitmap =
-            panel->BitmapLoaded() ? qdr::RelativeProfilePath(folder, qdr::U16(panel->BitmapPath())) : std::u16string();
+        const std::u16string bitmap = panel->BitmapLoaded()
+                                          ? qdr::RelativeProfilePath(folder, winkit::U16(panel->BitmapPath()))
+                                          : std::u16string();
         qdr::ProfileLine line;
         line.item = name;
         std::u16string error;
@@ -81,12 +82,12 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
         if (!qdr::ValueFromEntry(name, panel->Item(), panel->Entry(), bitmap, line.hasValue, line.value, error) ||
             !qdr::PanelStateFromValue(name, panel->Item(), line.hasValue, line.value, folder, qdr::ReadWholeFile, check,
                                       error)) {
-            ShowMessage(qdr::Wide(error));
+            ShowMessage(winkit::Wide(error));
             return false;
         }
         lines.push_back(std::move(line));
     }
-    if (!qdr::WriteFileReplacing(qdr::U16(path), qdr::WriteProfile(lines))) {
+    if (!qdr::WriteFileReplacing(winkit::U16(path), qdr::WriteProfile(lines))) {
         ShowMessage(L"无法写入配置文件：" + path);
         return false;
     }
@@ -149,7 +150,7 @@ void CWPNSettingToolDlg::ApplyProfile(const std::vector<qdr::ProfileLine>& lines
     for (HTREEITEM root = tree.Root(); root; root = tree.Sibling(root)) {
         clear(root);
         for (HTREEITEM node = tree.Child(root); node; node = tree.Sibling(node)) {
-            nodes[qdr::U16(tree.ItemText(node))] = node;
+            nodes[winkit::U16(tree.ItemText(node))] = node;
             clear(node);
         }
     }
@@ -168,16 +169,16 @@ bool CWPNSettingToolDlg::LoadProfile(const std::wstring& path) {
     std::vector<qdr::PanelState> states;
     std::vector<std::u16string> openOrder;
     qdr::ProfileError error;
-    if (!qdr::ReadWholeFile(qdr::U16(path), bytes)) {
+    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
         error.reason = u"无法读取文件";
     } else if (qdr::ParseProfile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines,
                                  error)) {
-        CheckProfile(lines, qdr::ProfileFolder(qdr::U16(path)), states, openOrder, error);
+        CheckProfile(lines, qdr::ProfileFolder(winkit::U16(path)), states, openOrder, error);
     }
     if (!error.reason.empty()) {
         std::wstring text = L"无法载入配置文件：" + path + L"\r\n";
         if (error.line > 0) text += L"第" + std::to_wstring(error.line) + L"行：";
-        ShowMessage(text + qdr::Wide(error.reason));
+        ShowMessage(text + winkit::Wide(error.reason));
         return false;
     }
     ApplyProfile(lines, states, openOrder);

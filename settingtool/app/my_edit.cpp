@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "winkit/controls.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
 
 LRESULT CMyEdit::WindowProc(UINT id, WPARAM wParam, LPARAM lParam) {
     if (id == WM_CHAR) return OnChar(wParam, lParam);
@@ -12,10 +12,10 @@ LRESULT CMyEdit::WindowProc(UINT id, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMyEdit::OnChar(WPARAM key, LPARAM flags) {
     const std::wstring current = winkit::Window(hwnd()).Text();
-    const char16_t* refusal = qdr::CheckKeystroke(config_, qdr::U16(current), static_cast<char16_t>(key));
+    const char16_t* refusal = qdr::CheckKeystroke(config_, winkit::U16(current), static_cast<char16_t>(key));
     if (!refusal) return DefaultProc(WM_CHAR, key, flags);
-    lastBalloon_ = qdr::W(refusal);
-    const std::wstring title = qdr::Wide(qdr::kBalloonTitle);
+    lastBalloon_ = winkit::W(refusal);
+    const std::wstring title = winkit::Wide(qdr::kBalloonTitle);
     EDITBALLOONTIP tip{};
     tip.cbStruct = sizeof tip;
     tip.pszTitle = title.c_str();

@@ -17,8 +17,8 @@
 #include "bench/wall_clock.h"
 #include "core/text.h"
 #include "testkit/process_resources.h"
-#include "win/wide.h"
 #include "winkit/controls.h"
+#include "winkit/wide.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ int main() {
         seconds[run] = qdr::bench::NowSeconds() - start;
         if (dialog.StatusText() != expected) {
             std::fprintf(stderr, "run %d went wrong:\n%s", run,
-                         qdr::Utf16ToUtf8(qdr::U16(dialog.StatusText())).c_str());
+                         qdr::Utf16ToUtf8(winkit::U16(dialog.StatusText())).c_str());
             return 1;
         }
         if (run == kCheckpoints[checkpoint]) at[checkpoint++] = Measure();
@@ -138,7 +138,7 @@ int main() {
     for (USHORT value : testkit::ProcessHandleValues())
         if (value != worker && std::find(firstHandles.begin(), firstHandles.end(), value) == firstHandles.end())
             std::printf("handle 0x%x opened after run 1: %s\n", value,
-                        qdr::Utf16ToUtf8(qdr::U16(testkit::HandleTypeName(value))).c_str());
+                        qdr::Utf16ToUtf8(winkit::U16(testkit::HandleTypeName(value))).c_str());
     // The heap settles over the first runs; past that, a leak of even a few bytes a run shows.
     const double growth = static_cast<double>(at[2].privateBytes) - static_cast<double>(at[1].privateBytes);
     const bool memoryMet = growth <= 64 * 1024;

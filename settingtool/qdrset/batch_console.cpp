@@ -15,8 +15,11 @@
 #include "win/port_channel.h"
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::W;
 
 namespace qdr {
 namespace {

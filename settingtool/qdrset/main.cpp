@@ -18,8 +18,10 @@
 #include "win/port_channel.h"
 #include "win/port_choices.h"
 #include "win/run_worker.h"
-#include "win/wide.h"
 #include "winkit/dll_search.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
 
 namespace qdr {
 namespace {
@@ -160,6 +162,6 @@ int Main(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
     winkit::LimitDllSearchToSystemFolder();
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(qdr::U16(argv[i])));
+    for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
     return qdr::Main(args);
 }

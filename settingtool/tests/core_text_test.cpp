@@ -81,19 +81,6 @@ TEST(HexText, BitStrings) {
     EXPECT_FALSE(BitStringToByte(u"001100110", b));
 }
 
-TEST(Text, WToIReadsLikeTheCRuntime) {
-    const struct {
-        std::u16string text;
-        int32_t value;
-    } cases[] = {
-        {u"30000", 30000}, {u" 1", 1},     {u"1x", 1},          {u"x1", 0},         {u"", 0},
-        {u"\t\r\n 7", 7},  {u"-12", -12},  {u"+5", 5},          {u"- 5", 0},        {u"007", 7},
-        {u"3.5", 3},       {u"99999999999", 2147483647},        {u"-99999999999", -2147483647 - 1},
-        {u"2147483648", 2147483647},       {u"-2147483648", -2147483647 - 1},
-    };
-    for (const auto& c : cases) EXPECT_EQ(WToI(c.text), c.value) << std::string(c.text.begin(), c.text.end());
-}
-
 TEST(Text, Utf8RoundTripAndBadInput) {
     const std::u16string s = u"设置A\t😀";
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include "core/ansi.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::W;
 
 namespace qdr {
 namespace {

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::W;
+using winkit::Wide;
 
 namespace qdr {
 

@@ -10,8 +10,10 @@
 #include "win/app.h"
 #include "win/install_driver.h"
 #include "win/usb_lookup.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
 
 namespace hbt::test {
 namespace {

@@ -11,8 +11,10 @@
 #include "package_fixture.h"
 #include "win/install_steps.h"
 #include "win/system_error.h"
-#include "win/wide.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
 
 namespace hbt {
 namespace {

@@ -11,7 +11,7 @@ namespace {
 
 int16_t ReadLow16(DevmodeEnv& env, std::u16string_view key) {
     // A value outside the 16-bit range keeps its low 16 bits.
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(WToI(env.ReadPaperValue(key)))));
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(common::WToI(env.ReadPaperValue(key)))));
 }
 
 void WriteHeader(OemDevmode* out) {

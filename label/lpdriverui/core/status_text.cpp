@@ -26,14 +26,10 @@ const char16_t* LinkText(char16_t state, bool chinese) {
 
 }  // namespace
 
-bool IsChineseLangId(uint16_t langId) {
-    return langId == 0x0404 || langId == 0x0804 || langId == 0x0C04 || langId == 0x1004;
-}
-
 AnswerNumbers ParseAnswerNumbers(std::u16string_view answer) {
-    AnswerNumbers n{WToI(answer), 0};
+    AnswerNumbers n{common::WToI(answer), 0};
     const size_t comma = answer.find(u',');
-    if (comma != std::u16string_view::npos) n.second = WToI(answer.substr(comma + 1));
+    if (comma != std::u16string_view::npos) n.second = common::WToI(answer.substr(comma + 1));
     return n;
 }
 

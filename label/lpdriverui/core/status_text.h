@@ -8,9 +8,6 @@
 
 namespace lpui {
 
-// Chinese in Taiwan, the PRC, Hong Kong and Singapore.
-bool IsChineseLangId(uint16_t langId);
-
 // The two decimal numbers of a "QDR_B" or "QDR_E" answer: the first read from the start, the
 // second from behind the first comma (0 without a comma).
 struct AnswerNumbers {

@@ -3,7 +3,6 @@
 
 #include "core/option_hide.h"
 #include "core/status_text.h"
-#include "core/wtoi.h"
 
 namespace lpui {
 namespace {
@@ -77,21 +76,6 @@ TEST(StatusTextTest, QueryDialog) {
               u"The result of the query was successful, and the return value is:V1.2");
     EXPECT_EQ(QueryResultText(false, u"V1.2", true), u"Query failure");
     EXPECT_EQ(QueryResultText(false, u"", false), u"Query failure");
-}
-
-TEST(StatusTextTest, ChineseLanguages) {
-    for (uint16_t id : {0x0404, 0x0804, 0x0C04, 0x1004}) EXPECT_TRUE(IsChineseLangId(id)) << id;
-    for (uint16_t id : {0x0409, 0x0004, 0x7C04, 0x1404, 0x0411}) EXPECT_FALSE(IsChineseLangId(id)) << id;
-}
-
-TEST(StatusTextTest, WToIReadsAsTheRunTimeDoes) {
-    EXPECT_EQ(WToI(u"  -12abc"), -12);
-    EXPECT_EQ(WToI(u"+7"), 7);
-    EXPECT_EQ(WToI(u"\t\r\n 3"), 3);
-    EXPECT_EQ(WToI(u"-"), 0);
-    EXPECT_EQ(WToI(u"x1"), 0);
-    EXPECT_EQ(WToI(u"99999999999"), 2147483647);
-    EXPECT_EQ(WToI(u"-99999999999"), -2147483647 - 1);
 }
 
 TEST(OptionHideTest, HiddenDocumentOptions) {

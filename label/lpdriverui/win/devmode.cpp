@@ -6,6 +6,7 @@
 #include "intrface/debug.h"
 #include "intrface/intrface.h"
 #include "win/pages.h"
+#include "winkit/wide.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ public:
         const std::wstring name(key.begin(), key.end());
         WCHAR value[260] = L"";
         GetPrivateProfileStringW(L"Paper", name.c_str(), L"0", value, ARRAYSIZE(value), path.c_str());
-        return std::u16string(reinterpret_cast<const char16_t*>(value));
+        return winkit::U16(value);
     }
     void Trace(int level, std::u16string_view line) override {
         const std::wstring text(line.begin(), line.end());

@@ -11,6 +11,7 @@
 #include "intrface/debug.h"
 #include "res/resource.h"
 #include "win/pages.h"
+#include "winkit/wide.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void SetDecimal(HWND page, int id, int value) {
 std::u16string EditText(HWND page, int id) {
     WCHAR text[kEditChars + 1] = L"";
     GetDlgItemTextW(page, id, text, ARRAYSIZE(text));
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
+    return winkit::U16(text);
 }
 
 void FillList(HWND page, int id, int count, bool chinese, int16_t selected) {
@@ -132,7 +133,7 @@ INT_PTR OnCommand(HWND page, LabelPageContext* context, int id, int code) {
         if (code != EN_CHANGE) return TRUE;
         const std::u16string text = EditText(page, id);
         if (text.empty()) return TRUE;  // a cleared edit keeps the previous value
-        field = Low16(lpui::WToI(text));
+        field = Low16(common::WToI(text));
         Changed(page);
         return TRUE;
     }
@@ -147,7 +148,7 @@ void OnSpin(HWND page, LabelPageContext* context, int spinId, int delta) {
     // The controls keep their default range, whose maximum lies below its minimum: the up
     // arrow proposes -1 and raises the offset, the down arrow proposes +1 and lowers it.
     // (Unsigned steps wrap at the ends of the 32-bit range instead of overflowing.)
-    const uint32_t read = static_cast<uint32_t>(lpui::WToI(EditText(page, editId)));
+    const uint32_t read = static_cast<uint32_t>(common::WToI(EditText(page, editId)));
     const int32_t value = static_cast<int32_t>(delta == 1 ? read - 1u : read + 1u);
     int16_t& field = spinId == IDC_SPIN_HOR ? context->oemDevmode->padHor : context->oemDevmode->padVer;
     // Writing the edit sends EN_CHANGE, which stores the same value; the field is set here

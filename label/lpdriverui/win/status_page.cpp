@@ -3,19 +3,27 @@
 #include <cwchar>
 #include <string>
 
+#include "core/language.h"
 #include "core/status_text.h"
 #include "intrface/debug.h"
 #include "res/resource.h"
 #include "win/pages.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::W;
+
+// The portable core names the query buttons by the dialog template's control ids.
+static_assert(lpui::kBtnRibbon == IDC_BTN_RIBBON && lpui::kBtnQueryId == IDC_BTN_QUERY_ID &&
+                  lpui::kBtnBattery == IDC_BTN_BATTERY && lpui::kBtnWireless == IDC_BTN_WIRELESS &&
+                  lpui::kBtnState == IDC_BTN_STATUS,
+              "status_text.h and res/resource.h disagree on a query button's id");
 
 namespace {
 
 // Asked afresh on every message.
-bool IsChineseUi() { return lpui::IsChineseLangId(GetUserDefaultLangID()); }
-
-PCWSTR W(const std::u16string& s) { return reinterpret_cast<PCWSTR>(s.c_str()); }
-std::u16string U16(PCWSTR s) { return std::u16string(reinterpret_cast<const char16_t*>(s)); }
+bool IsChineseUi() { return common::IsChineseLanguage(GetUserDefaultLangID()); }
 
 // The page offers the monitor 128 bytes for an answer.
 constexpr DWORD kAnswerBytes = 128;
@@ -23,7 +31,7 @@ constexpr DWORD kAnswerBytes = 128;
 void Query(HWND page, int button) {
     const char16_t* value = lpui::StatusValueName(button);
     WCHAR answer[256] = L"";
-    if (!GetPrintStatus2(PrinterPageName(page), reinterpret_cast<PCWSTR>(value), answer, ARRAYSIZE(answer))) return;
+    if (!GetPrintStatus2(PrinterPageName(page), winkit::W(value), answer, ARRAYSIZE(answer))) return;
     const bool chinese = IsChineseUi();
     const std::u16string text = lpui::StatusMessage(button, U16(answer), chinese);
     const std::u16string title = lpui::StatusTitle(button, chinese);
@@ -100,7 +108,7 @@ INT_PTR CALLBACK QueryIdProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         const bool chinese = IsChineseUi();
         for (int i = 0; i < lpui::kQueryItemCount; ++i)
             SendDlgItemMessageW(hwnd, IDC_COMBO_ITEM, CB_ADDSTRING, 0,
-                                reinterpret_cast<LPARAM>(reinterpret_cast<PCWSTR>(lpui::QueryItemText(i, chinese))));
+                                reinterpret_cast<LPARAM>(winkit::W(lpui::QueryItemText(i, chinese))));
         SendDlgItemMessageW(hwnd, IDC_COMBO_ITEM, CB_SETCURSEL, 0, 0);
         return FALSE;
     }

@@ -18,19 +18,19 @@
 #include "app/main_dialog.h"
 #include "app/resource.h"
 #include "bmp_fixture.h"
-#include "testkit/modal_driver.h"
 #include "core/command.h"
 #include "core/text.h"
 #include "qdrset/cli.h"
+#include "testkit/modal_driver.h"
 #include "vprinter_control.h"
 #include "win/app_messages.h"
-#include "win/wide.h"
 #include "winkit/controls.h"
 #include "winkit/handles.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
 
 namespace {
-
-using qdr::U16;
 
 void Pump() {
     MSG msg;
@@ -531,7 +531,7 @@ TEST_F(ProfileTest, SaveThenLoadIntoAFreshWindow) {
     ASSERT_TRUE(dialog->LoadProfile(path));
     EXPECT_EQ(Caption(), L"shop.qdrprofile - Orvanta打印机设置工具");
     for (const auto& [name, value] : lines)
-        EXPECT_TRUE(Tree().IsChecked(Node(qdr::Wide(name)))) << qdr::Utf16ToUtf8(name);
+        EXPECT_TRUE(Tree().IsChecked(Node(winkit::Wide(name)))) << qdr::Utf16ToUtf8(name);
     EXPECT_EQ(SetMessages(*dialog), messages);
     EXPECT_TRUE(Panel(L"设置开机LOGO")->Picture()->Loaded());
     EXPECT_EQ(Panel(L"设置开机LOGO")->BitmapPath(), logo);

@@ -22,7 +22,9 @@
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
 #include "win/system_calls.h"
-#include "win/wide.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
 
 namespace qdr {
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/language.h"
 #include "core/status_text.h"
 #include "res/resource.h"
 #include "tests/host/plugin_host.h"
@@ -36,7 +37,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PluginE
 std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 std::wstring Wide(const char16_t* s) { return Wide(std::u16string(s)); }
 
-bool ChineseUi() { return lpui::IsChineseLangId(GetUserDefaultLangID()); }
+bool ChineseUi() { return common::IsChineseLanguage(GetUserDefaultLangID()); }
 
 // Captured lines that begin with `prefix`: the debugger gets wide lines through the ANSI code
 // page, so a name outside it is checked only as far as its first such character.

@@ -1,5 +1,5 @@
-// wchar_t and char16_t are the same 16-bit units on Windows; these views cross the
-// boundary between the portable core and Win32 without copying.
+// wchar_t and char16_t are the same UTF-16 units on Windows; these cross the boundary
+// between the portable cores' strings and Win32's.
 #pragma once
 
 #include <string>
@@ -7,12 +7,15 @@
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
 
-namespace qdr {
+namespace winkit {
 
+// Views without copying.
 inline const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 inline const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
 inline const char16_t* U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
-inline std::u16string U16(std::wstring_view s) { return std::u16string(U(s.data()), s.size()); }
-inline std::wstring Wide(std::u16string_view s) { return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size()); }
 
-}  // namespace qdr
+// Copies.
+inline std::u16string U16(std::wstring_view s) { return std::u16string(U(s.data()), s.size()); }
+inline std::wstring Wide(std::u16string_view s) { return std::wstring(W(s.data()), s.size()); }
+
+}  // namespace winkit

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/language.h"
+#include "core/wtoi.h"
+
+namespace common {
+namespace {
+
+TEST(WToI, ReadsLikeTheCRuntime) {
+    const struct {
+        std::u16string text;
+        int32_t value;
+        bool inRange;
+    } cases[] = {
+        {u"30000", 30000, true},
+        {u" 1", 1, true},
+        {u"1x", 1, true},
+        {u"x1", 0, true},
+        {u"", 0, true},
+        {u"-", 0, true},
+        {u"\t\r\n 7", 7, true},
+        {u"  -12abc", -12, true},
+        {u"+5", 5, true},
+        {u"- 5", 0, true},
+        {u"007", 7, true},
+        {u"3.5", 3, true},
+        {u"2147483647", 2147483647, true},
+        {u"-2147483648", -2147483647 - 1, true},
+        {u"2147483648", 2147483647, false},
+        {u"-2147483649", -2147483647 - 1, false},
+        {u"99999999999", 2147483647, false},
+        {u"-99999999999", -2147483647 - 1, false},
+    };
+    for (const auto& c : cases) {
+        const std::string narrow(c.text.begin(), c.text.end());
+        bool inRange = !c.inRange;
+        EXPECT_EQ(WToI(c.text, &inRange), c.value) << narrow;
+        EXPECT_EQ(inRange, c.inRange) << narrow;
+        EXPECT_EQ(WToI(std::string_view(narrow)), c.value) << narrow;
+    }
+    // Only ASCII digits count, in 8-bit text as in UTF-16.
+    EXPECT_EQ(WToI(u"1\uFF12"), 1);
+    EXPECT_EQ(WToI(std::string_view("1\xEF\xBC\x92")), 1);
+}
+
+TEST(Language, ChineseForTaiwanThePrcHongKongAndSingapore) {
+    for (uint32_t id : {0x0404u, 0x0804u, 0x0C04u, 0x1004u}) EXPECT_TRUE(IsChineseLanguage(id)) << id;
+    for (uint32_t id : {0x0409u, 0x0411u, 0x1404u, 0x7C04u, 0x0004u, 0u}) EXPECT_FALSE(IsChineseLanguage(id)) << id;
+}
+
+}  // namespace
+}  // namespace common

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "winkit/device_interface.h"
 #include "winkit/handles.h"
 
 namespace testkit {
@@ -37,14 +38,9 @@ std::wstring InterfaceKey(const std::wstring& path, const GUID& interfaceClass, 
 }
 
 std::wstring InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface) {
-    DWORD needed = 0;
-    SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
-    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return L"";
-    std::vector<BYTE> block(needed);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr)) return L"";
-    return detail->DevicePath;
+    std::wstring path;
+    winkit::ReadInterfacePath(set, iface, SetupDiGetDeviceInterfaceDetailW, path);
+    return path;
 }
 
 // Finds the path of an interface of `interfaceClass` made for the device `instanceId`.
@@ -55,19 +51,14 @@ std::wstring FindInterfacePath(const std::wstring& instanceId, const GUID& inter
     iface.cbSize = sizeof iface;
     for (DWORD i = 0; SetupDiEnumDeviceInterfaces(set.get(), nullptr, &interfaceClass, i, &iface); ++i) {
         SP_DEVINFO_DATA dev{};
-        dev.cbSize = sizeof dev;
-        DWORD needed = 0;
-        SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, nullptr, 0, &needed, nullptr);
-        std::vector<BYTE> block(needed > 0 ? needed : sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W));
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.data());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!SetupDiGetDeviceInterfaceDetailW(set.get(), &iface, detail, static_cast<DWORD>(block.size()), nullptr,
-                                              &dev))
+        std::wstring path;
+        if (winkit::ReadInterfacePath(set.get(), iface, SetupDiGetDeviceInterfaceDetailW, path, &dev) !=
+            winkit::InterfacePath::kRead)
             continue;
         wchar_t id[MAX_DEVICE_ID_LEN + 1] = {};
         if (SetupDiGetDeviceInstanceIdW(set.get(), &dev, id, MAX_DEVICE_ID_LEN, nullptr) &&
             _wcsicmp(id, instanceId.c_str()) == 0)
-            return detail->DevicePath;
+            return path;
     }
     return L"";
 }

@@ -16,9 +16,9 @@
 #include "win/dialogs.h"
 #include "win/install_driver.h"
 #include "win/installer_ui.h"
-#include "win/system_error.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -29,16 +29,7 @@ namespace hbt {
 CHBTInstallerApp theApp;
 
 std::wstring ProgramFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return L"";
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);  // cut to the buffer: ask again with more room
-    }
+    const std::wstring path = winkit::ModulePath();
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? L"" : path.substr(0, slash);
 }
@@ -118,7 +109,7 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
     packageRoot = ProgramFolder();
     if (!OpenLog(commandLine)) {
         const DWORD error = GetLastError();
-        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(SystemErrorText(error)));
+        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(winkit::SystemErrorText(error)));
         return kExitFailed;
     }
     if (!line_.error.empty()) {

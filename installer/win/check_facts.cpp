@@ -5,9 +5,9 @@
 #include "core/rules.h"
 #include "win/install_driver.h"
 #include "win/install_steps.h"
-#include "win/system_error.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -18,7 +18,7 @@ namespace {
 
 std::u16string Problem(const char16_t* call, DWORD error) {
     return std::u16string(call) + u" failed, error " + U16(std::to_wstring(error)) + u": " +
-           U16(SystemErrorText(error));
+           U16(winkit::SystemErrorText(error));
 }
 
 struct ServiceHandleTraits {

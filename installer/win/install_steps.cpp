@@ -10,8 +10,9 @@
 #include "core/rules.h"
 #include "win/log.h"
 #include "win/system_calls.h"
-#include "win/system_error.h"
+#include "winkit/driver_directory.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -219,7 +220,7 @@ bool DeleteDriverPrinters(const std::wstring& driverName, int platform, Installe
         if (!OpenPrinterForChange(each.name, printer)) return false;
         if (!Logged(u"DeletePrinter", U16(each.name), Sys().DeletePrinter(printer.get()) != FALSE)) {
             const DWORD error = GetLastError();
-            ui.ShowSystemError(U16(SystemErrorText(error)));
+            ui.ShowSystemError(U16(winkit::SystemErrorText(error)));
             printer.reset();
             SetLastError(error);
             return false;
@@ -230,7 +231,7 @@ bool DeleteDriverPrinters(const std::wstring& driverName, int platform, Installe
                 Sys().DeletePrinterDriverW(nullptr, environment.data(), const_cast<wchar_t*>(driverName.c_str())) !=
                     FALSE)) {
         const DWORD error = GetLastError();
-        ui.ShowSystemError(U16(SystemErrorText(error)));
+        ui.ShowSystemError(U16(winkit::SystemErrorText(error)));
         SetLastError(error);
         return false;
     }
@@ -238,22 +239,13 @@ bool DeleteDriverPrinters(const std::wstring& driverName, int platform, Installe
 }
 
 std::optional<std::wstring> PrinterDriverDirectory(int platform) {
-    std::wstring environment = Environment(platform);
-    const std::u16string arguments = u"environment=" + U16(environment) + u"; level 1";
-    DWORD needed = 0;
-    Sys().GetPrinterDriverDirectoryW(nullptr, environment.data(), 1, nullptr, 0, &needed);
-    if (needed < sizeof(wchar_t)) {
-        Logged(u"GetPrinterDriverDirectoryW", arguments, false);
+    const std::wstring environment = Environment(platform);
+    const std::optional<std::wstring> directory =
+        winkit::PrinterDriverDirectory(environment.c_str(), Sys().GetPrinterDriverDirectoryW);
+    if (!Logged(u"GetPrinterDriverDirectoryW", u"environment=" + U16(environment) + u"; level 1",
+                directory.has_value()))
         return std::nullopt;
-    }
-    std::wstring directory(needed / sizeof(wchar_t), L'\0');
-    if (!Logged(
-            u"GetPrinterDriverDirectoryW", arguments,
-            Sys().GetPrinterDriverDirectoryW(nullptr, environment.data(), 1, reinterpret_cast<BYTE*>(directory.data()),
-                                             static_cast<DWORD>(directory.size() * sizeof(wchar_t)), &needed) != FALSE))
-        return std::nullopt;
-    directory.resize(wcsnlen(directory.c_str(), directory.size()));
-    LogNote(u"driver directory", U16(directory));
+    LogNote(u"driver directory", U16(*directory));
     return directory;
 }
 

@@ -4,6 +4,7 @@
 
 #include "win/dialogs.h"
 #include "win/log.h"
+#include "winkit/console.h"
 #include "winkit/wide.h"
 
 using winkit::Wide;
@@ -27,9 +28,7 @@ void WindowUi::ShowSystemError(const std::u16string& text) {
 StandardOutput::StandardOutput() {
     HANDLE inherited = GetStdHandle(STD_OUTPUT_HANDLE);
     if (inherited && inherited != INVALID_HANDLE_VALUE && GetFileType(inherited) != FILE_TYPE_UNKNOWN) {
-        DWORD mode = 0;
         handle_ = inherited;
-        console_ = GetConsoleMode(inherited, &mode) != FALSE;
         return;
     }
     // Started from a console without redirection: a GUI program has no standard handles, so
@@ -37,33 +36,12 @@ StandardOutput::StandardOutput() {
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            handle_ = console;
-            console_ = true;
-        }
+        if (console != INVALID_HANDLE_VALUE) handle_ = console;
     }
 }
 
 void StandardOutput::WriteLine(std::u16string_view text) const {
-    if (!handle_) return;
-    const std::wstring line = Wide(text) + L"\r\n";
-    if (console_) {
-        DWORD written = 0;
-        WriteConsoleW(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        return;
-    }
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return;
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), utf8.data(), bytes, nullptr, nullptr);
-    for (size_t done = 0; done < utf8.size();) {
-        DWORD written = 0;
-        if (!WriteFile(handle_, utf8.data() + done, static_cast<DWORD>(utf8.size() - done), &written, nullptr) ||
-            written == 0)
-            return;
-        done += written;
-    }
+    if (handle_) winkit::WriteText(handle_, Wide(text) + L"\r\n");
 }
 
 PromptAnswer QuietUi::AskDuplicate(int count) {

@@ -33,7 +33,6 @@ public:
 
 private:
     HANDLE handle_ = nullptr;
-    bool console_ = false;
 };
 
 // Nothing answers the prompt in the quiet mode (/add and /remove answer it beforehand): its

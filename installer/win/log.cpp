@@ -2,7 +2,7 @@
 
 #include "core/log_line.h"
 #include "win/resource.h"
-#include "win/system_error.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -54,7 +54,7 @@ void SetLog(LogFile* log) { gLog = log; }
 void LogStep(std::u16string_view step, std::u16string_view arguments, bool ok, DWORD error) {
     if (!gLog) return;
     const DWORD saved = GetLastError();
-    const std::u16string text = ok ? u"" : U16(SystemErrorText(error));
+    const std::u16string text = ok ? u"" : U16(winkit::SystemErrorText(error));
     gLog->WriteLine(LogLine(Now(), step, arguments, LogResult(ok, error, text)));
     SetLastError(saved);
 }

@@ -10,6 +10,7 @@
 #include "core/rules.h"
 #include "win/log.h"
 #include "win/system_calls.h"
+#include "winkit/device_interface.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
 
@@ -30,18 +31,11 @@ enum class Detail { kRead, kStop };
 
 // The interface's device path; kStop when the detail cannot be had.
 Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, DWORD index, std::wstring& path) {
-    DWORD needed = 0;
-    Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
-    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return Detail::kStop;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
-    if (!block) return Detail::kStop;
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    const winkit::InterfacePath read =
+        winkit::ReadInterfacePath(set, iface, Sys().SetupDiGetDeviceInterfaceDetailW, path);
     if (!Logged(u"SetupDiGetDeviceInterfaceDetailW", u"interface " + U16(std::to_wstring(index)),
-                Sys().SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, nullptr) != FALSE))
+                read == winkit::InterfacePath::kRead))
         return Detail::kStop;
-    const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
-    path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
     return Detail::kRead;
 }
 

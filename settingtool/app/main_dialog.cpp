@@ -11,6 +11,7 @@
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
 #include "winkit/controls.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 namespace {
@@ -149,15 +150,14 @@ void CWPNSettingToolDlg::OnInitDialog() {
 }
 
 void CWPNSettingToolDlg::FillVersion() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring path = winkit::ModulePath();
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0) return;
     std::vector<BYTE> block(size);
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!GetFileVersionInfoW(path, 0, size, block.data()) ||
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data()) ||
         !VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || !info)
         return;
     const int a = HIWORD(info->dwProductVersionMS), b = LOWORD(info->dwProductVersionMS);

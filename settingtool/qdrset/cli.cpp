@@ -98,6 +98,24 @@ bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::
     return true;
 }
 
+bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std::vector<JobEntry>& job,
+             std::u16string& error) {
+    for (const JobSource& source : sources) {
+        if (!source.isProfile) {
+            job.push_back(JobEntry{SplitArgument(source.text), u"", u""});
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        if (!read(source.text, bytes)) {
+            error = u"cannot read job file " + source.text;
+            return false;
+        }
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!ProfileJobEntries(source.text, text, job, error)) return false;
+    }
+    return true;
+}
+
 std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit) {
     std::vector<JobEntry> out = job;
     for (JobEntry& entry : out) entry.arg.value = ExpandPlaceholders(entry.arg.value, unit);

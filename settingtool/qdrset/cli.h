@@ -12,6 +12,7 @@
 #include "core/catalog.h"
 #include "core/hex_text.h"
 #include "core/profile.h"
+#include "qdrset/command_line.h"
 
 namespace qdr::cli {
 
@@ -61,6 +62,11 @@ bool CollectJob(const SettingCatalog& catalog, const std::vector<JobEntry>& job,
 // bitmap paths). False with `error` ("PATH: line N: reason") when the profile is refused.
 bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::vector<JobEntry>& out,
                        std::u16string& error);
+
+// The job's entries: each argument as it stands, each profile as its lines, in the order
+// given. False with `error` for the first profile that cannot be read or is refused.
+bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std::vector<JobEntry>& job,
+             std::u16string& error);
 
 // The job with every placeholder filled in for `unit`.
 std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit);

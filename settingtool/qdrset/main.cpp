@@ -45,29 +45,11 @@ int Fail(std::u16string_view message, int code = cli::kExitUsage) {
     return code;
 }
 
-// The job's entries: arguments as they stand, each profile as its lines, in order.
-bool ReadJob(const std::vector<cli::JobSource>& sources, std::vector<cli::JobEntry>& job, std::u16string& error) {
-    for (const cli::JobSource& source : sources) {
-        if (!source.isProfile) {
-            job.push_back(cli::JobEntry{cli::SplitArgument(source.text), u"", u""});
-            continue;
-        }
-        std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(source.text, bytes)) {
-            error = u"cannot read job file " + source.text;
-            return false;
-        }
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!cli::ProfileJobEntries(source.text, text, job, error)) return false;
-    }
-    return true;
-}
-
 // Reads the job and collects every entry as Set would; false after the message.
 bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collected>& collected) {
     std::u16string error;
     std::vector<cli::JobEntry> job;
-    if (!ReadJob(command.job, job, error) || !cli::RefusePlaceholders(job, error)) {
+    if (!cli::ReadJob(command.job, ReadWholeFile, job, error) || !cli::RefusePlaceholders(job, error)) {
         Fail(error);
         return false;
     }
@@ -83,7 +65,7 @@ bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collect
 int Batch(const cli::CommandLine& command) {
     std::u16string error;
     std::vector<cli::JobEntry> job;
-    if (!ReadJob(command.job, job, error)) return Fail(error);
+    if (!cli::ReadJob(command.job, ReadWholeFile, job, error)) return Fail(error);
     return RunConsoleBatch(command, job, CatalogMessageToStderr);
 }
 

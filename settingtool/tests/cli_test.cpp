@@ -134,6 +134,39 @@ TEST_F(CliTest, ProfileLines) {
     for (const auto& r : refusals) EXPECT_EQ(Utf16ToUtf8(collect(r.text)), Utf16ToUtf8(r.error));
 }
 
+// Arguments and profiles in the order given; the first profile that cannot be read or is
+// refused stops the job.
+TEST_F(CliTest, JobFromArgumentsAndProfiles) {
+    auto bytes = [](std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    files[u"C:\\jobs\\a.qdrprofile"] = bytes("a=1\nb\n");
+    files[u"C:\\jobs\\new.qdrprofile"] = bytes("# qdrset profile 9\n");
+    auto read = [&](std::vector<JobSource> sources) -> std::string {
+        std::vector<JobEntry> job;
+        std::u16string error;
+        if (!ReadJob(sources, reader, job, error)) return "error: " + Utf16ToUtf8(error);
+        std::string out;
+        for (const JobEntry& e : job)
+            out += Utf16ToUtf8(e.arg.item) + (e.arg.hasValue ? "=" + Utf16ToUtf8(e.arg.value) : "") + " (" +
+                   Utf16ToUtf8(e.origin) + ";" + Utf16ToUtf8(e.folder) + ") ";
+        return out;
+    };
+    const struct {
+        std::vector<JobSource> sources;
+        std::string expected;
+    } cases[] = {
+        {{}, ""},
+        {{{false, u"x=1=2"}, {false, u"y"}}, "x=1=2 (;) y (;) "},
+        {{{false, u"x"}, {true, u"C:\\jobs\\a.qdrprofile"}, {false, u"z="}},
+         "x (;) a=1 (C:\\jobs\\a.qdrprofile line 1;C:\\jobs\\) b (C:\\jobs\\a.qdrprofile line 2;C:\\jobs\\) z= (;) "},
+        {{{false, u"x"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
+         "error: cannot read job file C:\\jobs\\gone.qdrprofile"},
+        {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
+         "error: C:\\jobs\\new.qdrprofile: line 1: the profile is written in format version 9; this program reads "
+         "version 1 only"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read(c.sources), c.expected);
+}
+
 TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
     std::vector<JobEntry> job;
     std::u16string error;

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 
 namespace qdr {
 namespace {
@@ -22,29 +23,10 @@ void CreateParentFolders(const std::wstring& path) {
     }
 }
 
-std::wstring SystemErrorText(DWORD error) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring out = text ? text : L"";
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == L'\n' || out.back() == L'\r')) out.pop_back();
-    return out;
-}
-
 }  // namespace
 
 std::wstring ProgramTitle() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return L"";
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = winkit::ModulePath();
     const size_t slash = path.find_last_of(L"\\/");
     std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind(L'.');
@@ -95,7 +77,7 @@ SettingCatalog CatalogLoad(CatalogMessageSink sink) {
         const bool written = std::fwrite(bytes, 1, size, out.get()) == size;
         const DWORD error = GetLastError();
         const bool closed = std::fclose(out.release()) == 0;
-        if (!written || !closed) sink(L"写入配置文件出错：" + path + L"\r\n" + SystemErrorText(error));
+        if (!written || !closed) sink(L"写入配置文件出错：" + path + L"\r\n" + winkit::SystemErrorText(error));
     }
     CatalogParse(path, catalog, sink);
     return catalog;

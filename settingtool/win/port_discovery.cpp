@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "win/system_calls.h"
+#include "winkit/device_interface.h"
 #include "winkit/handles.h"
 
 namespace qdr {
@@ -23,24 +24,9 @@ struct InterfaceDetail {
     SP_DEVINFO_DATA device{};
 };
 
-enum class DetailResult { kOk, kNoMemory, kFailed };
-
-DetailResult ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
-    DWORD needed = 0;
-    gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &needed, nullptr);
-    if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return DetailResult::kFailed;
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[needed]());
-    if (!block) return DetailResult::kNoMemory;
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(block.get());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    out.device = SP_DEVINFO_DATA{};
-    out.device.cbSize = sizeof(SP_DEVINFO_DATA);
-    if (!gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, needed, nullptr, &out.device))
-        return DetailResult::kFailed;
-    // The path ends at its terminator within the block.
-    const size_t room = (needed - offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)) / sizeof(wchar_t);
-    out.path.assign(detail->DevicePath, wcsnlen(detail->DevicePath, room));
-    return DetailResult::kOk;
+winkit::InterfacePath ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
+    return winkit::ReadInterfacePath(set, iface, gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW, out.path,
+                                     &out.device);
 }
 
 std::wstring Hex(unsigned long value) {
@@ -112,7 +98,7 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
             break;
         }
         InterfaceDetail detail;
-        if (ReadDetail(set.get(), iface, detail) != DetailResult::kOk) continue;
+        if (ReadDetail(set.get(), iface, detail) != winkit::InterfacePath::kRead) continue;
         if (portName.empty()) {
             candidate = detail.path;
             continue;
@@ -164,9 +150,9 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
     for (DWORD index = 0;
          gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kParallelGuid, index, &iface); ++index) {
         InterfaceDetail detail;
-        const DetailResult read = ReadDetail(set.get(), iface, detail);
-        if (read == DetailResult::kNoMemory) continue;
-        if (read == DetailResult::kFailed) {
+        const winkit::InterfacePath read = ReadDetail(set.get(), iface, detail);
+        if (read == winkit::InterfacePath::kNoMemory) continue;
+        if (read == winkit::InterfacePath::kFailed) {
             ReportPortError(L"SetupDiGetDeviceInterfaceDetail", true);
             return L"";
         }

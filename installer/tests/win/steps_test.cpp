@@ -10,8 +10,8 @@
 #include "core/rules.h"
 #include "package_fixture.h"
 #include "win/install_steps.h"
-#include "win/system_error.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -202,7 +202,7 @@ TEST_F(StepsTest, RefusedDriverRemovalShowsTheSystemsTextAndKeepsTheError) {
     const DWORD error = GetLastError();
     EXPECT_NE(error, test::RecordingUi::kErrorAfterBox);
     ASSERT_EQ(ui.systemErrors.size(), 1u);
-    EXPECT_EQ(ui.systemErrors[0], std::u16string(reinterpret_cast<const char16_t*>(SystemErrorText(error).c_str())));
+    EXPECT_EQ(ui.systemErrors[0], winkit::U16(winkit::SystemErrorText(error)));
 }
 
 TEST_F(StepsTest, DriverNameComesFromConfigIniOrIsZero) {

@@ -2,9 +2,13 @@
 // pfnComPropSheet and returns what that call returns (a failure is zero or negative).
 #pragma once
 
+#include <windows.h>
+#include <winspool.h>
+
 #include <string>
 
 #include "intrface/oem_interface.h"
+#include "winkit/driver_directory.h"
 
 // Each page keeps the name of its own sheet's printer: one process may show the sheets of
 // several printers at once, so a name remembered process-wide can belong to another sheet.
@@ -42,4 +46,6 @@ INT_PTR CALLBACK DlgAboutProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 BOOL GetPrintStatus2(PCWSTR printerName, PCWSTR valueName, PWSTR answer, size_t answerChars);
 
 // The printer driver directory of this machine and environment; empty when unknown.
-std::wstring PrinterDriverDirectory();
+inline std::wstring PrinterDriverDirectory() {
+    return winkit::PrinterDriverDirectory(nullptr, ::GetPrinterDriverDirectoryW).value_or(std::wstring());
+}

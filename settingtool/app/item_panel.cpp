@@ -53,8 +53,9 @@ bool CDlgSetting::HandleMessage(const winkit::Message& m, LRESULT& result) {
 
 HWND CDlgSetting::MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r,
                               int id, HFONT font) {
-    HWND control = CreateWindowExW(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND control =
+        CreateWindowExW(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
@@ -88,9 +89,10 @@ void CDlgSetting::OnInitDialog() {
                 MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, p.rect, 0, font);
                 break;
             case PanelPlacement::kList: {
-                HWND list = MakeControl(L"COMBOBOX", L"",
-                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                                        p.rect, 0, font);
+                HWND list =
+                    MakeControl(L"COMBOBOX", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                p.rect, 0, font);
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
@@ -104,7 +106,8 @@ void CDlgSetting::OnInitDialog() {
                 MakeControl(L"BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, p.rect, qdr::kBrowseButtonId, font);
                 break;
             case PanelPlacement::kPicture: {
-                HWND s = MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, p.rect, 0, nullptr);
+                HWND s =
+                    MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, p.rect, 0, nullptr);
                 picture_ = std::make_unique<CPictureCtrl>();
                 picture_->Attach(s);
                 break;

@@ -162,7 +162,8 @@ void CWPNSettingToolDlg::FillVersion() {
         return;
     const int a = HIWORD(info->dwProductVersionMS), b = LOWORD(info->dwProductVersionMS);
     const int c = HIWORD(info->dwProductVersionLS), d = LOWORD(info->dwProductVersionLS);
-    versionTexts_[3] = std::to_wstring(a) + L"." + std::to_wstring(b) + L"." + std::to_wstring(c) + L"." + std::to_wstring(d);
+    versionTexts_[3] =
+        std::to_wstring(a) + L"." + std::to_wstring(b) + L"." + std::to_wstring(c) + L"." + std::to_wstring(d);
     versionTexts_[4] = L"Ver " + std::to_wstring(a) + L"." + std::to_wstring(b);
     versionTexts_[5] = winkit::Wide(qdr::VersionLabel(a, b, c, d));
     SetDlgItemTextW(hwnd(), IDC_VERSION, versionTexts_[5].c_str());

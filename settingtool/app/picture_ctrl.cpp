@@ -52,7 +52,8 @@ bool CPictureCtrl::LoadFromFile(const std::wstring& path) {
     {
         Gdiplus::Bitmap picture(path.c_str());
         HBITMAP handle = nullptr;
-        if (picture.GetLastStatus() == Gdiplus::Ok && picture.GetHBITMAP(Gdiplus::Color(255, 255, 255), &handle) == Gdiplus::Ok) {
+        if (picture.GetLastStatus() == Gdiplus::Ok &&
+            picture.GetHBITMAP(Gdiplus::Color(255, 255, 255), &handle) == Gdiplus::Ok) {
             bitmap_.reset(handle);
             size_ = SIZE{static_cast<LONG>(picture.GetWidth()), static_cast<LONG>(picture.GetHeight())};
         }
@@ -70,8 +71,8 @@ void CPictureCtrl::DrawItem(const DRAWITEMSTRUCT& item) {
     if (!memory) return;
     HGDIOBJ old = SelectObject(memory.get(), bitmap_.get());
     SetStretchBltMode(item.hDC, COLORONCOLOR);
-    StretchBlt(item.hDC, client.left, client.top, client.right - client.left, client.bottom - client.top, memory.get(), 0,
-               0, size_.cx, size_.cy, SRCCOPY);
+    StretchBlt(item.hDC, client.left, client.top, client.right - client.left, client.bottom - client.top, memory.get(),
+               0, 0, size_.cx, size_.cy, SRCCOPY);
     SelectObject(memory.get(), old);
 }
 

@@ -10,9 +10,7 @@ std::unique_ptr<AnsiCodec>& Current() {
 
 }  // namespace
 
-void SetAnsiCodec(std::unique_ptr<AnsiCodec> codec) {
-    Current() = codec ? std::move(codec) : MakeSystemAnsiCodec();
-}
+void SetAnsiCodec(std::unique_ptr<AnsiCodec> codec) { Current() = codec ? std::move(codec) : MakeSystemAnsiCodec(); }
 
 std::string ToAnsiBytes(std::u16string_view text) { return Current()->ToAnsi(text); }
 

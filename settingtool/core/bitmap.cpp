@@ -35,13 +35,20 @@ const BitmapLimits* BitmapLimitsForItemType(int32_t type) {
 
 std::u16string_view BitmapResultText(int result) {
     switch (result) {
-        case kBitmapWrongSignature: return u"不支持该位图类型！";
-        case kBitmapTooLarge: return u"位图大小超过限制！";
-        case kBitmapDamaged: return u"位图受损！";
-        case kBitmapNotMonochrome: return u"该功能仅支持单色位图！";
-        case kBitmapTooWide: return u"位图宽度超过限制！";
-        case kBitmapTooHigh: return u"位图高度超过限制！";
-        default: return u"";
+        case kBitmapWrongSignature:
+            return u"不支持该位图类型！";
+        case kBitmapTooLarge:
+            return u"位图大小超过限制！";
+        case kBitmapDamaged:
+            return u"位图受损！";
+        case kBitmapNotMonochrome:
+            return u"该功能仅支持单色位图！";
+        case kBitmapTooWide:
+            return u"位图宽度超过限制！";
+        case kBitmapTooHigh:
+            return u"位图高度超过限制！";
+        default:
+            return u"";
     }
 }
 
@@ -81,7 +88,8 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     // Bytes wholly inside the picture are inverted; the byte holding the last pixels only
     // in its used high bits; the rest of the row (padding) is copied unchanged.
     const int64_t usedBits = width > 0 ? width : 0;
-    const size_t fullBytes = static_cast<size_t>(usedBits / 8) < rowBytes ? static_cast<size_t>(usedBits / 8) : rowBytes;
+    const size_t fullBytes =
+        static_cast<size_t>(usedBits / 8) < rowBytes ? static_cast<size_t>(usedBits / 8) : rowBytes;
     const int tailBits = static_cast<int>(usedBits % 8);
     const uint8_t* pixels = file + pixelOffset;
     for (size_t r = 0; r < rows && rowBytes > 0; ++r) {

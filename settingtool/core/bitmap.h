@@ -22,7 +22,7 @@ struct MonoBitmap {
 };
 
 struct BitmapLimits {
-    int32_t maxStride;     // bytes per row
+    int32_t maxStride;  // bytes per row
     int32_t maxRows;
     int32_t maxFileBytes;
 };

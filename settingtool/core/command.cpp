@@ -33,7 +33,9 @@ const std::u16string* LastMatchingCmd(const SettingItem& item, std::u16string_vi
     return cmd;
 }
 
-std::u16string FirstChoice(const PanelEntry& entry) { return entry.choices.empty() ? std::u16string() : entry.choices[0]; }
+std::u16string FirstChoice(const PanelEntry& entry) {
+    return entry.choices.empty() ? std::u16string() : entry.choices[0];
+}
 
 // pL pH T, where pL pH count the bytes of T (its characters div 2), low byte first.
 std::u16string WithLengthPrefix(const std::u16string& t) {

@@ -33,7 +33,8 @@ inline bool SixteenDigits(const char16_t* s, uint8_t* dst) {
     // Characters above 255 saturate to 0 or 255, neither of which is a digit.
     const __m128i c = _mm_packus_epi16(a, b);
     const __m128i digitValue = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i isDigit =
+        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
     const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
     const __m128i letterValue = _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10));
     const __m128i isLetter =

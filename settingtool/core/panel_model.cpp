@@ -82,7 +82,8 @@ PanelLayout LayOutPanel(const SettingItem& item) {
         const SettingControl& c = item.controls[i];
         PanelRect r{10, top, 210, rowBottom};
         if (!c.staticname.empty()) {
-            layout.placements.push_back({PanelPlacement::kLabel, {10, top + 5, 110, rowBottom}, c.staticname + u":", i});
+            layout.placements.push_back(
+                {PanelPlacement::kLabel, {10, top + 5, 110, rowBottom}, c.staticname + u":", i});
             r.left = 110;
             r.right = 310;
         }

@@ -23,8 +23,9 @@ struct ChoiceList {
     int selected = -1;  // -1: nothing selected (the list's text is empty)
 
     std::u16string_view SelectedText() const {
-        return selected >= 0 && selected < static_cast<int>(options.size()) ? std::u16string_view(options[selected].name)
-                                                                            : std::u16string_view();
+        return selected >= 0 && selected < static_cast<int>(options.size())
+                   ? std::u16string_view(options[selected].name)
+                   : std::u16string_view();
     }
 };
 

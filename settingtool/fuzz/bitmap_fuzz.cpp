@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so that AddressSanitizer sees any read past the end.
     const std::vector<uint8_t> file(data, data + size);
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    for (const qdr::BitmapLimits& limits : {qdr::kDownloadBitmapLimits, qdr::kLogoLimits, qdr::BitmapLimits{kMax, kMax, kMax}}) {
+    for (const qdr::BitmapLimits& limits :
+         {qdr::kDownloadBitmapLimits, qdr::kLogoLimits, qdr::BitmapLimits{kMax, kMax, kMax}}) {
         qdr::MonoBitmap b;
         const int r = qdr::ConvertBitmapFile(file.data(), file.size(), limits, b);
         if (r < -6 || r > 0) std::abort();

@@ -16,7 +16,8 @@ qdr::Bytes Reference(const std::u16string& text) {
         if (std::u16string_view(u"0123456789ABCDEF").find(c) != std::u16string_view::npos) {
             pending.push_back(c);
             if (pending.size() == 2) {
-                out.push_back(static_cast<uint8_t>(std::stoi(std::string(pending.begin(), pending.end()), nullptr, 16)));
+                out.push_back(
+                    static_cast<uint8_t>(std::stoi(std::string(pending.begin(), pending.end()), nullptr, 16)));
                 pending.clear();
             }
         } else if (c == u'/') {

@@ -12,7 +12,8 @@ namespace {
 class IconvHandle {
 public:
     IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv_open ") + from + " -> " + to);
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv_open ") + from + " -> " + to);
     }
     ~IconvHandle() { iconv_close(cd_); }
     IconvHandle(const IconvHandle&) = delete;
@@ -26,7 +27,8 @@ private:
 // Converts one unit at a time on failure, substituting `replacement`, so that an
 // unmappable character costs one replacement and never the rest of the text.
 template <typename Out>
-void Convert(iconv_t cd, const char* in, size_t in_len, size_t unit, Out& out, const char* replacement, size_t replacement_len) {
+void Convert(iconv_t cd, const char* in, size_t in_len, size_t unit, Out& out, const char* replacement,
+             size_t replacement_len) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char buffer[256];
     auto* src = const_cast<char*>(in);

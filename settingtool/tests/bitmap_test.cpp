@@ -69,9 +69,9 @@ TEST(Bitmap, Limits) {
         {{1024, 48}, &kLogoLimits, kBitmapOk},
         {{1025, 48}, &kLogoLimits, kBitmapTooWide},
         {{1024, 49}, &kLogoLimits, kBitmapTooHigh},
-        {{384, 1000}, &kDownloadBitmapLimits, kBitmapOk},  // 48062 bytes
+        {{384, 1000}, &kDownloadBitmapLimits, kBitmapOk},        // 48062 bytes
         {{384, 1024}, &kDownloadBitmapLimits, kBitmapTooLarge},  // 49214 bytes
-        {{8, -1}, &kDownloadBitmapLimits, kBitmapTooHigh},  // top-down
+        {{8, -1}, &kDownloadBitmapLimits, kBitmapTooHigh},       // top-down
         {{8, 1, 8}, &kDownloadBitmapLimits, kBitmapNotMonochrome},
         {{8, 1, 24}, &kDownloadBitmapLimits, kBitmapNotMonochrome},
         {{-100, 1}, &kDownloadBitmapLimits, kBitmapTooWide},
@@ -130,8 +130,9 @@ TEST(Bitmap, NeverReadsBeyondTheFile) {
         PutU32(file, 10, c.offset);
         PutU32(file, 18, static_cast<uint32_t>(c.width));
         PutU32(file, 22, static_cast<uint32_t>(c.height));
-        EXPECT_NE(Convert(file, BitmapLimits{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                                             std::numeric_limits<int32_t>::max()},
+        EXPECT_NE(Convert(file,
+                          BitmapLimits{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+                                       std::numeric_limits<int32_t>::max()},
                           b),
                   kBitmapOk)
             << c.offset << " " << c.width << " " << c.height;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "catalog_fixture.h"
 #include "core/catalog.h"
 #include "core/text.h"
@@ -25,12 +24,11 @@ std::vector<std::u16string> Names(const SettingCatalog& c) {
 TEST(BuiltInCatalog, ItemsInKeyOrder) {
     const SettingCatalog c = Parse(ReadBuiltIn());
     const std::vector<std::u16string> expected = {
-        u"下载位图", u"打印位图", u"清除开机LOGO",
-        u"设置NFC校验密码", u"设置串口参数", u"设置关机时间", u"设置制造商名称", u"设置字体点阵",
-        u"设置密码使能", u"设置开机LOGO", u"设置打印方向", u"设置打印机型号", u"设置打印浓度",
-        u"设置打印速度", u"设置指令集", u"设置碳带长度", u"设置纸传感器", u"设置蓝牙主从角色",
-        u"设置蓝牙名称", u"设置蓝牙密码", u"设置蓝牙类型", u"设置语言", u"设置黑标位置",
-        u"设置黑标模式", u"设置默认代码页", u"进入设置模式", u"退出设置模式"};
+        u"下载位图",       u"打印位图",     u"清除开机LOGO", u"设置NFC校验密码", u"设置串口参数", u"设置关机时间",
+        u"设置制造商名称", u"设置字体点阵", u"设置密码使能", u"设置开机LOGO",    u"设置打印方向", u"设置打印机型号",
+        u"设置打印浓度",   u"设置打印速度", u"设置指令集",   u"设置碳带长度",    u"设置纸传感器", u"设置蓝牙主从角色",
+        u"设置蓝牙名称",   u"设置蓝牙密码", u"设置蓝牙类型", u"设置语言",        u"设置黑标位置", u"设置黑标模式",
+        u"设置默认代码页", u"进入设置模式", u"退出设置模式"};
     EXPECT_EQ(Names(c), expected);
 
     // Walking in key order meets the contexts in this order.

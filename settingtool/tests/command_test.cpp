@@ -21,7 +21,6 @@ PanelEntry Choose(std::vector<std::u16string> choices, const MonoBitmap* bitmap 
     return Entry(u"", std::move(choices), bitmap);
 }
 
-
 MonoBitmap Picture(int32_t width, int32_t height) {
     MonoBitmap b;
     const auto file = test::MakeBmp({width, height, 1, 0x00});
@@ -55,12 +54,10 @@ TEST(CommandBuilder, WorkedExamples) {
         {u"设置串口参数", Choose({u"9600", u"XON/XOFF", u"7位", u"无", u"偶校验", u"忽略"}), Hex(u"1B 23 23")},
         {u"设置串口参数", Choose({u"1200", u"XON/XOFF", u"7位", u"有", u"偶校验", u"忽略"}), Hex(u"1B 23 00")},
         {u"设置串口参数", Choose({u"115200", u"RTS/CTS", u"8位", u"有", u"奇校验", u"打印“？”"}), Hex(u"1B 23 DF")},
-        {u"下载位图", Choose({u"第二张"}, &download),
-         Concat(Hex(u"1B FE 01 30 00 64 00"), Bytes(4800, 0xFF))},
+        {u"下载位图", Choose({u"第二张"}, &download), Concat(Hex(u"1B FE 01 30 00 64 00"), Bytes(4800, 0xFF))},
         {u"下载位图", Choose({u"第九张"}, &download),  // the tab after the slot code is skipped
          Concat(Hex(u"1B FE 08 30 00 64 00"), Bytes(4800, 0xFF))},
-        {u"设置开机LOGO", Choose({}, &logo),
-         Concat(Hex(u"1D 28 4C 64 04 30 30 1C 28"), logo.raster)},
+        {u"设置开机LOGO", Choose({}, &logo), Concat(Hex(u"1D 28 4C 64 04 30 30 1C 28"), logo.raster)},
         {u"清除开机LOGO", Entry(u""), Hex(u"1D 28 4C 02 00 31 30")},
         {u"设置NFC校验密码", Entry(u"a1b2c3"), Hex(u"1D 28 4C 08 00 32 30 61 31 62 32 63 33")},
         {u"设置碳带长度", Entry(u"30000"), Hex(u"1D 28 4C 06 00 33 30 00 00 75 30")},
@@ -82,7 +79,7 @@ TEST(CommandBuilder, LogoLengthPrefixAtTheLimit) {
     ASSERT_EQ(msg.size(), 3u + 2 + 6148 - 0);
     EXPECT_EQ(msg[3], 0x04);  // n = 4 + 6144 = 6148
     EXPECT_EQ(msg[4], 0x18);
-    EXPECT_EQ(msg[7], 128);   // xL; only the low bytes are sent
+    EXPECT_EQ(msg[7], 128);  // xL; only the low bytes are sent
     EXPECT_EQ(msg[8], 48);
 }
 
@@ -104,7 +101,7 @@ TEST(CommandBuilder, CollectResults) {
         {u"设置制造商名称", Entry(std::u16string(32, u'x')), CollectResult::Ok},
         {u"设置制造商名称", Entry(std::u16string(33, u'x')), CollectResult::Invalid},
         {u"设置蓝牙名称", Entry(std::u16string(255, u'x')), CollectResult::Ok},
-        {u"设置蓝牙名称", Entry(std::u16string(256, u'x')), CollectResult::Invalid},  // one length byte
+        {u"设置蓝牙名称", Entry(std::u16string(256, u'x')), CollectResult::Invalid},   // one length byte
         {u"设置蓝牙名称", Entry(std::u16string(128, u'设')), CollectResult::Invalid},  // 256 ANSI bytes
         {u"设置串口参数", Choose({u"9600", u"", u"8位", u"无", u"偶校验", u"忽略"}), CollectResult::Invalid},
         {u"下载位图", Choose({u"第一张"}), CollectResult::Missing},

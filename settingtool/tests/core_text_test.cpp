@@ -22,14 +22,14 @@ TEST(HexText, SkipsEverythingButDigitPairs) {
         {u"1B09", B({0x1B, 0x09})},
         {u"1B-09", B({0x1B, 0x09})},
         {u"07\t", B({0x07})},
-        {u"1 B", B({0x1B})},                              // a pending digit survives skipped characters
-        {u"1B 2/ some words\r\nD", B({0x1B, 0x2D})},      // ... and comments
-        {u"1B/09", B({0x1B})},                            // no CR LF after the slash: the rest is ignored
-        {u"1B/09\n0A", B({0x1B})},                        // a lone LF does not end a comment
-        {u"1B/x\r\n/y\r\n0A", B({0x1B, 0x0A})},           // comment after comment
-        {u"abc", B({0xAB})},                              // a single digit at the end is dropped
+        {u"1 B", B({0x1B})},                          // a pending digit survives skipped characters
+        {u"1B 2/ some words\r\nD", B({0x1B, 0x2D})},  // ... and comments
+        {u"1B/09", B({0x1B})},                        // no CR LF after the slash: the rest is ignored
+        {u"1B/09\n0A", B({0x1B})},                    // a lone LF does not end a comment
+        {u"1B/x\r\n/y\r\n0A", B({0x1B, 0x0A})},       // comment after comment
+        {u"abc", B({0xAB})},                          // a single digit at the end is dropped
         {u"", B({})},
-        {u"ＡＢ１２", B({})},                              // full-width forms are not digits
+        {u"ＡＢ１２", B({})},  // full-width forms are not digits
         {u"0g0", B({0x00})},
     };
     for (const auto& c : cases) EXPECT_EQ(HexTextToBytes(c.text), c.bytes) << std::string(c.text.begin(), c.text.end());
@@ -84,15 +84,21 @@ TEST(HexText, BitStrings) {
 TEST(Text, Utf8RoundTripAndBadInput) {
     const std::u16string s = u"设置A\t😀";
     EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xE8\xAE"), u"\uFFFD");        // cut short
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF" "x"), u"\uFFFDx");   // overlong
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("\xE8\xAE"), u"\uFFFD");  // cut short
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"
+                          "x"),
+              u"\uFFFDx");  // overlong
 }
 
 TEST(Ansi, SystemCodePageRoundTrip) {
     // The default code page of these tests is 936, natively and in the zh_CN wine prefix.
     const std::string gbk = ToAnsiBytes(u"设置A");
-    EXPECT_EQ(gbk, "\xC9\xE8\xD6\xC3" "A");
+    EXPECT_EQ(gbk,
+              "\xC9\xE8\xD6\xC3"
+              "A");
     EXPECT_EQ(FromAnsiBytes(reinterpret_cast<const uint8_t*>(gbk.data()), gbk.size()), u"设置A");
     EXPECT_EQ(ToAnsiBytes(u""), "");
 }

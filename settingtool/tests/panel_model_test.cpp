@@ -142,8 +142,9 @@ TEST(PanelLayout, Placements) {
     const PanelLayout download = LayOutPanel(test::Item(u"下载位图"));
     std::vector<PanelPlacement::Kind> kinds;
     for (const auto& p : download.placements) kinds.push_back(p.kind);
-    EXPECT_EQ(kinds, (std::vector<PanelPlacement::Kind>{PanelPlacement::kLabel, PanelPlacement::kList, PanelPlacement::kTip,
-                                                        PanelPlacement::kButton, PanelPlacement::kPicture}));
+    EXPECT_EQ(kinds,
+              (std::vector<PanelPlacement::Kind>{PanelPlacement::kLabel, PanelPlacement::kList, PanelPlacement::kTip,
+                                                 PanelPlacement::kButton, PanelPlacement::kPicture}));
     EXPECT_EQ(download.placements[1].text, u"第一张");
     EXPECT_EQ(download.placements[3].rect, (PanelRect{10, 50, 210, 75}));
     EXPECT_EQ(download.placements[4].rect, (PanelRect{10, 75, 138, 203}));

@@ -33,8 +33,8 @@ void WriteFile(const std::wstring& path, const std::string& bytes) {
 // stop a root user under wine, whose files are plain Unix files.)
 winkit::UniqueFile LockAgainstWriting(const std::wstring& path) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    return winkit::UniqueFile(
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return winkit::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 class CatalogLoadTest : public ::testing::Test {
@@ -112,8 +112,9 @@ TEST_F(CatalogLoadTest, DocumentsOutsideTheAnsiCodePage) {
     const std::wstring docs = std::wstring(temp) + L"Doc \u2603\u0416\u00e9";  // snowman, Zhe, e-acute
     CreateDirectoryW(docs.c_str(), nullptr);
     const DWORD bytes = static_cast<DWORD>((docs.size() + 1) * sizeof(wchar_t));
-    ASSERT_EQ(RegSetValueExW(hkey.get(), L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(docs.c_str()), bytes),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(hkey.get(), L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(docs.c_str()), bytes),
+        ERROR_SUCCESS);
 
     const std::wstring moved = CatalogFilePath();
     const SettingCatalog catalog = CatalogLoad(Record);

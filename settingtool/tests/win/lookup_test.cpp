@@ -68,7 +68,7 @@ TEST_F(UsbLookupTest, MissingParametersArePassedOverUnreadableOnesEndTheLookup) 
 
     AddPrinter(L"C", 3, testkit::PortNumberStore::kUnreadable);
     EXPECT_FALSE(FindUsbPrinterPath(L"USB002"));  // whatever the other interfaces hold
-    EXPECT_TRUE(FindUsbPrinterPath(L""));          // the registry is not read for an empty name
+    EXPECT_TRUE(FindUsbPrinterPath(L""));         // the registry is not read for an empty name
 }
 
 TEST_F(UsbLookupTest, NoUsbPrinter) {
@@ -113,7 +113,8 @@ TEST(PortChoicesTest, UsbPathAndSerialFriendlyNames) {
     ASSERT_GE(choices.size(), 3u);
     EXPECT_EQ(choices[1].name, L"COM1:");
 
-    ASSERT_TRUE(devices.AddSerialPort(L"ACPI\\PNP0501\\QDRPORTS1", L"COM2", L"QDR Test Port (COM2)")) << devices.error();
+    ASSERT_TRUE(devices.AddSerialPort(L"ACPI\\PNP0501\\QDRPORTS1", L"COM2", L"QDR Test Port (COM2)"))
+        << devices.error();
     // No PortName value: the friendly name's "(COMn)" tells the port.
     ASSERT_TRUE(devices.AddDevice(L"ACPI\\PNP0501\\QDRPORTS2", testkit::kPortsSetupClass, L"USB Serial Port (com3)"))
         << devices.error();

@@ -293,6 +293,17 @@ bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& err
     return true;
 }
 
+std::string AuditLogLead(std::string_view existing) {
+    if (existing.empty()) return std::string(kAuditLogStart);
+    const std::string lineEnd = existing.back() == '\n' ? "" : "\r\n";
+    std::string_view text = existing;
+    const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    if (bom) text.remove_prefix(3);
+    if (!CsvRecords(text).empty()) return lineEnd;
+    // A byte-order mark counts only at the file's start.
+    return (bom && text.empty() ? "" : lineEnd) + std::string(kAuditLogStart.substr(3));
+}
+
 std::u16string IsoLocalTime(int year, int month, int day, int hour, int minute, int second, int offsetMinutes) {
     const char sign = offsetMinutes < 0 ? '-' : '+';
     const int offset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;

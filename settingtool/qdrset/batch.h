@@ -77,6 +77,10 @@ std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view
 // Reads an existing log: `lastUnit` is the unit of its last row (0 when it has none). False
 // with `error` when the file is not such a log.
 bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error);
+// What goes before the first rows appended to a log that `existing` holds (accepted by
+// ReadAuditLog): the byte-order mark and header for an empty file, the header alone for a
+// file of blank lines or just a byte-order mark, and a line end after a torn last line.
+std::string AuditLogLead(std::string_view existing);
 
 // "2026-05-01T14:03:07+08:00".
 std::u16string IsoLocalTime(int year, int month, int day, int hour, int minute, int second, int offsetMinutes);

@@ -181,12 +181,7 @@ public:
             error = u"cannot open the audit log " + path + u" for writing";
             return false;
         }
-        // A new log starts with its byte-order mark and header; a torn last line is ended.
-        if (text.empty()) {
-            pending_ = std::string(cli::kAuditLogStart);
-        } else if (text.back() != '\n') {
-            pending_ = "\r\n";
-        }
+        pending_ = cli::AuditLogLead(text);
         return true;
     }
 

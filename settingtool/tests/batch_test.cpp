@@ -334,6 +334,33 @@ TEST(AuditLog, ReadingAnExistingLog) {
     }
 }
 
+// Rows appended after the lead make a log that reads back with those rows.
+TEST(AuditLog, LeadBeforeAppendedRows) {
+    const std::string start(kAuditLogStart);
+    const std::string header = start.substr(3);
+    const std::string row = AuditRow(u"t", 4, u"COM1", u"设置语言", u"西文", kResultOk);
+    const struct {
+        std::string existing;
+        std::string lead;
+    } cases[] = {
+        {"", start},
+        {"\xEF\xBB\xBF", header},  // saved empty by a spreadsheet program
+        {"\r\n\r\n", header},      // blank lines only
+        {"\xEF\xBB\xBF\r\n", header},
+        {start, ""},
+        {start + row, ""},
+        {start + row.substr(0, row.size() - 2), "\r\n"},  // torn last row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AuditLogLead(c.existing), c.lead) << c.existing;
+        const std::string grown = c.existing + AuditLogLead(c.existing) + row;
+        int64_t last = 0;
+        std::u16string error;
+        EXPECT_TRUE(ReadAuditLog(grown, last, error)) << grown << U8(error);
+        EXPECT_EQ(last, 4) << grown;
+    }
+}
+
 TEST(AuditLog, IsoLocalTime) {
     EXPECT_EQ(U8(IsoLocalTime(2026, 5, 1, 14, 3, 7, 480)), "2026-05-01T14:03:07+08:00");
     EXPECT_EQ(U8(IsoLocalTime(2026, 12, 31, 23, 59, 59, -330)), "2026-12-31T23:59:59-05:30");

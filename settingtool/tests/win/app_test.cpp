@@ -438,7 +438,10 @@ int RunProgram(const std::wstring& commandLine, const std::wstring& outputFile, 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     winkit::UniqueFile out(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) return -1;
+    if (!out) {
+        ADD_FAILURE() << "cannot create the output file, error " << GetLastError();
+        return -1;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -675,10 +678,12 @@ TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
     };
     EXPECT_EQ(wire(byQdrset), wire(bySet));
 
-    ASSERT_EQ(RunProgram(qdrset + L"build --job \"" + path + L"\"", output), 0) << ReadText(output);
+    // A file of its own: wine's helper processes may still hold the first run's inherited handle.
+    const std::wstring buildOutput = folder + L"qdrset-build.out";
+    ASSERT_EQ(RunProgram(qdrset + L"build --job \"" + path + L"\"", buildOutput), 0) << ReadText(buildOutput);
     std::string built;
     for (const auto& [name, bytes] : messages) built += qdr::Utf16ToUtf8(qdr::cli::BuildLine(name, bytes)) + "\r\n";
-    std::string printed = ReadText(output);
+    std::string printed = ReadText(buildOutput);
     printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
     built.erase(std::remove(built.begin(), built.end(), '\r'), built.end());
     EXPECT_EQ(printed, built);

@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "qdrset/cli.h"
 #include "testkit/modal_driver.h"
+#include "testkit/program.h"
 #include "vprinter_control.h"
 #include "win/app_messages.h"
 #include "winkit/controls.h"
@@ -433,34 +434,6 @@ std::string ReadText(const std::wstring& path) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-// Runs a program to its end; its standard output goes to `outputFile`. The exit code, or -1.
-int RunProgram(const std::wstring& commandLine, const std::wstring& outputFile, DWORD timeoutMs = 120000) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    winkit::UniqueFile out(CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) {
-        ADD_FAILURE() << "cannot create the output file, error " << GetLastError();
-        return -1;
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = startup.hStdError = out.get();
-    PROCESS_INFORMATION process{};
-    std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
-        return -1;
-    winkit::UniqueHandle thread(process.hThread), child(process.hProcess);
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(child.get(), timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(child.get(), 1);
-        return -1;
-    }
-    GetExitCodeProcess(child.get(), &code);
-    return static_cast<int>(code);
-}
-
 // The messages Set would send for the open panels, by item name.
 std::map<std::u16string, qdr::Bytes> SetMessages(CWPNSettingToolDlg& dialog) {
     std::map<std::u16string, qdr::Bytes> messages;
@@ -664,12 +637,10 @@ TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
     const std::wstring path = folder + L"same.qdrprofile";
     ASSERT_TRUE(dialog->SaveProfile(path));
     printer.Reset();
-    const std::wstring output = folder + L"qdrset.out";
-    const std::wstring qdrset = L"\"" QDR_QDRSET_EXE L"\" ";
-    ASSERT_EQ(
-        RunProgram(qdrset + L"set --port COM" + std::to_wstring(printer.Com()) + L" --job \"" + path + L"\"", output),
-        0)
-        << ReadText(output);
+    const std::wstring port = L"COM" + std::to_wstring(printer.Com());
+    const testkit::ProgramResult set =
+        testkit::RunProgram(QDR_QDRSET_EXE, L"set --port " + port + L" --job \"" + path + L"\"");
+    ASSERT_EQ(set.exitCode, 0u) << set.output;
     const std::vector<std::string> byQdrset = printer.Log();
     // The same messages in the same order and modes; only the times differ.
     auto wire = [](std::vector<std::string> log) {
@@ -678,12 +649,11 @@ TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
     };
     EXPECT_EQ(wire(byQdrset), wire(bySet));
 
-    // A file of its own: wine's helper processes may still hold the first run's inherited handle.
-    const std::wstring buildOutput = folder + L"qdrset-build.out";
-    ASSERT_EQ(RunProgram(qdrset + L"build --job \"" + path + L"\"", buildOutput), 0) << ReadText(buildOutput);
+    const testkit::ProgramResult build = testkit::RunProgram(QDR_QDRSET_EXE, L"build --job \"" + path + L"\"");
+    ASSERT_EQ(build.exitCode, 0u) << build.output;
     std::string built;
     for (const auto& [name, bytes] : messages) built += qdr::Utf16ToUtf8(qdr::cli::BuildLine(name, bytes)) + "\r\n";
-    std::string printed = ReadText(buildOutput);
+    std::string printed = build.output;
     printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
     built.erase(std::remove(built.begin(), built.end(), '\r'), built.end());
     EXPECT_EQ(printed, built);

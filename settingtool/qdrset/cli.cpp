@@ -87,7 +87,8 @@ bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::
     std::vector<ProfileLine> lines;
     ProfileError refused;
     if (!ParseProfile(bytes, lines, refused)) {
-        error = path + u": " + ProfileErrorText(refused);
+        // "PATH line N: reason", as the refusals of the entries read; "PATH: reason" for the whole file.
+        error = path + (refused.line > 0 ? u" " : u": ") + ProfileErrorText(refused);
         return false;
     }
     const std::u16string folder = ProfileFolder(path);

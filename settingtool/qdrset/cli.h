@@ -59,7 +59,8 @@ bool CollectJob(const SettingCatalog& catalog, const std::vector<JobEntry>& job,
                 std::vector<Collected>& out, std::u16string& error);
 
 // The entries of a profile's text (`path` names it in messages and gives the folder of its
-// bitmap paths). False with `error` ("PATH: line N: reason") when the profile is refused.
+// bitmap paths). False with `error` when the profile is refused: "PATH line N: reason", or
+// "PATH: reason" for the whole file.
 bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::vector<JobEntry>& out,
                        std::u16string& error);
 

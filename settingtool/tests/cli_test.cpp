@@ -123,7 +123,7 @@ TEST_F(CliTest, ProfileLines) {
         std::u16string error;
     } refusals[] = {
         {"# qdrset profile 2\n",
-         u"error: C:\\jobs\\shop.qdrprofile: line 1: the profile is written in format version 2; "
+         u"error: C:\\jobs\\shop.qdrprofile line 1: the profile is written in format version 2; "
          u"this program reads version 1 only"},
         {"设置打印浓度=3\n\n设置纸传感器\n", u"error: C:\\jobs\\shop.qdrprofile line 3: “设置纸传感器”中还未填写！"},
         {"设置打印浓度=3\n没有这项=1\n",
@@ -161,7 +161,7 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
         {{{false, u"x"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: cannot read job file C:\\jobs\\gone.qdrprofile"},
         {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
-         "error: C:\\jobs\\new.qdrprofile: line 1: the profile is written in format version 9; this program reads "
+         "error: C:\\jobs\\new.qdrprofile line 1: the profile is written in format version 9; this program reads "
          "version 1 only"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.sources), c.expected);

@@ -42,8 +42,22 @@ picture() {  # OUTPUT: the main window's rectangle as the driver wrote it
 picture "$out"
 
 # A shop's profile with a logo beside it, loaded as a user loads it.
+# The logo: a frame around diagonal stripes (a 0 bit prints a dot and shows black).
 . "$top/settingtool/tests/bmp.sh"
 mkbmp "$work/logo.bmp" 128 48
+{ head -c 62 "$work/logo.bmp"
+  for y in $(seq 0 47); do
+    for byte in $(seq 0 15); do
+      bits=0
+      for bit in $(seq 0 7); do
+        x=$((byte * 8 + bit))
+        if ((x < 3 || x > 124 || y < 3 || y > 44 || (x + y) % 12 < 4)); then white=0; else white=1; fi
+        bits=$((bits | white << (7 - bit)))
+      done
+      printf "\\$(printf %03o $bits)"
+    done
+  done; } >"$work/logo-striped.bmp"
+mv "$work/logo-striped.bmp" "$work/logo.bmp"
 printf '# qdrset profile 1\r\n设置串口参数=115200,XON/XOFF,8位,无,偶校验,忽略\r\n设置开机LOGO=logo.bmp\r\n设置打印浓度=8\r\n设置蓝牙名称=Shop-001\r\n' \
   >"$work/门店打印机.qdrprofile"
 run "$win32/settingtool/tests/qdr_window_driver.exe" \

@@ -2,15 +2,11 @@
 
 #include <string>
 
+#include "core/decimal.h"
 #include "core/rules.h"
 
 namespace hbt {
 namespace {
-
-std::u16string Decimal(long long value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
 
@@ -56,7 +52,7 @@ CheckLine PlatformLine(const CheckFacts& facts) {
         detail = u"ia64";
         break;
     case kPlatformOther:
-        detail = u"processor architecture " + Decimal(facts.processorArchitecture) + u", installed as x86";
+        detail = u"processor architecture " + common::Decimal(facts.processorArchitecture) + u", installed as x86";
         break;
     }
     detail += u" (" + std::u16string(info.environment) + u"), ";
@@ -78,7 +74,7 @@ CheckLine PlanLine(const CheckFacts& facts, Action action, Plan plan) {
     }
     case Plan::kAsk:
         return Line(u"plan", CheckStatus::kWarn,
-                    u"ask: " + Decimal(static_cast<long long>(printers.size())) +
+                    u"ask: " + common::Decimal(static_cast<long long>(printers.size())) +
                         u" printer(s) of the driver exist; a run asks whether to add another or remove them "
                         u"(/add or /remove answers it)");
     case Plan::kRepair: {
@@ -89,8 +85,9 @@ CheckLine PlanLine(const CheckFacts& facts, Action action, Plan plan) {
     }
     case Plan::kRemove:
         return Line(u"plan", CheckStatus::kOk,
-                    u"remove: " + Decimal(static_cast<long long>(printers.size())) + u" printer(s), the driver " +
-                        Quoted(driver) + u", the port monitor unless another printer uses it");
+                    u"remove: " + common::Decimal(static_cast<long long>(printers.size())) +
+                        u" printer(s), the driver " + Quoted(driver) +
+                        u", the port monitor unless another printer uses it");
     case Plan::kNothing:
         break;
     }

@@ -2,18 +2,10 @@
 
 #include <string>
 
+#include "core/decimal.h"
 #include "core/rules.h"
 
 namespace hbt {
-namespace {
-
-std::u16string Decimal(long long value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-}  // namespace
-
 MessageText InstalledMessage(bool chinese, std::u16string_view printerName) {
     if (chinese) return {u"恭喜，打印机安装成功，打印机名称为: " + std::u16string(printerName), u"提示"};
     return {
@@ -28,7 +20,7 @@ MessageText RemovedMessage(bool chinese) {
 
 MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long error) {
     // "%d" of the error code: codes above 0x7FFFFFFF read as negative numbers.
-    const std::u16string number = Decimal(static_cast<int>(error));
+    const std::u16string number = common::Decimal(static_cast<int>(error));
     if (chinese) return {std::u16string(step) + u", 错误号:" + number, u"错误"};
     return {std::u16string(step) + u", error no:" + number, u"error"};
 }
@@ -79,7 +71,7 @@ std::u16string FileItem(bool chinese, std::u16string_view path) {
 }
 
 std::u16string NotRemovedLine(bool chinese, std::u16string_view item, unsigned long error) {
-    const std::u16string number = Decimal(static_cast<int>(error));
+    const std::u16string number = common::Decimal(static_cast<int>(error));
     std::u16string reason;
     switch (FailureKindOf(error)) {
     case FailureKind::kInUse:
@@ -102,7 +94,7 @@ std::u16string MonitorKeptLine(bool chinese, std::u16string_view monitor, std::u
 }
 
 std::u16string PromptText(int count) {
-    return u"提示: 当前系统已经安装 " + Decimal(count) + u" 个打印机，是否删除，还是要继续安装?";
+    return u"提示: 当前系统已经安装 " + common::Decimal(count) + u" 个打印机，是否删除，还是要继续安装?";
 }
 
 }  // namespace hbt

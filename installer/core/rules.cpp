@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/decimal.h"
 #include "core/wtoi.h"
 
 namespace hbt {
@@ -19,11 +20,6 @@ size_t FindNoCase(std::u16string_view text, std::u16string_view part, size_t fro
         if (i == part.size()) return at;
     }
     return std::u16string_view::npos;
-}
-
-std::u16string Decimal(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
 }
 
 bool Contains(std::u16string_view text, std::u16string_view part) {
@@ -69,7 +65,7 @@ int CopyNumberFromNames(const std::vector<std::u16string>& printerNames, std::u1
 std::optional<std::u16string> WithCopySuffix(std::u16string_view name, int copyNumber) {
     std::u16string result(name);
     result += kCopyMark;
-    result += Decimal(copyNumber);
+    result += common::Decimal(copyNumber);
     result += u')';
     if (result.size() >= kNameChars) return std::nullopt;
     return result;
@@ -111,7 +107,7 @@ std::optional<DriverFiles> SplitDriverFiles(std::u16string_view dataList, std::u
 
 std::u16string UsbPortName(int portNumber) {
     const bool negative = portNumber < 0;
-    std::u16string digits = Decimal(negative ? -int64_t{portNumber} : int64_t{portNumber});
+    std::u16string digits = common::Decimal(negative ? -int64_t{portNumber} : int64_t{portNumber});
     const size_t width = negative ? 2 : 3;  // "%03d" counts the sign in the width
     if (digits.size() < width) digits.insert(0, width - digits.size(), u'0');
     return negative ? u"USB-" + digits : u"USB" + digits;
@@ -137,7 +133,7 @@ bool ContainsNoCase(std::u16string_view text, std::u16string_view part) {
 }
 
 bool AppendPortEntry(std::u16string& portText, int32_t portNumber) {
-    const std::u16string entry = Decimal(portNumber) + u",";
+    const std::u16string entry = common::Decimal(portNumber) + u",";
     if (portText.size() + entry.size() >= kPortTextChars) return false;
     portText += entry;
     return true;

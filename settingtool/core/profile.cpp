@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "core/decimal.h"
 #include "text.h"
 
 namespace qdr {
 namespace {
 
 constexpr std::u16string_view kBlanks = u" \t";
-
-std::u16string Num(int64_t v) {
-    const std::string s = std::to_string(v);
-    return std::u16string(s.begin(), s.end());
-}
-
-std::u16string Quoted(std::u16string_view s) { return u"“" + std::u16string(s) + u"”"; }
 
 std::u16string_view Trim(std::u16string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
@@ -108,7 +102,7 @@ bool CheckVersionLine(std::string_view line, ProfileError& error) {
     error.line = 1;
     if (number > kProfileVersion) {
         error.reason = u"the profile is written in format version " + version + u"; this program reads version " +
-                       Num(kProfileVersion) + u" only";
+                       common::Decimal(kProfileVersion) + u" only";
     } else {
         error.reason = Quoted(version) + u" is not a profile format version";
     }
@@ -175,7 +169,7 @@ std::string WriteProfile(const std::vector<ProfileLine>& lines) {
 }
 
 std::u16string ProfileErrorText(const ProfileError& error) {
-    return error.line > 0 ? u"line " + Num(error.line) + u": " + error.reason : error.reason;
+    return error.line > 0 ? u"line " + common::Decimal(error.line) + u": " + error.reason : error.reason;
 }
 
 std::u16string ProfileFolder(std::u16string_view profilePath) {
@@ -216,7 +210,7 @@ bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
             error = Quoted(bad) +
                     u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
                     u"with leading zeros (W from 1 to " +
-                    Num(kMaxPlaceholderWidth) + u")";
+                    common::Decimal(kMaxPlaceholderWidth) + u")";
             return false;
         }
     }
@@ -225,7 +219,7 @@ bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
 
 std::u16string ExpandPlaceholders(std::u16string_view value, int64_t unit) {
     std::u16string out;
-    const std::u16string digits = Num(unit);
+    const std::u16string digits = common::Decimal(unit);
     for (size_t i = 0; i < value.size();) {
         int width;
         const int length = value[i] == u'{' ? PlaceholderAt(value, i, width) : 0;
@@ -270,7 +264,7 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             if (!hasValue) return true;
             const std::vector<std::u16string> parts = Split(value, u',');
             if (parts.size() > lists.size()) {
-                error = name + u" takes at most " + Num(static_cast<int64_t>(lists.size())) +
+                error = name + u" takes at most " + common::Decimal(static_cast<int64_t>(lists.size())) +
                         u" options separated by \",\"";
                 return false;
             }

@@ -18,6 +18,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // The C run time's _wtoi reading, of UTF-16 and of 8-bit text.
 using common::WToI;
 
+// A name as the tool's messages quote it: “name”.
+inline std::u16string Quoted(std::u16string_view name) { return u"“" + std::u16string(name) + u"”"; }
+
 // Plain case-sensitive substring test.
 inline bool Contains(std::u16string_view text, std::u16string_view part) {
     return text.find(part) != std::u16string_view::npos;

@@ -3,16 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "core/decimal.h"
 #include "core/profile.h"
 #include "core/text.h"
 
 namespace qdr::cli {
 namespace {
-
-std::u16string Num(int64_t v) {
-    const std::string s = std::to_string(v);
-    return std::u16string(s.begin(), s.end());
-}
 
 bool IsQuit(std::u16string_view line) {
     const size_t first = line.find_first_not_of(u" \t\r");
@@ -72,13 +68,13 @@ private:
 bool Batch::Collect(int64_t unit, std::vector<Collected>& collected) {
     std::u16string error;
     if (CollectJob(catalog_, ExpandJob(job_, unit), read_, collected, error)) return true;
-    host_.Err(u"unit " + Num(unit) + u": " + error);
+    host_.Err(u"unit " + common::Decimal(unit) + u": " + error);
     return false;
 }
 
 bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool& succeeded) {
-    host_.Out(u"Unit " + Num(unit) + u":");
-    std::u16string port = u"COM" + Num(settings_.portNumber);
+    host_.Out(u"Unit " + common::Decimal(unit) + u":");
+    std::u16string port = u"COM" + common::Decimal(settings_.portNumber);
     if (Usb() && !host_.UsbPrinter(port)) port = u"USB";
     SettingCatalog items;
     std::map<std::u16string, const Collected*> given;  // a later entry of an item replaces an earlier one
@@ -149,13 +145,13 @@ Batch::Next Batch::WaitForNextPrinter() {
 }
 
 int Batch::Finish(int code) {
-    std::u16string summary = u"Batch ended: " + Num(done_) + (done_ == 1 ? u" unit" : u" units");
+    std::u16string summary = u"Batch ended: " + common::Decimal(done_) + (done_ == 1 ? u" unit" : u" units");
     if (failed_.empty()) {
         summary += done_ > 0 ? u", none failed." : u".";
     } else {
-        summary += u", " + Num(static_cast<int64_t>(failed_.size())) + u" failed (unit";
+        summary += u", " + common::Decimal(static_cast<int64_t>(failed_.size())) + u" failed (unit";
         if (failed_.size() > 1) summary += u"s";
-        for (size_t i = 0; i < failed_.size(); ++i) summary += (i ? u", " : u" ") + Num(failed_[i]);
+        for (size_t i = 0; i < failed_.size(); ++i) summary += (i ? u", " : u" ") + common::Decimal(failed_[i]);
         summary += u").";
     }
     host_.Out(summary);
@@ -185,16 +181,17 @@ int Batch::Run() {
         if (!succeeded) failed_.push_back(unit);
         const int stopsDuring = host_.StopRequests() - stopsBefore;
         if (stopsDuring > 0) {
-            host_.Out(stopsDuring > 1 ? u"Unit " + Num(unit) +
-                                            u" was cut short by Ctrl+C: configure it again with --start " + Num(unit)
-                                      : u"Stopped by Ctrl+C after unit " + Num(unit));
+            host_.Out(stopsDuring > 1
+                          ? u"Unit " + common::Decimal(unit) +
+                                u" was cut short by Ctrl+C: configure it again with --start " + common::Decimal(unit)
+                          : u"Stopped by Ctrl+C after unit " + common::Decimal(unit));
             return Finish(kBatchInterrupted);
         }
         const bool last = settings_.count > 0 && done_ >= settings_.count;
         if (succeeded) {
-            host_.Out(u"Unit " + Num(unit) + u": done");
+            host_.Out(u"Unit " + common::Decimal(unit) + u": done");
         } else {
-            host_.Out(u"Unit " + Num(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
+            host_.Out(u"Unit " + common::Decimal(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
         }
         if (last) break;
         if (!Collect(unit + 1, collected)) return Finish(kBatchUnitFailed);

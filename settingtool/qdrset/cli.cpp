@@ -2,18 +2,12 @@
 
 #include "core/bitmap.h"
 #include "core/command.h"
+#include "core/decimal.h"
 #include "core/panel_model.h"
 #include "core/text.h"
 
 namespace qdr::cli {
 namespace {
-
-std::u16string Num(int64_t v) {
-    std::string s = std::to_string(v);
-    return std::u16string(s.begin(), s.end());
-}
-
-std::u16string Quoted(std::u16string_view s) { return u"“" + std::u16string(s) + u"”"; }
 
 bool CollectEntry(const SettingCatalog& catalog, const JobEntry& entry, const FileReader& read, Collected& out,
                   std::u16string& error) {
@@ -94,7 +88,7 @@ bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::
     const std::u16string folder = ProfileFolder(path);
     for (ProfileLine& line : lines) {
         out.push_back(JobEntry{Argument{std::move(line.item), line.hasValue, std::move(line.value)}, folder,
-                               path + u" line " + Num(line.line)});
+                               path + u" line " + common::Decimal(line.line)});
     }
     return true;
 }
@@ -137,8 +131,8 @@ bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error)
 std::u16string ListText(const SettingCatalog& catalog) {
     std::u16string out;
     for (const auto& [name, item] : catalog) {
-        out += item.contextName + u"\t" + name + u"\t" + Num(item.type) + u"\t" + Num(item.setmode) + u"\t" +
-               item.hide + u"\n";
+        out += item.contextName + u"\t" + name + u"\t" + common::Decimal(item.type) + u"\t" +
+               common::Decimal(item.setmode) + u"\t" + item.hide + u"\n";
     }
     return out;
 }
@@ -147,7 +141,7 @@ std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
     std::u16string out;
     out += u"item: " + name + u"\n";
     out += u"context: " + item.contextName + u"\n";
-    out += u"type: " + Num(item.type) + u"\n";
+    out += u"type: " + common::Decimal(item.type) + u"\n";
     out += u"sent: " + std::u16string(item.setmode != 0 ? u"in setting mode" : u"after setting mode") + u"\n";
     if (item.Hidden()) out += u"hidden: not shown in the tool's tree\n";
 
@@ -160,16 +154,17 @@ std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
     if (const SettingControl* edit = FindEditControl(item)) {
         const EditConfig c = EditConfigFor(*edit);
         out += u"entry " + Quoted(edit->staticname) + u": " + (c.mode == 1 ? u"digits" : u"text");
-        if (c.min != 0 || c.max != 0) out += u", value " + Num(c.min) + u" to " + Num(c.max);
-        if (c.length != 0) out += u", exactly " + Num(c.length) + u" characters";
+        if (c.min != 0 || c.max != 0) out += u", value " + common::Decimal(c.min) + u" to " + common::Decimal(c.max);
+        if (c.length != 0) out += u", exactly " + common::Decimal(c.length) + u" characters";
         if (c.minlength != 0 || c.maxlength != 0)
-            out += u", " + Num(c.minlength) + u" to " + Num(c.maxlength) + u" characters";
+            out += u", " + common::Decimal(c.minlength) + u" to " + common::Decimal(c.maxlength) + u" characters";
         out += u"\n";
     }
     if (const BitmapLimits* limits = BitmapLimitsForItemType(item.type)) {
-        out += u"bitmap: a 1-bit .BMP file of at most " + Num(limits->maxFileBytes) + u" bytes, rows of at most " +
-               Num(limits->maxStride) + u" bytes (" + Num(int64_t{limits->maxStride} * 8) + u" pixels), at most " +
-               Num(limits->maxRows) + u" rows\n";
+        out += u"bitmap: a 1-bit .BMP file of at most " + common::Decimal(limits->maxFileBytes) +
+               u" bytes, rows of at most " + common::Decimal(limits->maxStride) + u" bytes (" +
+               common::Decimal(int64_t{limits->maxStride} * 8) + u" pixels), at most " +
+               common::Decimal(limits->maxRows) + u" rows\n";
     }
     for (const SettingControl& c : item.controls)
         if (c.type == ControlKind::kTip) out += u"tip: " + c.name + u"\n";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/command.h"
+#include "core/decimal.h"
 #include "core/profile.h"
 
 namespace qdr::cli {
@@ -12,13 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::u16string Num(long long v) {
-    const std::string s = std::to_string(v);
-    return std::u16string(s.begin(), s.end());
-}
-
 std::u16string Elapsed(Clock::time_point start) {
-    return Num(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) + u" ms";
+    return common::Decimal(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) +
+           u" ms";
 }
 
 }  // namespace
@@ -47,8 +44,9 @@ bool TranscriptChannel::Open(const PrinterPort& port) {
     const auto start = Clock::now();
     const bool ok = inner_.Open(port);
     const std::u16string kind = port.kind == kPortCom ? u"COM" : port.kind == kPortLpt ? u"LPT" : u"USB";
-    print_(u"  open " + kind + Num(port.number) + (port.kind == kPortCom ? u" at " + Num(port.baudRate) : u"") + u": " +
-           (ok ? u"ok" : u"failed") + u" (" + Elapsed(start) + u")");
+    print_(u"  open " + kind + common::Decimal(port.number) +
+           (port.kind == kPortCom ? u" at " + common::Decimal(port.baudRate) : u"") + u": " + (ok ? u"ok" : u"failed") +
+           u" (" + Elapsed(start) + u")");
     return ok;
 }
 
@@ -70,8 +68,9 @@ std::u16string TranscriptChannel::Describe(const uint8_t* bytes, size_t count) c
 int32_t TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
     const auto start = Clock::now();
     const int32_t r = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
-    print_(u"  sent " + Num(length) + u" bytes: " + Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)) +
-           u" (" + (r == length ? std::u16string(u"") : u"result " + Num(r) + u", ") + Elapsed(start) + u")");
+    print_(u"  sent " + common::Decimal(length) + u" bytes: " +
+           Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)) + u" (" +
+           (r == length ? std::u16string(u"") : u"result " + common::Decimal(r) + u", ") + Elapsed(start) + u")");
     return r;
 }
 
@@ -79,8 +78,8 @@ int32_t TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t time
     const auto start = Clock::now();
     const int32_t r = inner_.Read(buffer, capacity, timeoutMs);
     if (r > 0) {
-        print_(u"  received " + Num(r) + u" bytes: " + DescribeBytes(buffer, static_cast<size_t>(r)) + u" (" +
-               Elapsed(start) + u")");
+        print_(u"  received " + common::Decimal(r) + u" bytes: " + DescribeBytes(buffer, static_cast<size_t>(r)) +
+               u" (" + Elapsed(start) + u")");
     } else {
         print_(std::u16string(r == 0 ? u"  received nothing" : u"  read failed") + u" (" + Elapsed(start) + u")");
     }

@@ -1,15 +1,11 @@
 #include "core/status_text.h"
 
+#include "core/decimal.h"
 #include "core/wtoi.h"
 
 namespace lpui {
 
 namespace {
-
-std::u16string Decimal(int32_t value) {
-    const std::string s = std::to_string(value);
-    return std::u16string(s.begin(), s.end());
-}
 
 std::u16string ErrorText(int32_t errors, bool chinese) {
     if (errors & 0x20) return chinese ? u"机头过热" : u"Print header overheat";
@@ -64,9 +60,10 @@ std::u16string StatusMessage(int button, std::u16string_view answer, bool chines
     case kBtnRibbon: {
         const AnswerNumbers n = ParseAnswerNumbers(answer);
         if (chinese)
-            return u"当前已使用色带长度为" + Decimal(n.first) + u"mm, 未使用色带长度为" + Decimal(n.second) + u"mm\r\n";
-        return u"The length of the currently used ribbon is " + Decimal(n.first) +
-               u"mm and the length of the unused ribbon is " + Decimal(n.second) + u"mm";
+            return u"当前已使用色带长度为" + common::Decimal(n.first) + u"mm, 未使用色带长度为" +
+                   common::Decimal(n.second) + u"mm\r\n";
+        return u"The length of the currently used ribbon is " + common::Decimal(n.first) +
+               u"mm and the length of the unused ribbon is " + common::Decimal(n.second) + u"mm";
     }
     case kBtnBattery:
         return (chinese ? u"当前打印机电压" : u"Current printer voltage") + std::u16string(answer) + u"V\r\n";
@@ -98,7 +95,7 @@ const char16_t* QueryItemText(int index, bool chinese) {
     return chinese ? kChinese[index] : kEnglish[index];
 }
 
-std::u16string QueryValueName(int index) { return u"QDR_A" + Decimal(index); }
+std::u16string QueryValueName(int index) { return u"QDR_A" + common::Decimal(index); }
 
 std::u16string QueryResultText(bool succeeded, std::u16string_view answer, bool chinese) {
     if (!succeeded) return u"Query failure";

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "qdrset/batch.h"
 #include "qdrset/console.h"
+#include "qdrset/interrupt.h"
 #include "qdrset/transcript.h"
 #include "win/file_io.h"
 #include "win/port_channel.h"
@@ -26,21 +27,12 @@ namespace {
 
 // Ctrl+C and Ctrl+Break while a batch runs: counted, and signalled to whatever waits. During
 // a unit the user is told what the press does, since the unit goes on for a while; a second
-// press cancels the unit's channel. The console calls the handler on a thread of its own; the
-// lock keeps the channel from going while that thread cancels it.
+// press cancels the unit's channel.
 std::atomic<int> gStopRequests{0};
 std::atomic<int> gStopsBeforeUnit{-1};  // -1 between units
 HANDLE gStopEvent = nullptr;
-SRWLOCK gUnitLock = SRWLOCK_INIT;
-PortChannel* gUnitChannel = nullptr;
 
 bool CutShort(int presses, int before) { return before >= 0 && presses - before >= 2; }
-
-void CancelUnit() {
-    AcquireSRWLockExclusive(&gUnitLock);
-    if (gUnitChannel) gUnitChannel->Cancel();
-    ReleaseSRWLockExclusive(&gUnitLock);
-}
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
@@ -50,27 +42,20 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     if (before >= 0 && presses - before == 1)
         WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
     if (before >= 0 && presses - before == 2) WriteErr(u"Ctrl+C: stopping at once\n");
-    if (CutShort(presses, before)) CancelUnit();
+    if (CutShort(presses, before)) CancellableChannel::CancelCurrent();
     return TRUE;
 }
 
 // Makes the unit's channel the one a second Ctrl+C cancels, for the unit's length.
 class UnitChannel {
 public:
-    explicit UnitChannel(PortChannel& channel) {
-        AcquireSRWLockExclusive(&gUnitLock);
-        gUnitChannel = &channel;
-        ReleaseSRWLockExclusive(&gUnitLock);
+    explicit UnitChannel(PortChannel& channel) : registration_(channel) {
         // A second press before the channel was there.
         if (CutShort(gStopRequests.load(), gStopsBeforeUnit.load())) channel.Cancel();
     }
-    ~UnitChannel() {
-        AcquireSRWLockExclusive(&gUnitLock);
-        gUnitChannel = nullptr;
-        ReleaseSRWLockExclusive(&gUnitLock);
-    }
-    UnitChannel(const UnitChannel&) = delete;
-    UnitChannel& operator=(const UnitChannel&) = delete;
+
+private:
+    CancellableChannel registration_;
 };
 
 // Installs the handler for the batch's lifetime.
@@ -240,10 +225,7 @@ public:
     bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
         PortChannel port;
         UnitChannel cancelledBySecondCtrlC(port);
-        cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });
-        for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
-        PrinterChannel& channel = command_.transcript ? static_cast<PrinterChannel&>(traced) : port;
-        return RunJob(items, command_.portNumber, command_.baudRate, channel, sink, catalogMessages_);
+        return RunOnConsole(items, collected, command_, port, sink, catalogMessages_);
     }
 
 private:
@@ -253,6 +235,15 @@ private:
 };
 
 }  // namespace
+
+bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                  const cli::CommandLine& command, PortChannel& port, StatusSink& sink,
+                  CatalogMessageSink catalogMessages) {
+    cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });
+    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
+    PrinterChannel& channel = command.transcript ? static_cast<PrinterChannel&>(traced) : port;
+    return RunJob(items, command.portNumber, command.baudRate, channel, sink, catalogMessages);
+}
 
 int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                     CatalogMessageSink catalogMessages) {

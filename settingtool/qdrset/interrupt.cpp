@@ -7,37 +7,41 @@
 namespace qdr {
 namespace {
 
-// The console calls its handlers on a thread of its own; the lock keeps the channel from
-// going while that thread cancels it.
 SRWLOCK gLock = SRWLOCK_INIT;
 PortChannel* gChannel = nullptr;
 std::atomic<bool> gInterrupted{false};
 
+void Register(PortChannel* channel) {
+    AcquireSRWLockExclusive(&gLock);
+    gChannel = channel;
+    ReleaseSRWLockExclusive(&gLock);
+}
+
 BOOL WINAPI OnConsoleControl(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
     gInterrupted = true;
-    AcquireSRWLockExclusive(&gLock);
-    if (gChannel) gChannel->Cancel();
-    ReleaseSRWLockExclusive(&gLock);
+    CancellableChannel::CancelCurrent();
     return TRUE;
 }
 
 }  // namespace
 
-InterruptGuard::InterruptGuard(PortChannel& channel) {
+CancellableChannel::CancellableChannel(PortChannel& channel) { Register(&channel); }
+
+CancellableChannel::~CancellableChannel() { Register(nullptr); }
+
+void CancellableChannel::CancelCurrent() {
     AcquireSRWLockExclusive(&gLock);
-    gChannel = &channel;
+    if (gChannel) gChannel->Cancel();
     ReleaseSRWLockExclusive(&gLock);
+}
+
+InterruptGuard::InterruptGuard(PortChannel& channel) : channel_(channel) {
     gInterrupted = false;
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-InterruptGuard::~InterruptGuard() {
-    SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    AcquireSRWLockExclusive(&gLock);
-    gChannel = nullptr;
-    ReleaseSRWLockExclusive(&gLock);
-}
+InterruptGuard::~InterruptGuard() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
 
 bool InterruptGuard::Interrupted() const { return gInterrupted; }
 

@@ -12,12 +12,10 @@
 #include "qdrset/command_line.h"
 #include "qdrset/console.h"
 #include "qdrset/interrupt.h"
-#include "qdrset/transcript.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
 #include "win/port_channel.h"
 #include "win/port_choices.h"
-#include "win/run_worker.h"
 #include "winkit/dll_search.h"
 #include "winkit/wide.h"
 
@@ -78,12 +76,9 @@ int Set(const cli::CommandLine& command) {
     for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
     ConsoleStatusSink sink;
     sink.Line(kStartLine);
-    PortChannel port_channel;
-    InterruptGuard interrupt(port_channel);
-    cli::TranscriptChannel traced(port_channel, [](const std::u16string& line) { WriteOut(line + u"\n"); });
-    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
-    PrinterChannel& channel = command.transcript ? static_cast<PrinterChannel&>(traced) : port_channel;
-    const bool ok = RunJob(toSend, command.portNumber, command.baudRate, channel, sink, CatalogMessageToStderr);
+    PortChannel port;
+    InterruptGuard interrupt(port);
+    const bool ok = RunOnConsole(toSend, collected, command, port, sink, CatalogMessageToStderr);
     if (interrupt.Interrupted()) return Fail(u"qdrset: interrupted", kExitInterrupted);
     return ok ? cli::kExitOk : cli::kExitRunFailed;
 }

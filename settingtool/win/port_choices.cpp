@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "win/port_discovery.h"
+#include "win/system_calls.h"
 #include "winkit/handles.h"
 
 namespace qdr {
@@ -20,12 +21,12 @@ std::wstring Upper(std::wstring text) {
 
 std::wstring FriendlyName(HDEVINFO set, SP_DEVINFO_DATA& device) {
     DWORD needed = 0;
-    SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr, nullptr, 0, &needed);
+    gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr, nullptr, 0, &needed);
     if (needed < sizeof(wchar_t)) return L"";
     std::wstring name(needed / sizeof(wchar_t) + 1, L'\0');
-    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                           reinterpret_cast<BYTE*>(name.data()),
-                                           static_cast<DWORD>((name.size() - 1) * sizeof(wchar_t)), nullptr))
+    if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(
+            set, &device, SPDRP_FRIENDLYNAME, nullptr, reinterpret_cast<BYTE*>(name.data()),
+            static_cast<DWORD>((name.size() - 1) * sizeof(wchar_t)), nullptr))
         return L"";
     name.resize(wcsnlen(name.c_str(), name.size()));
     return name;
@@ -38,8 +39,8 @@ std::wstring PortNameValue(HDEVINFO set, SP_DEVINFO_DATA& device) {
     winkit::UniqueHKey key(opened);
     wchar_t value[64] = {};
     DWORD type = 0, size = sizeof value - sizeof(wchar_t);
-    if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-            ERROR_SUCCESS ||
+    if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                                         &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return L"";
     return value;
@@ -58,11 +59,11 @@ std::wstring PortNameInFriendlyName(const std::wstring& friendly) {
 
 std::map<std::wstring, std::wstring> SerialPortFriendlyNames() {
     std::map<std::wstring, std::wstring> names;
-    winkit::UniqueDevInfo set(SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
+    winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&kPortsClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!set) return names;
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
-    for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
+    for (DWORD index = 0; gDiscoveryCalls.SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
         const std::wstring friendly = FriendlyName(set.get(), device);
         std::wstring port = PortNameValue(set.get(), device);
         if (port.empty()) port = PortNameInFriendlyName(friendly);

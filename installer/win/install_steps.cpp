@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "core/decimal.h"
 #include "core/platform.h"
 #include "core/rules.h"
 #include "win/log.h"
@@ -36,9 +37,14 @@ bool TooLong() {
 
 bool Fits(const std::wstring& path) { return path.size() < kMaxPathChars; }
 
-std::u16string Text(const wchar_t* text) { return U16(text ? text : L""); }
+// Copies one file over any copy there, logged; false with the last error when it fails.
+bool CopyOneFile(const std::wstring& from, const std::wstring& to) {
+    if (!Fits(from) || !Fits(to)) return TooLong();
+    return Logged(u"CopyFileW", U16(from) + u" -> " + U16(to),
+                  Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE);
+}
 
-std::u16string Number(DWORD value) { return U16(std::to_wstring(value)); }
+std::u16string Text(const wchar_t* text) { return U16(text ? text : L""); }
 
 // A block a spooler enumeration filled, and its number of entries.
 struct Listing {
@@ -70,7 +76,7 @@ std::optional<Listing> EnumLocalPrinters(DWORD level) {
     std::optional<Listing> listing = Enumerate([level](BYTE* block, DWORD size, DWORD* needed, DWORD* count) {
         return Sys().EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, level, block, size, needed, count) != FALSE;
     });
-    Logged(u"EnumPrintersW", u"local, level " + Number(level), listing.has_value());
+    Logged(u"EnumPrintersW", u"local, level " + common::Decimal(level), listing.has_value());
     return listing;
 }
 
@@ -79,7 +85,7 @@ std::optional<Listing> EnumDrivers(int platform, DWORD level) {
     std::optional<Listing> listing = Enumerate([&](BYTE* block, DWORD size, DWORD* needed, DWORD* count) {
         return Sys().EnumPrinterDriversW(nullptr, environment.data(), level, block, size, needed, count) != FALSE;
     });
-    Logged(u"EnumPrinterDriversW", u"environment=" + U16(environment) + u"; level " + Number(level),
+    Logged(u"EnumPrinterDriversW", u"environment=" + U16(environment) + u"; level " + common::Decimal(level),
            listing.has_value());
     return listing;
 }
@@ -270,12 +276,7 @@ bool CopyFolderFiles(int platform, const std::wstring& source, const std::wstrin
     if (!Logged(u"FindFirstFileW", U16(pattern), static_cast<bool>(search))) return false;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // ".", ".." and sub-folders
-        const std::wstring from = folder + L"\\" + entry.cFileName;
-        const std::wstring to = target + L"\\" + entry.cFileName;
-        if (!Fits(from) || !Fits(to)) return TooLong();
-        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to),
-                   Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
-            continue;
+        if (CopyOneFile(folder + L"\\" + entry.cFileName, target + L"\\" + entry.cFileName)) continue;
         const DWORD error = GetLastError();
         // A driver file the spooler holds open is refused; the copy already there stays.
         if (error == kErrorAccessDenied) continue;
@@ -292,11 +293,7 @@ bool CopySystemFiles(int platform, const std::wstring& source) {
     const SystemFolderAccess system(platform);
     if (!system.ok()) return false;
     for (const std::wstring& file : SystemFileNames()) {
-        const std::wstring from = source + L"\\" + Wide(info.folderName) + L"\\" + file;
-        const std::wstring to = system.folder() + L"\\" + file;
-        if (!Fits(from) || !Fits(to)) return TooLong();
-        if (Logged(u"CopyFileW", U16(from) + u" -> " + U16(to),
-                   Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE))
+        if (CopyOneFile(source + L"\\" + Wide(info.folderName) + L"\\" + file, system.folder() + L"\\" + file))
             continue;
         const DWORD error = GetLastError();
         // The monitor in use by the spooler: the copy already there is the one that runs.

@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all bootstrap native win64 win32 build test test-native test-windows test-win64 test-win32 demo fuzz bench format-check format clean
+.PHONY: all bootstrap native win64 win32 build test test-native test-windows test-win64 test-win32 demo fuzz bench \
+	dist dist-test dist-check format-check format clean
 
 all: build
 
@@ -51,6 +52,22 @@ bench: native win64 win32
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/run-benchmarks.sh build/bench
+
+# The release (release/dist.sh says more): the signed MSI, the driver package with
+# DRIVER_FILES=DIR, SHA256SUMS, the SBOM and README.txt in dist/. RELEASE_VERSION, SIGN_CERT,
+# SIGN_KEY, SIGN_PASS_FILE and SIGN_TIMESTAMP_URL reach the script as make passes them on.
+dist: bootstrap
+	@release/dist.sh
+
+# The release's tests under wine, on a release made with the installer tests' stand-ins as the
+# maker's driver files; they use the win32 test tree's fixtures.
+dist-test: native win32
+	@release/dist-test.sh
+
+# Two releases from two clones at different paths and times, compared byte for byte, then the
+# release's tests on one of them.
+dist-check: native win32
+	@release/dist-check.sh
 
 # Layout of the C and C++ sources against .clang-format (clang-format 14); format rewrites them.
 format-check: bootstrap

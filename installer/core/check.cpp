@@ -163,7 +163,8 @@ std::u16string FormatCheckLine(const CheckLine& line) {
     return line.name + u"\t" + status + u"\t" + detail;
 }
 
-std::u16string FirstMissingPackageFile(int platform, const std::function<bool(const std::u16string&)>& exists) {
+std::vector<std::u16string> MissingPackageFiles(int platform,
+                                                const std::function<bool(const std::u16string&)>& exists) {
     const std::u16string platformFolder = u"driver" + std::u16string(PlatformOf(platform).subFolder);
     const std::u16string copiedFolders[] = {u"data", u"driver\\depends", platformFolder};
     // Where each file is looked for first, and named when it is missing.
@@ -178,13 +179,19 @@ std::u16string FirstMissingPackageFile(int platform, const std::function<bool(co
     for (const std::u16string& name : Split(kPluginFiles)) files.push_back({platformFolder, name, true});
     for (const std::u16string& name : Split(kSystemFiles)) files.push_back({platformFolder, name, false});
 
+    std::vector<std::u16string> missing;
     for (const Expected& file : files) {
         bool found = exists(file.folder + u"\\" + file.name);
         if (file.anyCopiedFolder)
             for (const std::u16string& folder : copiedFolders) found = found || exists(folder + u"\\" + file.name);
-        if (!found) return file.folder + u"\\" + file.name;
+        if (!found) missing.push_back(file.folder + u"\\" + file.name);
     }
-    return u"";
+    return missing;
+}
+
+std::u16string FirstMissingPackageFile(int platform, const std::function<bool(const std::u16string&)>& exists) {
+    const std::vector<std::u16string> missing = MissingPackageFiles(platform, exists);
+    return missing.empty() ? u"" : missing.front();
 }
 
 }  // namespace hbt

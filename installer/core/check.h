@@ -51,10 +51,13 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action);
 // "name<TAB>status<TAB>detail".
 std::u16string FormatCheckLine(const CheckLine& line);
 
-// The package's files, relative to its root, for `platform`, and the first one that
-// `exists` does not find (empty when all are there). The files of the driver directory may
-// sit in any of the folders copied there (data, driver\depends, the platform's folder);
-// config.ini must be in data, the system-folder files in the platform's folder.
+// The package's files, relative to its root, for `platform`, that `exists` does not find, in
+// the order of the installer's lists; each named where it is looked for first. The files of
+// the driver directory may sit in any of the folders copied there (data, driver\depends, the
+// platform's folder); config.ini must be in data, the system-folder files in the platform's
+// folder.
+std::vector<std::u16string> MissingPackageFiles(int platform, const std::function<bool(const std::u16string&)>& exists);
+// The first of them, or empty when all are there.
 std::u16string FirstMissingPackageFile(int platform, const std::function<bool(const std::u16string&)>& exists);
 
 }  // namespace hbt

@@ -8,7 +8,8 @@
 #    the preferred address: with ASLR the loader still moves the image (the relocations stay
 #    in the file). 64-bit DLLs prefer an address above 4 GB for high-entropy ASLR, 32-bit ones
 #    the conventional 0x10000000.
-# The symbols and the debug data of the statically linked run-time libraries are stripped.
+# The symbols and the debug data of the statically linked run-time libraries are stripped. Each
+# program's link map (NAME.map at the top of the tree, not shipped) tells the SBOM what went into it.
 option(QDR_RELEASE "Build the shipped files for a release: reproducible, stripped" OFF)
 if(NOT QDR_RELEASE)
   return()
@@ -23,5 +24,5 @@ if(WIN32)
     set(QDR_DLL_IMAGE_BASE 0x10000000)
   endif()
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,--image-base=${QDR_DLL_IMAGE_BASE}")
-  add_link_options(-s)
+  add_link_options(-s LINKER:-Map=$<TARGET_PROPERTY:NAME>.map)
 endif()

@@ -79,8 +79,11 @@ fi
 
 # sign DESCRIPTION IN OUT
 sign() {
+  local extra=()
+  # For an MSI, the signature covers the streams' metadata too (MsiDigitalSignatureEx).
+  [[ $2 == *.msi ]] && extra=(-add-msi-dse)
   rm -f "$3"
-  osslsigncode sign -h sha256 -n "$1" "${sign_args[@]}" -in "$2" -out "$3" >"$work/sign.log" 2>&1 ||
+  osslsigncode sign -h sha256 -n "$1" "${sign_args[@]}" "${extra[@]}" -in "$2" -out "$3" >"$work/sign.log" 2>&1 ||
     { cat "$work/sign.log" >&2; fail "cannot sign $2"; }
   if [ $test_signed = 1 ]; then
     osslsigncode verify -CAfile "$work/test-signing/ca.crt" -in "$3" >"$work/verify.log" 2>&1 ||
@@ -114,6 +117,13 @@ echo "dist: release $version, SOURCE_DATE_EPOCH $SOURCE_DATE_EPOCH ($stamp UTC)"
 configure() {  # PRESET [CMAKE ARGS]
   cmake --preset "$1" "${@:2}" >"$work/configure-$1.log" 2>&1 ||
     { cat "$work/configure-$1.log" >&2; fail "cannot configure $1"; }
+  # The linker stamps SOURCE_DATE_EPOCH into every program, but ninja does not see it change:
+  # a tree built for another commit links its programs again.
+  local mark=build/$1/.source-date-epoch
+  if [ "$(cat "$mark" 2>/dev/null)" != "$SOURCE_DATE_EPOCH" ]; then
+    find "build/$1" -type f \( -name '*.exe' -o -name '*.dll' \) -delete
+    echo "$SOURCE_DATE_EPOCH" >"$mark"
+  fi
 }
 build() {  # PRESET TARGET...
   cmake --build --preset "$1" -j "$jobs" --target "${@:2}" >"$work/build-$1.log" 2>&1 ||

@@ -3,10 +3,11 @@
 in them with its SHA-1 and SHA-256, and every component compiled into the files that are built
 here, with the version of the Debian package it came from and its licence.
 
-Which component went into which program is read from the release trees' build graphs (ninja's
-command lists), not written down here: tinyxml2 where its source is compiled in, CLI11 where its
-headers are on the include path, libssp where stack protection is asked for. Every program
-links the MinGW-w64 run time, winpthreads and libgcc/libstdc++ statically.
+What went into each program is read from the release trees, not written down here: the link
+map of the program (the release build writes one, NAME.map) names every object and archive
+member the linker took, and ninja's dependency records name the headers each of our objects
+included (CLI11 is headers only). The Debian package that owns each library or header gives
+the version.
 
 Deterministic: the creation time is SOURCE_DATE_EPOCH, and the document's namespace is derived
 from the checksums of what it describes.
@@ -22,59 +23,125 @@ import sys
 import time
 import uuid
 
-# The programs built here: where each comes from, and its architecture.
+# The programs built here, by their place in the package: the tree and the link target.
 BUILT = {
-    "QDRSettingTool.exe": ("win32", "settingtool/QDRSettingTool.exe", "i686"),
-    "qdrset.exe": ("win32", "settingtool/qdrset.exe", "i686"),
-    "HBTInstaller.exe": ("win32", "installer/HBTInstaller.exe", "i686"),
-    "driver/amd64/QDRDriverUI.dll": ("win64", "label/lpdriverui/QDRDriverUI.dll", "x86_64"),
-    "driver/x86/QDRDriverUI.dll": ("win32", "label/lpdriverui/QDRDriverUI.dll", "i686"),
+    "QDRSettingTool.exe": ("win32", "QDRSettingTool", "i686"),
+    "qdrset.exe": ("win32", "qdrset", "i686"),
+    "HBTInstaller.exe": ("win32", "HBTInstaller", "i686"),
+    "driver/amd64/QDRDriverUI.dll": ("win64", "QDRDriverUI", "x86_64"),
+    "driver/x86/QDRDriverUI.dll": ("win32", "QDRDriverUI", "i686"),
 }
-TRIPLET_PACKAGE = {"i686": "i686", "x86_64": "x86-64"}
 
-# The components: their names, how their version is found, licences as SPDX expressions.
 GCC_EXCEPTION = "GPL-3.0-or-later WITH GCC-exception-3.1"
 PUBLIC_DOMAIN = "LicenseRef-public-domain"
+# Components by the file they come from: (key, name, licence as an SPDX expression).
+LIBRARIES = [
+    (r"/libtinyxml2\.a$", "tinyxml2", "tinyxml2", "Zlib"),
+    (r"/lib(stdc\+\+|supc\+\+)\.a$", "libstdcxx", "libstdc++", GCC_EXCEPTION),
+    (r"/libgcc(_eh)?\.a$", "libgcc", "libgcc", GCC_EXCEPTION),
+    (r"/lib(ssp|ssp_nonshared)\.a$", "libssp", "libssp", GCC_EXCEPTION),
+    (r"/lib(win)?pthread\.a$", "winpthreads", "winpthreads", "MIT AND BSD-3-Clause"),
+    (r"/(lib(mingw32|mingwex|msvcrt|moldname)\.a|crt2u?\.o|dllcrt2\.o)$", "mingw-crt", "MinGW-w64 runtime (CRT)",
+     "ZPL-2.1 AND " + PUBLIC_DOMAIN),
+]
+CLI11 = ("cli11", "CLI11", "BSD-3-Clause")
 
 
-def debian_version(package):
-    result = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True, text=True)
-    if result.returncode != 0 or not result.stdout:
-        sys.exit(f"sbom: Debian package {package} is not installed")
-    return result.stdout
-
-
-def ninja_commands(tree, target):
-    target_path = {
-        "QDRSettingTool": "settingtool/QDRSettingTool.exe",
-        "qdrset": "settingtool/qdrset.exe",
-        "HBTInstaller": "installer/HBTInstaller.exe",
-        "QDRDriverUI": "label/lpdriverui/QDRDriverUI.dll",
-    }[target]
-    result = subprocess.run(["ninja", "-C", tree, "-t", "commands", target_path], capture_output=True, text=True)
+def run(command):
+    result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
-        sys.exit(f"sbom: cannot read the build commands of {target} in {tree}: {result.stderr.strip()}")
+        sys.exit("sbom: %s failed: %s" % (" ".join(command), result.stderr.strip()))
     return result.stdout
 
 
-def components_of(tree, relative, arch):
-    """The components compiled or linked into one program, as (key, package, name, licence)."""
-    target = os.path.splitext(os.path.basename(relative))[0]
-    commands = ninja_commands(tree, target)
-    triplet = TRIPLET_PACKAGE[arch]
-    found = [
-        ("mingw-crt-" + arch, "mingw-w64-%s-dev" % triplet, "MinGW-w64 runtime (CRT), " + arch,
-         "ZPL-2.1 AND " + PUBLIC_DOMAIN),
-        ("winpthreads-" + arch, "mingw-w64-%s-dev" % triplet, "winpthreads, " + arch, "MIT AND BSD-3-Clause"),
-        ("libstdcxx-" + arch, "g++-mingw-w64-%s-posix" % triplet, "libstdc++ and libgcc, " + arch, GCC_EXCEPTION),
-    ]
-    if re.search(r"tinyxml2\.cpp", commands):
-        found.append(("tinyxml2", "libtinyxml2-dev", "tinyxml2", "Zlib"))
-    if re.search(r"[/ ]cli11\b", commands):
-        found.append(("cli11", "libcli11-dev", "CLI11", "BSD-3-Clause"))
-    if re.search(r"-fstack-protector|-lssp\b", commands):
-        found.append(("libssp-" + arch, "gcc-mingw-w64-%s-posix" % triplet, "libssp, " + arch, GCC_EXCEPTION))
-    return found
+owners = {}
+
+
+def debian_package(path):
+    """The Debian package that installed `path`, and its version."""
+    path = os.path.realpath(path)
+    if path not in owners:
+        result = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.exit("sbom: no Debian package owns %s" % path)
+        package = result.stdout.split(":")[0].strip()
+        owners[path] = (package, run(["dpkg-query", "-W", "-f=${Version}", package]))
+    return owners[path]
+
+
+def linked_inputs(tree, target):
+    """What the linker took for `target`: our objects (with the archive they came from, if
+    any) and the outside libraries and start files, from its link map."""
+    objects, outside = set(), set()
+    with open(os.path.join(tree, target + ".map"), encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    # The map's first section lists the archive members, up to the next section's title.
+    members = ""
+    if text.startswith("Archive member included"):
+        members = re.split(r"\n(?:Allocating common symbols|Discarded input sections|Memory Configuration)\n", text)[0]
+    for archive, member in re.findall(r"^(\S+\.a)\((\S+?)\)", members, re.M):
+        (outside if os.path.isabs(archive) else objects).add((archive, member))
+    for path in re.findall(r"^LOAD (\S+)$", text, re.M):
+        if os.path.isabs(path):
+            outside.add((path, ""))
+        elif path.endswith(".obj"):
+            objects.add(("", path))
+    return objects, outside
+
+
+tree_deps = {}
+
+
+def headers_of(tree, archive, member):
+    """The headers our object included, from ninja's records (an archive member is found by its
+    library's object folder and its file name)."""
+    if tree not in tree_deps:
+        deps, current = {}, None
+        for line in run(["ninja", "-C", tree, "-t", "deps"]).splitlines():
+            if line and not line.startswith(" "):
+                current = deps.setdefault(line.split(":")[0], set())
+            elif current is not None and line.strip():
+                current.add(line.strip())
+        tree_deps[tree] = deps
+    if archive:
+        library = os.path.basename(archive)[3:-2]  # libNAME.a
+        pattern = re.compile(r"(^|/)CMakeFiles/%s\.dir/(.*/)?%s$" % (re.escape(library), re.escape(member)))
+    else:
+        pattern = re.compile("^%s$" % re.escape(member))
+    headers = set()
+    for obj, included in tree_deps[tree].items():
+        if pattern.search(obj):
+            headers |= included
+    return headers
+
+
+def components_of(tree, target, arch):
+    """Each component compiled or linked into one program: (key, name, licence, package, version)."""
+    objects, outside = linked_inputs(tree, target)
+    found = {}
+    for path, _ in outside:
+        full = path if os.path.isabs(path) else os.path.join(tree, path)
+        for pattern, key, name, licence in LIBRARIES:
+            if re.search(pattern, path):
+                package, version = debian_package(full) if key != "tinyxml2" else (None, None)
+                found[key] = (key, name, licence, package, version)
+    for archive, member in objects:
+        if os.path.basename(archive) == "libtinyxml2.a":
+            found["tinyxml2"] = ("tinyxml2", "tinyxml2", "Zlib", None, None)
+            continue
+        for header in headers_of(tree, archive, member):
+            if re.search(r"/CLI/CLI\.hpp$", header):
+                package, version = debian_package(header)
+                found[CLI11[0]] = (CLI11[0], CLI11[1], CLI11[2], package, version)
+    result = []
+    for key, name, licence, package, version in found.values():
+        if key == "tinyxml2":
+            # The Windows builds compile tinyxml2's Debian source, the version of libtinyxml2-dev.
+            package, version = "libtinyxml2-dev", run(["dpkg-query", "-W", "-f=${Version}", "libtinyxml2-dev"])
+        elif key not in ("cli11",):
+            key, name = key + "-" + arch, name + ", " + arch
+        result.append((key, name, licence, package, version))
+    return result
 
 
 def spdx_id(text):
@@ -119,12 +186,6 @@ def main():
 
     packages, files, relationships = [], [], []
     components = {}
-    versions = {}
-
-    def version_of(package):
-        if package not in versions:
-            versions[package] = debian_version(package)
-        return versions[package]
 
     for key, artefact, title in artefacts:
         folder = os.path.splitext(artefact)[0]
@@ -191,10 +252,8 @@ def main():
             "relatedSpdxElement": package_id,
         })
 
-    for key, package, name, licence in sorted(components.values()):
-        version = version_of(package)
+    for key, name, licence, package, version in sorted(components.values()):
         if key == "tinyxml2":
-            # The Windows builds compile tinyxml2's Debian source of the same version.
             source_version = open(os.path.join(args.tinyxml2_source, ".version")).read().strip()
             if source_version != version:
                 sys.exit(f"sbom: tinyxml2 source {source_version} differs from libtinyxml2-dev {version}")

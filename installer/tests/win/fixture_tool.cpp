@@ -6,6 +6,8 @@
 //                                          32-bit build the WoW64 stand-ins
 //   hbt_fixture teardown SERIAL            removes that printer device and everything the
 //                                          installer registered for the test driver
+//   hbt_fixture package FOLDER             only the package's files in FOLDER (made if
+//                                          missing): the stand-ins for the maker's driver files
 #include <windows.h>
 
 #include <cstdio>
@@ -39,12 +41,22 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (command == L"package" && argc == 3) {
+        const std::wstring folder = argv[2];
+        CreateDirectoryW(folder.c_str(), nullptr);
+        std::wstring error;
+        if (!hbt::test::WritePackage(folder, hbt::test::kTestDriver, error)) {
+            std::fwprintf(stderr, L"hbt_fixture: %ls\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (command == L"teardown" && argc == 3) {
         testkit::RemoveDevice(std::wstring(L"USB\\VID_0483&PID_5720\\") + argv[2]);
         hbt::test::SpoolerCleaner::Clear();
         hbt::test::RemoveWow64StandIns();
         return 0;
     }
-    std::fwprintf(stderr, L"usage: hbt_fixture setup FOLDER SERIAL PORT | teardown SERIAL\n");
+    std::fwprintf(stderr, L"usage: hbt_fixture setup FOLDER SERIAL PORT | teardown SERIAL | package FOLDER\n");
     return 2;
 }

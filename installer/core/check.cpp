@@ -37,6 +37,25 @@ std::u16string PrintersText(const std::vector<PrinterOnPort>& printers) {
     return text;
 }
 
+std::u16string PackageProblem(const PackageVerdict& verdict, const std::u16string& root) {
+    switch (verdict.state) {
+    case PackageFileState::kMissing:
+        return u"missing " + verdict.file + u" in " + root;
+    case PackageFileState::kChanged:
+        return u"changed " + verdict.file + u" in " + root + u": its SHA-256 is not the listed one";
+    case PackageFileState::kUnreadable:
+        return u"cannot read " + verdict.file + u" in " + root + u": error " +
+               common::Decimal(static_cast<int>(verdict.error));
+    case PackageFileState::kUnlisted:
+        return verdict.file + u" is not in the installer's list of files";
+    case PackageFileState::kListDamaged:
+        return u"the installer's list of files is damaged: " + verdict.file;
+    case PackageFileState::kMatches:
+        break;
+    }
+    return u"";
+}
+
 CheckLine PlatformLine(const CheckFacts& facts) {
     const InstallPlatform platform = InstallPlatformFromArchitecture(facts.processorArchitecture);
     const PlatformInfo& info = PlatformOf(platform);
@@ -117,11 +136,19 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
 
     lines.push_back(PlatformLine(facts));
 
-    // Removal needs neither the package nor the printer.
+    // Removal needs neither the package nor the printer, unless the program carries the list of
+    // the package's files: then every run refuses a package that is not as listed.
     const CheckStatus needed = action == Action::kRemove ? CheckStatus::kWarn : CheckStatus::kFail;
-    if (facts.firstMissingFile.empty())
-        lines.push_back(Line(u"package", CheckStatus::kOk, u"complete in " + facts.packageRoot));
-    else lines.push_back(Line(u"package", needed, u"missing " + facts.firstMissingFile + u" in " + facts.packageRoot));
+    if (facts.packageVerdict && !facts.packageVerdict->ok())
+        lines.push_back(Line(u"package", CheckStatus::kFail, PackageProblem(*facts.packageVerdict, facts.packageRoot)));
+    else if (!facts.firstMissingFile.empty())
+        lines.push_back(Line(u"package", needed, u"missing " + facts.firstMissingFile + u" in " + facts.packageRoot));
+    else if (facts.packageVerdict)
+        lines.push_back(Line(u"package", CheckStatus::kOk,
+                             u"complete in " + facts.packageRoot + u", " +
+                                 common::Decimal(static_cast<long long>(facts.packageVerdict->filesChecked)) +
+                                 u" files as the installer's list gives them"));
+    else lines.push_back(Line(u"package", CheckStatus::kOk, u"complete in " + facts.packageRoot));
 
     if (facts.usbPort) lines.push_back(Line(u"printer", CheckStatus::kOk, UsbPortName(*facts.usbPort)));
     else

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/install_pass.h"
+#include "core/package_list.h"
 
 namespace hbt {
 
@@ -30,7 +31,9 @@ struct CheckFacts {
     bool wow64 = false;             // a 32-bit program on 64-bit Windows
     std::u16string packageRoot;
     std::u16string firstMissingFile;  // relative to the package root; empty: all there
-    std::optional<int> usbPort;       // none: no printer connected
+    // The package against the list built into the program; none: the program carries no list.
+    std::optional<PackageVerdict> packageVerdict;
+    std::optional<int> usbPort;  // none: no printer connected
     std::u16string driverName;
     std::optional<std::vector<PrinterOnPort>> printers;  // of the driver
     std::vector<std::u16string> printerNames;            // every local printer's

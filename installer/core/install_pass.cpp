@@ -1,5 +1,6 @@
 #include "core/install_pass.h"
 
+#include "core/decimal.h"
 #include "core/rules.h"
 
 namespace hbt {
@@ -76,8 +77,21 @@ private:
 };
 
 InstallResult Pass::Run() {
-    // The package root and the driver name.
+    // The package root; a package that is not as the program's list gives it changes nothing,
+    // whatever the run was asked to do (config.ini names the driver that even /remove acts on).
     root_ = system_.PackageRoot();
+    if (const std::optional<PackageVerdict> verdict = system_.CheckPackage(platform_)) {
+        if (!verdict->ok()) {
+            system_.Note(u"package", u"refused: " + verdict->file);
+            ui_.ShowMessage(PackageRefusedMessage(chinese_, *verdict));
+            result_.result = 0;
+            result_.outcome = InstallOutcome::kFailed;
+            return result_;
+        }
+        system_.Note(u"package", common::Decimal(static_cast<long long>(verdict->filesChecked)) + u" files as listed");
+    }
+
+    // The driver name.
     const std::u16string config = root_ + u"\\data\\config.ini";
     result_.driverName = PathFits(config) ? system_.ReadDriverName(config) : u"0";
 

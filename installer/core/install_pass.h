@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/package_list.h"
 #include "core/platform.h"
 
 namespace hbt {
@@ -64,6 +65,9 @@ public:
     virtual ~InstallSystem() = default;
     // The folder that holds the package: the one the program itself sits in.
     virtual std::u16string PackageRoot() = 0;
+    // The package against the list of its files built into the program, for `platform`;
+    // nothing when the program carries no list. The files stay as checked until the pass ends.
+    virtual std::optional<PackageVerdict> CheckPackage(int platform) = 0;
     // Section "Company", key "Name" of the ini file, default "0", at most kNameChars - 1
     // characters.
     virtual std::u16string ReadDriverName(const std::u16string& configFile) = 0;

@@ -46,6 +46,35 @@ MessageText NothingToRepairMessage(bool chinese) {
     return {u"no printer of the driver to repair", u"prompt"};
 }
 
+MessageText PackageRefusedMessage(bool chinese, const PackageVerdict& verdict) {
+    const std::u16string& file = verdict.file;
+    const std::u16string number = common::Decimal(static_cast<int>(verdict.error));
+    std::u16string text;
+    switch (verdict.state) {
+    case PackageFileState::kMissing:
+        text = chinese ? u"安装包中缺少文件: " + file : u"The package lacks the file " + file;
+        break;
+    case PackageFileState::kChanged:
+        text = chinese ? u"安装包文件已被改动: " + file : u"The package file " + file + u" has been changed";
+        break;
+    case PackageFileState::kUnreadable:
+        text = chinese ? u"无法读取安装包文件: " + file + u", 错误号:" + number
+                       : u"Cannot read the package file " + file + u", error no:" + number;
+        break;
+    case PackageFileState::kUnlisted:
+        text = chinese ? u"安装程序的文件清单中没有: " + file : u"The installer's list of files lacks " + file;
+        break;
+    case PackageFileState::kListDamaged:
+        text = chinese ? u"安装程序的文件清单已损坏: " + file : u"The installer's list of files is damaged: " + file;
+        break;
+    case PackageFileState::kMatches:
+        break;
+    }
+    text += chinese ? u"\r\n未做任何更改。请重新下载并解压安装包。"
+                    : u"\r\nNothing was changed. Download and unpack the package again.";
+    return {text, chinese ? u"错误" : u"error"};
+}
+
 MessageText LeftOverMessage(bool chinese, const std::u16string& lines) { return {lines, chinese ? u"错误" : u"error"}; }
 
 MessageText RemovedMessageWith(bool chinese, const std::u16string& lines) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/package_list.h"
+
 namespace hbt {
 
 struct MessageText {
@@ -19,6 +21,10 @@ MessageText NoPrinterMessage(bool chinese);
 MessageText NothingToRemoveMessage(bool chinese);
 MessageText RepairedMessage(bool chinese, std::u16string_view portName);
 MessageText NothingToRepairMessage(bool chinese);
+
+// The package is not as the list built into the installer gives it (the verdict is not ok):
+// the file and what is wrong with it. The run changes nothing.
+MessageText PackageRefusedMessage(bool chinese, const PackageVerdict& verdict);
 
 // What /remove could not remove: one line per item (made by NotRemovedLine), in an error box.
 MessageText LeftOverMessage(bool chinese, const std::u16string& lines);

@@ -83,6 +83,38 @@ TEST(Check, WhatBlocksARunFailsItsLineAndGivesExitOne) {
              f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
          },
          Action::kRemove, "package\twarn\tmissing data\\config.ini in C:\\pkg", 0},
+        {"changed file",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kChanged, u"data\\config.ini", 0, 3};
+         },
+         Action::kPlain, "package\tfail\tchanged data\\config.ini in C:\\pkg: its SHA-256 is not the listed one", 1},
+        {"changed file, removal: it refuses too",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kMissing, u"data\\config.ini", 2, 0};
+             f.firstMissingFile = u"data\\config.ini";
+             f.printers = std::vector<PrinterOnPort>{{u"P", u"USB003"}};
+         },
+         Action::kRemove, "package\tfail\tmissing data\\config.ini in C:\\pkg", 1},
+        {"file held open",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kUnreadable, u"driver\\depends\\UNIDRV.DLL", 32, 4};
+         },
+         Action::kPlain, "package\tfail\tcannot read driver\\depends\\UNIDRV.DLL in C:\\pkg: error 32", 1},
+        {"file not listed",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kUnlisted, u"driver\\amd64\\QDRPJLMON.dll", 0, 9};
+         },
+         Action::kPlain, "package\tfail\tdriver\\amd64\\QDRPJLMON.dll is not in the installer's list of files", 1},
+        {"list damaged",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kListDamaged, u"line 2: an absolute path", 0, 0};
+         },
+         Action::kPlain, "package\tfail\tthe installer's list of files is damaged: line 2: an absolute path", 1},
+        {"every file as listed",
+         [](CheckFacts& f) {
+             f.packageVerdict = PackageVerdict{PackageFileState::kMatches, u"", 0, 15};
+         },
+         Action::kPlain, "package\tok\tcomplete in C:\\pkg, 15 files as the installer's list gives them", 0},
         {"no printer", [](CheckFacts& f) { f.usbPort.reset(); }, Action::kPlain,
          "printer\tfail\tnone connected (vid_0483&pid_5720)", 1},
         {"no printer, plan", [](CheckFacts& f) { f.usbPort.reset(); }, Action::kPlain,

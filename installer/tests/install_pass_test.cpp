@@ -26,10 +26,15 @@ public:
     std::vector<std::u16string> printerNames;
     std::vector<std::u16string> monitorUsers;
     bool hasDriverDirectory = true;
+    std::optional<PackageVerdict> packageVerdict;  // none: a program without the list of files
     std::map<std::string, unsigned long> failures;
     std::vector<std::string> calls;
 
     std::u16string PackageRoot() override { return root; }
+    std::optional<PackageVerdict> CheckPackage(int platform) override {
+        if (packageVerdict) calls.push_back("check " + std::to_string(platform));
+        return packageVerdict;
+    }
     std::u16string ReadDriverName(const std::u16string& configFile) override {
         calls.push_back("read " + Narrow(configFile));
         return driverName;
@@ -162,6 +167,30 @@ TEST_F(InstallPassTest, FreshInstallRunsEveryStepAndNamesThePrinterAfterTheDrive
     EXPECT_EQ(result.result, 1);
     EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
     EXPECT_EQ(result.printerName, u"P");
+}
+
+TEST_F(InstallPassTest, APackageAsListedInstallsAsBefore) {
+    system.packageVerdict = PackageVerdict{PackageFileState::kMatches, u"", 0, 15};
+    const InstallResult result = Run();
+    std::vector<std::string> expected = {"check 1", "note package 15 files as listed"};
+    expected.insert(expected.end(), kFreshInstall.begin(), kFreshInstall.end());
+    EXPECT_EQ(system.calls, expected);
+    EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+}
+
+TEST_F(InstallPassTest, APackageNotAsListedChangesNothingWhateverTheRunWasAskedFor) {
+    for (const Action action : {Action::kPlain, Action::kAdd, Action::kRemove, Action::kRepair}) {
+        ScriptedSystem machine;
+        machine.printersOfDriver = {{u"P", u"USB005"}};
+        machine.packageVerdict = PackageVerdict{PackageFileState::kChanged, u"data\\config.ini", 0, 0};
+        ScriptedUi user;
+        const InstallResult result = RunInstallPass(machine, user, Request(action));
+        EXPECT_EQ(machine.calls, (std::vector<std::string>{"check 1", "note package refused: data\\config.ini"}));
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, PackageRefusedMessage(true, *machine.packageVerdict).text);
+        EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
+        EXPECT_EQ(result.result, 0);
+    }
 }
 
 TEST_F(InstallPassTest, AddGivesTheNextCopyNameThroughThePromptOrTheSwitch) {

@@ -41,6 +41,46 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
     EXPECT_EQ(PromptText(2), u"提示: 当前系统已经安装 2 个打印机，是否删除，还是要继续安装?");
 }
 
+TEST(Messages, ARefusedPackageNamesTheFileAndWhatIsWrong) {
+    auto verdict = [](PackageFileState state, std::u16string file, unsigned long error = 0) {
+        PackageVerdict v;
+        v.state = state;
+        v.file = std::move(file);
+        v.error = error;
+        return v;
+    };
+    const std::u16string zhEnd = u"\r\n未做任何更改。请重新下载并解压安装包。";
+    const std::u16string enEnd = u"\r\nNothing was changed. Download and unpack the package again.";
+    struct Case {
+        PackageVerdict verdict;
+        bool chinese;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {verdict(PackageFileState::kChanged, u"driver\\amd64\\QDRPJLMON.dll"), true,
+         u"安装包文件已被改动: driver\\amd64\\QDRPJLMON.dll" + zhEnd},
+        {verdict(PackageFileState::kChanged, u"data\\config.ini"), false,
+         u"The package file data\\config.ini has been changed" + enEnd},
+        {verdict(PackageFileState::kMissing, u"data\\QDRPrinter.gpd", 2), true,
+         u"安装包中缺少文件: data\\QDRPrinter.gpd" + zhEnd},
+        {verdict(PackageFileState::kMissing, u"data\\QDRPrinter.gpd", 2), false,
+         u"The package lacks the file data\\QDRPrinter.gpd" + enEnd},
+        {verdict(PackageFileState::kUnreadable, u"data\\config.ini", 32), true,
+         u"无法读取安装包文件: data\\config.ini, 错误号:32" + zhEnd},
+        {verdict(PackageFileState::kUnreadable, u"data\\config.ini", 32), false,
+         u"Cannot read the package file data\\config.ini, error no:32" + enEnd},
+        {verdict(PackageFileState::kUnlisted, u"driver\\amd64\\QDRPJLMON.dll"), false,
+         u"The installer's list of files lacks driver\\amd64\\QDRPJLMON.dll" + enEnd},
+        {verdict(PackageFileState::kListDamaged, u"line 3: comes twice"), true,
+         u"安装程序的文件清单已损坏: line 3: comes twice" + zhEnd},
+    };
+    for (const Case& c : cases) {
+        const MessageText message = PackageRefusedMessage(c.chinese, c.verdict);
+        EXPECT_EQ(message.text, c.text);
+        EXPECT_EQ(message.caption, c.chinese ? u"错误" : u"error");
+    }
+}
+
 TEST(Messages, WhatARemovalLeavesIsNamedWithItsReason) {
     struct Case {
         std::u16string actual, expected;

@@ -1,0 +1,173 @@
+#include "core/package_list.h"
+
+#include "core/check.h"
+#include "core/decimal.h"
+
+namespace hbt {
+namespace {
+
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool SamePath(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i] == u'/' ? u'\\' : FoldAscii(a[i]);
+        const char16_t y = b[i] == u'/' ? u'\\' : FoldAscii(b[i]);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// UTF-8 to UTF-16; nothing for a byte sequence that is not UTF-8.
+std::optional<std::u16string> FromUtf8(std::string_view text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        uint32_t code = 0;
+        size_t extra = 0;
+        if (byte < 0x80) code = byte;
+        else if ((byte & 0xE0) == 0xC0) code = byte & 0x1F, extra = 1;
+        else if ((byte & 0xF0) == 0xE0) code = byte & 0x0F, extra = 2;
+        else if ((byte & 0xF8) == 0xF0) code = byte & 0x07, extra = 3;
+        else return std::nullopt;
+        if (i + extra >= text.size()) return std::nullopt;  // cut short
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        i += extra + 1;
+    }
+    return out;
+}
+
+// Why a relative path cannot name a file of the package, or empty when it can.
+std::u16string PathProblem(const std::u16string& path) {
+    if (path.empty()) return u"no path";
+    if (path.front() == u'\\') return u"an absolute path";
+    for (char16_t c : path)
+        if (c == u':') return u"a drive or a stream";
+        else if (c < 0x20) return u"a control character";
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == std::u16string::npos) end = path.size();
+        const std::u16string_view part(path.data() + start, end - start);
+        if (part.empty() || part == u"." || part == u"..") return u"an empty, \".\" or \"..\" part";
+        start = end + 1;
+    }
+    return u"";
+}
+
+}  // namespace
+
+bool PackageList::Holds(std::u16string_view path) const {
+    for (const PackageFile& file : files)
+        if (SamePath(file.path, path)) return true;
+    return false;
+}
+
+std::optional<PackageList> ParsePackageList(std::string_view text, std::u16string& error) {
+    PackageList list;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) continue;
+
+        const std::u16string where = u"line " + common::Decimal(lineNumber) + u": ";
+        PackageFile file;
+        bool hex = line.size() > 66;
+        for (size_t i = 0; hex && i < 32; ++i) {
+            const int high = HexValue(line[2 * i]), low = HexValue(line[2 * i + 1]);
+            hex = high >= 0 && low >= 0;
+            file.sha256[i] = static_cast<uint8_t>(hex ? high * 16 + low : 0);
+        }
+        if (!hex || line[64] != ' ' || (line[65] != ' ' && line[65] != '*')) {
+            error = where + u"not \"SHA-256  PATH\"";
+            return std::nullopt;
+        }
+        const std::optional<std::u16string> path = FromUtf8(line.substr(66));
+        if (!path) {
+            error = where + u"the path is not UTF-8";
+            return std::nullopt;
+        }
+        file.path = *path;
+        for (char16_t& c : file.path)
+            if (c == u'/') c = u'\\';
+        const std::u16string problem = PathProblem(file.path);
+        if (!problem.empty()) {
+            error = where + problem;
+            return std::nullopt;
+        }
+        if (list.Holds(file.path)) {
+            error = where + file.path + u" comes twice";
+            return std::nullopt;
+        }
+        list.files.push_back(std::move(file));
+    }
+    if (list.files.empty()) {
+        error = u"no files";
+        return std::nullopt;
+    }
+    return list;
+}
+
+PackageVerdict CheckPackage(const PackageList& list, int platform,
+                            const std::function<PackageFileRead(const std::u16string&)>& read) {
+    PackageVerdict verdict;
+    for (const PackageFile& file : list.files) {
+        const PackageFileRead found = read(file.path);
+        PackageFileState state = found.state;
+        if (state == PackageFileState::kMatches && found.sha256 != file.sha256) state = PackageFileState::kChanged;
+        if (state != PackageFileState::kMatches) {
+            verdict.state = state;
+            verdict.file = file.path;
+            verdict.error = found.error;
+            return verdict;
+        }
+        ++verdict.filesChecked;
+    }
+    const std::u16string unlisted =
+        FirstMissingPackageFile(platform, [&](const std::u16string& relative) { return list.Holds(relative); });
+    if (!unlisted.empty()) {
+        verdict.state = PackageFileState::kUnlisted;
+        verdict.file = unlisted;
+    }
+    return verdict;
+}
+
+PackageVerdict CheckPackage(std::string_view listText, int platform,
+                            const std::function<PackageFileRead(const std::u16string&)>& read) {
+    std::u16string error;
+    const std::optional<PackageList> list = ParsePackageList(listText, error);
+    if (list) return CheckPackage(*list, platform, read);
+    PackageVerdict verdict;
+    verdict.state = PackageFileState::kListDamaged;
+    verdict.file = error;
+    return verdict;
+}
+
+}  // namespace hbt

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/check.h"
+#include "core/decimal.h"
 #include "core/language.h"
 #include "core/messages.h"
 #include "core/platform.h"
@@ -71,16 +72,17 @@ int CHBTInstallerApp::Execute(InstallerUi& shown) {
     return ExitCodeOf(InstallDriver(ui, request, root).outcome);
 }
 
-bool CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
+common::Status CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
     const bool named = line_.logFile.has_value();
     const std::wstring path = named ? Wide(*line_.logFile) : DefaultLogPath();
-    if (!path.empty() && log_.Open(path)) {
+    if (path.empty()) return common::Succeeded();
+    common::Status opened = log_.Open(path);
+    if (opened) {
         SetLog(&log_);
         LogHeader(U16(commandLine ? commandLine : L""), GetUserDefaultLangID(), useChinese != 0);
-        return true;
     }
     // Without /log the run goes on without a log; a log that was asked for must be there.
-    return !named;
+    return named ? opened : common::Succeeded();
 }
 
 void CHBTInstallerApp::ReportUsage(const std::u16string& error) {
@@ -107,9 +109,8 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
     // The package is the one beside the program, never the one in the current directory: the
     // installer runs elevated and registers a DLL of the package that the spooler loads.
     packageRoot = ProgramFolder();
-    if (!OpenLog(commandLine)) {
-        const DWORD error = GetLastError();
-        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(winkit::SystemErrorText(error)));
+    if (const common::Status opened = OpenLog(commandLine); !opened) {
+        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(winkit::SystemErrorText(opened.error)));
         return kExitFailed;
     }
     if (!line_.error.empty()) {
@@ -125,7 +126,7 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
         InitInstance();
         result = exitCode;
     }
-    LogNote(u"exit code", U16(std::to_wstring(result)));
+    LogNote(u"exit code", common::Decimal(result));
     SetLog(nullptr);
     return result;
 }

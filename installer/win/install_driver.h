@@ -21,27 +21,26 @@ public:
     explicit SpoolerSystem(std::wstring packageRoot) : root_(std::move(packageRoot)) {}
     std::u16string PackageRoot() override;
     std::u16string ReadDriverName(const std::u16string& configFile) override;
-    std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override;
-    bool DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) override;
-    std::optional<std::u16string> DriverDirectory(int platform) override;
-    bool MakeFolder(const std::u16string& path) override;
-    bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                         bool platformSubFolder) override;
-    bool CopySystemFiles(int platform, const std::u16string& source) override;
-    bool RegisterMonitor(int platform) override;
-    bool RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
-                        const std::u16string& name) override;
-    std::optional<std::vector<std::u16string>> PrinterNames() override;
-    bool CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
-                       const std::u16string& portName) override;
-    bool MakeDefaultPrinter(const std::u16string& printerName) override;
-    bool RemovePrinter(const std::u16string& printerName) override;
-    bool RemoveDriver(const std::u16string& name, int platform) override;
-    std::optional<std::vector<std::u16string>> MonitorUsers(int platform) override;
-    bool RemoveMonitor(int platform) override;
-    bool RemoveSystemFiles(int platform, std::u16string& failedPath) override;
-    bool SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
-    unsigned long LastError() override;
+    Result<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override;
+    Status DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) override;
+    Result<std::u16string> DriverDirectory(int platform) override;
+    Status MakeFolder(const std::u16string& path) override;
+    Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                           bool platformSubFolder) override;
+    Status CopySystemFiles(int platform, const std::u16string& source) override;
+    Status RegisterMonitor(int platform) override;
+    Status RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
+                          const std::u16string& name) override;
+    Result<std::vector<std::u16string>> PrinterNames() override;
+    Status CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
+                         const std::u16string& portName) override;
+    Status MakeDefaultPrinter(const std::u16string& printerName) override;
+    Status RemovePrinter(const std::u16string& printerName) override;
+    Status RemoveDriver(const std::u16string& name, int platform) override;
+    Result<std::vector<std::u16string>> MonitorUsers(int platform) override;
+    Status RemoveMonitor(int platform) override;
+    Status RemoveSystemFiles(int platform, std::u16string& failedPath) override;
+    Status SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
     void Note(std::u16string_view what, std::u16string_view detail) override;
 
 private:

@@ -119,13 +119,13 @@ def components_of(tree, target, arch):
     """Each component compiled or linked into one program: (key, name, licence, package, version)."""
     objects, outside = linked_inputs(tree, target)
     found = {}
-    for path, _ in outside:
+    for path, _ in sorted(outside):
         full = path if os.path.isabs(path) else os.path.join(tree, path)
         for pattern, key, name, licence in LIBRARIES:
             if re.search(pattern, path):
                 package, version = debian_package(full) if key != "tinyxml2" else (None, None)
                 found[key] = (key, name, licence, package, version)
-    for archive, member in objects:
+    for archive, member in sorted(objects):
         if os.path.basename(archive) == "libtinyxml2.a":
             found["tinyxml2"] = ("tinyxml2", "tinyxml2", "Zlib", None, None)
             continue
@@ -141,7 +141,8 @@ def components_of(tree, target, arch):
         elif key not in ("cli11",):
             key, name = key + "-" + arch, name + ", " + arch
         result.append((key, name, licence, package, version))
-    return result
+    # In one order whatever order the sets gave: the document is the same from run to run.
+    return sorted(result)
 
 
 def spdx_id(text):

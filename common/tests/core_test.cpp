@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/language.h"
+#include "core/split.h"
+#include "core/status.h"
 #include "core/wtoi.h"
 
 namespace common {
@@ -48,6 +50,38 @@ TEST(WToI, ReadsLikeTheCRuntime) {
 TEST(Language, ChineseForTaiwanThePrcHongKongAndSingapore) {
     for (uint32_t id : {0x0404u, 0x0804u, 0x0C04u, 0x1004u}) EXPECT_TRUE(IsChineseLanguage(id)) << id;
     for (uint32_t id : {0x0409u, 0x0411u, 0x1404u, 0x7C04u, 0x0004u, 0u}) EXPECT_FALSE(IsChineseLanguage(id)) << id;
+}
+
+TEST(SplitList, DropsOrKeepsEmptyItems) {
+    const struct {
+        std::u16string list;
+        EmptyItems empty;
+        std::vector<std::u16string> items;
+    } cases[] = {
+        {u"a,b", EmptyItems::kDrop, {u"a", u"b"}},
+        {u",a,,b,", EmptyItems::kDrop, {u"a", u"b"}},
+        {u"", EmptyItems::kDrop, {}},
+        {u",", EmptyItems::kDrop, {}},
+        {u"a,,b,", EmptyItems::kKeep, {u"a", u"", u"b", u""}},
+        {u"", EmptyItems::kKeep, {u""}},
+        {u"a", EmptyItems::kKeep, {u"a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitList<char16_t>(c.list, u',', c.empty), c.items) << std::string(c.list.begin(), c.list.end());
+}
+
+TEST(Status, AFailureKeepsItsCallAndErrorThroughAResult) {
+    const Result<int> read = Failed(u"ReadFile", 5);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.status().call, u"ReadFile");
+    EXPECT_EQ(read.status().error, 5u);
+    EXPECT_EQ(read.value_or(-1), -1);
+    const Result<int> had = 3;
+    ASSERT_TRUE(had);
+    EXPECT_EQ(*had, 3);
+    EXPECT_TRUE(had.status());
+    // A result made of a status that claims success is still a failure: it holds no value.
+    EXPECT_FALSE(Result<int>(Succeeded(u"CopyFileW")));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
+
+#include "core/status.h"
 
 namespace winkit {
 
@@ -12,8 +13,8 @@ using GetPrinterDriverDirectoryCall = BOOL(WINAPI*)(LPWSTR server, LPWSTR enviro
                                                     DWORD size, LPDWORD needed);
 
 // The local printer-driver directory of `environment` ("Windows x64"; null: the caller's
-// own), read through `call` (GetPrinterDriverDirectoryW or a test's stand-in). Nothing when
-// it cannot be read; the last error is then the call's.
-std::optional<std::wstring> PrinterDriverDirectory(const wchar_t* environment, GetPrinterDriverDirectoryCall call);
+// own), read through `call` (GetPrinterDriverDirectoryW or a test's stand-in); a failure
+// carries the call's error.
+common::Result<std::wstring> PrinterDriverDirectory(const wchar_t* environment, GetPrinterDriverDirectoryCall call);
 
 }  // namespace winkit

@@ -4,24 +4,12 @@
 
 #include "core/decimal.h"
 #include "core/rules.h"
+#include "core/split.h"
 
 namespace hbt {
 namespace {
 
 std::u16string Quoted(std::u16string_view text) { return u"\"" + std::u16string(text) + u"\""; }
-
-// The comma-separated names of a list.
-std::vector<std::u16string> Split(std::u16string_view list) {
-    std::vector<std::u16string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(u',', start);
-        if (comma == std::u16string_view::npos) comma = list.size();
-        if (comma > start) names.emplace_back(list.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return names;
-}
 
 CheckLine Line(std::u16string name, CheckStatus status, std::u16string detail) {
     return {std::move(name), status, std::move(detail)};
@@ -200,11 +188,14 @@ std::vector<std::u16string> MissingPackageFiles(int platform,
         bool anyCopiedFolder;
     };
     std::vector<Expected> files = {{u"data", u"config.ini", false}};
-    for (const std::u16string& name : Split(kDataFiles)) files.push_back({u"data", name, true});
+    for (const std::u16string& name : common::SplitList<char16_t>(kDataFiles, u','))
+        files.push_back({u"data", name, true});
     for (const char16_t* name : {u"UNIDRV.DLL", u"UNIDRVUI.DLL", u"UNIDRV.HLP", u"UNIRES.DLL"})
         files.push_back({u"driver\\depends", name, true});
-    for (const std::u16string& name : Split(kPluginFiles)) files.push_back({platformFolder, name, true});
-    for (const std::u16string& name : Split(kSystemFiles)) files.push_back({platformFolder, name, false});
+    for (const std::u16string& name : common::SplitList<char16_t>(kPluginFiles, u','))
+        files.push_back({platformFolder, name, true});
+    for (const std::u16string& name : common::SplitList<char16_t>(kSystemFiles, u','))
+        files.push_back({platformFolder, name, false});
 
     std::vector<std::u16string> missing;
     for (const Expected& file : files) {

@@ -32,7 +32,7 @@ public:
     InstallResult Run();
 
 private:
-    InstallResult Fail(std::u16string_view step) { return FailWith(step, system_.LastError()); }
+    InstallResult Fail(std::u16string_view step, const common::Status& status) { return FailWith(step, status.error); }
     InstallResult FailWith(std::u16string_view step, unsigned long error) {
         ui_.ShowMessage(FailedMessage(chinese_, step, error));
         result_.result = 0;
@@ -49,15 +49,10 @@ private:
         return Done(InstallOutcome::kNothingDone);
     }
     // A folder copy; a folder path too long for the system fails the step as the system would.
-    bool CopyFolder(const std::u16string& source, const std::u16string& target, bool subFolder, unsigned long& error) {
+    common::Status CopyFolder(const std::u16string& source, const std::u16string& target, bool subFolder) {
         const std::u16string full = subFolder ? source + PlatformOf(platform_).subFolder : source;
-        if (!PathFits(full) || !PathFits(target)) {
-            error = kErrorFilenameTooLong;
-            return false;
-        }
-        if (system_.CopyFolderFiles(platform_, source, target, subFolder)) return true;
-        error = system_.LastError();
-        return false;
+        if (!PathFits(full) || !PathFits(target)) return common::Failed(u"FindFirstFileW", kErrorFilenameTooLong);
+        return system_.CopyFolderFiles(platform_, source, target, subFolder);
     }
 
     // The package's files into the driver directory and the system folder; on failure the
@@ -92,13 +87,12 @@ InstallResult Pass::Run() {
     }
 
     // The driver name.
-    const std::u16string config = root_ + u"\\data\\config.ini";
-    result_.driverName = PathFits(config) ? system_.ReadDriverName(config) : u"0";
+    result_.driverName = PackageDriverName(system_, root_);
 
     // The printers of the driver decide what the run does. Only a printer that AddPrinterW
     // made counts: a driver or monitor left by an earlier run that failed is nothing installed.
-    const std::optional<std::vector<PrinterOnPort>> printers = system_.DriverPrinters(result_.driverName);
-    if (!printers) return Fail(kEnumPrintersFailure);
+    const common::Result<std::vector<PrinterOnPort>> printers = system_.DriverPrinters(result_.driverName);
+    if (!printers) return Fail(kEnumPrintersFailure, printers.status());
     const Plan plan = PlanFor(request_.action, *printers, request_.usbPort);
     system_.Note(u"plan", PlanName(plan));
 
@@ -116,7 +110,9 @@ InstallResult Pass::Run() {
         case PromptAnswer::kExit:
             return Done(InstallOutcome::kNothingDone);
         case PromptAnswer::kDelete:
-            if (!system_.DeleteDriverPrinters(result_.driverName, platform_, ui_)) return Fail(u"");
+            if (const common::Status deleted = system_.DeleteDriverPrinters(result_.driverName, platform_, ui_);
+                !deleted)
+                return Fail(u"", deleted);
             ui_.ShowMessage(RemovedMessage(chinese_));
             return Done(InstallOutcome::kRemoved);
         case PromptAnswer::kAdd:
@@ -132,25 +128,29 @@ InstallResult Pass::Run() {
 bool Pass::CopyPackage(InstallResult& failure) {
     // The driver directory of the platform the driver is registered for. Without it the files
     // would have nowhere to go, so its failure stops the first copy.
-    const std::optional<std::u16string> driverDirectory = system_.DriverDirectory(platform_);
-    if (!driverDirectory || !system_.MakeFolder(*driverDirectory)) {
-        failure = Fail(kCopyDriverFileError);
+    const common::Result<std::u16string> driverDirectory = system_.DriverDirectory(platform_);
+    if (!driverDirectory) {
+        failure = Fail(kCopyDriverFileError, driverDirectory.status());
         return false;
     }
-    unsigned long error = 0;
-    if (!CopyFolder(root_ + u"\\driver\\depends", *driverDirectory, false, error)) {
-        failure = FailWith(kCopyDriverFileError, error);
+    if (const common::Status made = system_.MakeFolder(*driverDirectory); !made) {
+        failure = Fail(kCopyDriverFileError, made);
+        return false;
+    }
+    if (const common::Status copied = CopyFolder(root_ + u"\\driver\\depends", *driverDirectory, false); !copied) {
+        failure = Fail(kCopyDriverFileError, copied);
         return false;
     }
     const std::u16string driverFolder = root_ + u"\\driver";
-    if (!system_.CopySystemFiles(platform_, driverFolder)) {
-        failure = Fail(kCopySystemFileError);
+    if (const common::Status copied = system_.CopySystemFiles(platform_, driverFolder); !copied) {
+        failure = Fail(kCopySystemFileError, copied);
         return false;
     }
-    if (!CopyFolder(driverFolder, *driverDirectory, true, error) ||
-        !CopyFolder(root_ + u"\\data", *driverDirectory, false, error)) {
-        failure = FailWith(kCopyConfigFileError, error);
-        return false;
+    for (const auto& [source, subFolder] : {std::pair{driverFolder, true}, std::pair{root_ + u"\\data", false}}) {
+        if (const common::Status copied = CopyFolder(source, *driverDirectory, subFolder); !copied) {
+            failure = Fail(kCopyConfigFileError, copied);
+            return false;
+        }
     }
     return true;
 }
@@ -161,18 +161,19 @@ InstallResult Pass::Install() {
     if (!CopyPackage(failure)) return failure;
 
     // The port monitor; one that is already there is fine.
-    if (!system_.RegisterMonitor(platform_)) {
-        const unsigned long error = system_.LastError();
-        if (error != kErrorMonitorAlreadyInstalled) return FailWith(kMonitorFailure, error);
+    if (const common::Status registered = system_.RegisterMonitor(platform_); !registered) {
+        if (registered.error != kErrorMonitorAlreadyInstalled) return Fail(kMonitorFailure, registered);
         system_.Note(u"monitor", u"already installed");
     }
 
     // The driver.
-    if (!system_.RegisterDriver(kDataFiles, kPluginFiles, platform_, driverName)) return Fail(kAddDriverFailure);
+    if (const common::Status registered = system_.RegisterDriver(kDataFiles, kPluginFiles, platform_, driverName);
+        !registered)
+        return Fail(kAddDriverFailure, registered);
 
     // The printer's name: the driver name, with a copy suffix when printers hold it.
-    const std::optional<std::vector<std::u16string>> names = system_.PrinterNames();
-    if (!names) return Fail(kAddPrinterFailure);
+    const common::Result<std::vector<std::u16string>> names = system_.PrinterNames();
+    if (!names) return Fail(kAddPrinterFailure, names.status());
     const int copyNumber = CopyNumberFromNames(*names, driverName);
     if (copyNumber < 0) return FailWith(kAddPrinterFailure, kErrorInvalidPrinterName);
     result_.printerName = driverName;
@@ -183,16 +184,17 @@ InstallResult Pass::Install() {
     }
 
     // The printer on the USB port.
-    if (!system_.CreatePrinter(result_.printerName, driverName, UsbPortName(*request_.usbPort)))
-        return Fail(kAddPrinterFailure);
+    if (const common::Status created =
+            system_.CreatePrinter(result_.printerName, driverName, UsbPortName(*request_.usbPort));
+        !created)
+        return Fail(kAddPrinterFailure, created);
 
     // The default printer. A printer of the driver stands for a finished installation (the
     // next run asks about it instead of installing), so one that cannot be made the default
     // is taken away again and the run fails, to be finished by the next one.
-    if (!system_.MakeDefaultPrinter(result_.printerName)) {
-        const unsigned long error = system_.LastError();
+    if (const common::Status made = system_.MakeDefaultPrinter(result_.printerName); !made) {
         system_.RemovePrinter(result_.printerName);
-        return FailWith(kSetDefaultFailure, error);
+        return Fail(kSetDefaultFailure, made);
     }
 
     ui_.ShowMessage(InstalledMessage(chinese_, result_.printerName));
@@ -209,26 +211,28 @@ InstallResult Pass::Remove(const std::vector<PrinterOnPort>& printers) {
     // The printers, then the driver; whatever refuses is named, the rest still goes.
     bool printerLeft = false;
     for (const PrinterOnPort& printer : printers) {
-        if (system_.RemovePrinter(printer.name)) continue;
-        leave(PrinterItem(chinese_, printer.name), system_.LastError());
+        const common::Status removed = system_.RemovePrinter(printer.name);
+        if (removed) continue;
+        leave(PrinterItem(chinese_, printer.name), removed.error);
         printerLeft = true;
     }
-    if (!system_.RemoveDriver(driverName, platform_)) leave(DriverItem(chinese_, driverName), system_.LastError());
+    if (const common::Status removed = system_.RemoveDriver(driverName, platform_); !removed)
+        leave(DriverItem(chinese_, driverName), removed.error);
 
     // The monitor, unless a printer still uses it (one of the driver's that stayed, named above,
     // or another driver's); then the files in the system folder, which belong to it.
     if (!printerLeft) {
-        const std::optional<std::vector<std::u16string>> users = system_.MonitorUsers(platform_);
+        const common::Result<std::vector<std::u16string>> users = system_.MonitorUsers(platform_);
         if (!users) {
-            leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+            leave(MonitorItem(chinese_, kMonitorName), users.status().error);
         } else if (!users->empty()) {
             notes = MonitorKeptLine(chinese_, kMonitorName, users->front());
-        } else if (!system_.RemoveMonitor(platform_)) {
-            leave(MonitorItem(chinese_, kMonitorName), system_.LastError());
+        } else if (const common::Status removed = system_.RemoveMonitor(platform_); !removed) {
+            leave(MonitorItem(chinese_, kMonitorName), removed.error);
         } else {
             std::u16string failedPath;
-            if (!system_.RemoveSystemFiles(platform_, failedPath))
-                leave(FileItem(chinese_, failedPath), system_.LastError());
+            if (const common::Status deleted = system_.RemoveSystemFiles(platform_, failedPath); !deleted)
+                leave(FileItem(chinese_, failedPath), deleted.error);
         }
     }
 
@@ -245,7 +249,8 @@ InstallResult Pass::Remove(const std::vector<PrinterOnPort>& printers) {
 InstallResult Pass::Repair(const std::vector<PrinterOnPort>& printers) {
     const std::u16string port = UsbPortName(*request_.usbPort);
     for (const PrinterOnPort& printer : PrintersToRepoint(printers, *request_.usbPort))
-        if (!system_.SetPrinterPort(printer.name, port)) return Fail(kSetPortFailure);
+        if (const common::Status moved = system_.SetPrinterPort(printer.name, port); !moved)
+            return Fail(kSetPortFailure, moved);
     InstallResult failure;
     if (!CopyPackage(failure)) return failure;
     ui_.ShowMessage(RepairedMessage(chinese_, port));
@@ -276,6 +281,11 @@ Plan PlanFor(Action action, const std::vector<PrinterOnPort>& printers, std::opt
         break;
     }
     return Plan::kNothing;
+}
+
+std::u16string PackageDriverName(InstallSystem& system, const std::u16string& packageRoot) {
+    const std::u16string config = packageRoot + u"\\data\\config.ini";
+    return PathFits(config) ? system.ReadDriverName(config) : u"0";
 }
 
 InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, const InstallRequest& request) {

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/package_list.h"
 #include "core/platform.h"
+#include "core/status.h"
 
 namespace hbt {
 
@@ -58,10 +59,14 @@ public:
     virtual void ShowSystemError(const std::u16string& text) = 0;
 };
 
-// The steps of the pass as the machine carries them out. Each failing step leaves its
-// system error code for LastError.
+// The steps of the pass as the machine carries them out. Each returns its result: success, or
+// the system's error code and the call that failed.
 class InstallSystem {
 public:
+    using Status = common::Status;
+    template <typename T>
+    using Result = common::Result<T>;
+
     virtual ~InstallSystem() = default;
     // The folder that holds the package: the one the program itself sits in.
     virtual std::u16string PackageRoot() = 0;
@@ -71,40 +76,42 @@ public:
     // Section "Company", key "Name" of the ini file, default "0", at most kNameChars - 1
     // characters.
     virtual std::u16string ReadDriverName(const std::u16string& configFile) = 0;
-    // The local printers whose driver is `driverName`, with their ports; nothing when the
-    // spooler cannot list its printers.
-    virtual std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& driverName) = 0;
+    // The local printers whose driver is `driverName`, with their ports.
+    virtual Result<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& driverName) = 0;
     // The duplicate prompt's delete: every printer of the driver, then the driver; it stops at
     // the first refusal and shows the system's text for it.
-    virtual bool DeleteDriverPrinters(const std::u16string& driverName, int platform, InstallerUi& ui) = 0;
-    virtual std::optional<std::u16string> DriverDirectory(int platform) = 0;
+    virtual Status DeleteDriverPrinters(const std::u16string& driverName, int platform, InstallerUi& ui) = 0;
+    virtual Result<std::u16string> DriverDirectory(int platform) = 0;
     // Makes the folder when it is missing.
-    virtual bool MakeFolder(const std::u16string& path) = 0;
-    virtual bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                 bool platformSubFolder) = 0;
-    virtual bool CopySystemFiles(int platform, const std::u16string& source) = 0;
-    virtual bool RegisterMonitor(int platform) = 0;
-    virtual bool RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
-                                const std::u16string& driverName) = 0;
-    // The local printers' names in enumeration order; nothing when they cannot be listed.
-    virtual std::optional<std::vector<std::u16string>> PrinterNames() = 0;
-    virtual bool CreatePrinter(const std::u16string& printerName, const std::u16string& driverName,
-                               const std::u16string& portName) = 0;
-    virtual bool MakeDefaultPrinter(const std::u16string& printerName) = 0;
-    virtual bool RemovePrinter(const std::u16string& printerName) = 0;
-    virtual bool RemoveDriver(const std::u16string& driverName, int platform) = 0;
-    // The local printers whose driver names the port monitor; nothing when that cannot be read.
-    virtual std::optional<std::vector<std::u16string>> MonitorUsers(int platform) = 0;
-    virtual bool RemoveMonitor(int platform) = 0;
+    virtual Status MakeFolder(const std::u16string& path) = 0;
+    virtual Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                                   bool platformSubFolder) = 0;
+    virtual Status CopySystemFiles(int platform, const std::u16string& source) = 0;
+    virtual Status RegisterMonitor(int platform) = 0;
+    virtual Status RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
+                                  const std::u16string& driverName) = 0;
+    // The local printers' names in enumeration order.
+    virtual Result<std::vector<std::u16string>> PrinterNames() = 0;
+    virtual Status CreatePrinter(const std::u16string& printerName, const std::u16string& driverName,
+                                 const std::u16string& portName) = 0;
+    virtual Status MakeDefaultPrinter(const std::u16string& printerName) = 0;
+    virtual Status RemovePrinter(const std::u16string& printerName) = 0;
+    virtual Status RemoveDriver(const std::u16string& driverName, int platform) = 0;
+    // The local printers whose driver names the port monitor.
+    virtual Result<std::vector<std::u16string>> MonitorUsers(int platform) = 0;
+    virtual Status RemoveMonitor(int platform) = 0;
     // Deletes the files the installation copied into the system folder; on a refusal, the path
     // of the file that stays in `failedPath`.
-    virtual bool RemoveSystemFiles(int platform, std::u16string& failedPath) = 0;
+    virtual Status RemoveSystemFiles(int platform, std::u16string& failedPath) = 0;
     // Points the printer at `portName` (its other settings kept).
-    virtual bool SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) = 0;
-    virtual unsigned long LastError() = 0;
+    virtual Status SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) = 0;
     // A decision of the pass, for the log.
     virtual void Note(std::u16string_view what, std::u16string_view detail) = 0;
 };
+
+// The driver name of the package in `packageRoot`: what its data\config.ini names, or "0"
+// when that file's path does not fit in MAX_PATH.
+std::u16string PackageDriverName(InstallSystem& system, const std::u16string& packageRoot);
 
 struct InstallRequest {
     Action action = Action::kPlain;

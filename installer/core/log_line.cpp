@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "core/decimal.h"
+
 namespace hbt {
 namespace {
 
@@ -35,7 +37,7 @@ std::u16string LogLine(const LogTime& time, std::u16string_view step, std::u16st
 
 std::u16string LogResult(bool ok, unsigned long error, std::u16string_view systemText) {
     if (ok) return u"ok";
-    std::u16string result = u"error " + Ascii(std::to_string(error).c_str());
+    std::u16string result = u"error " + common::Decimal(error);
     if (!systemText.empty()) result += u": " + std::u16string(systemText);
     return result;
 }

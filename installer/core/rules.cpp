@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/decimal.h"
+#include "core/split.h"
 #include "core/wtoi.h"
 
 namespace hbt {
@@ -76,27 +77,14 @@ std::optional<DriverFiles> SplitDriverFiles(std::u16string_view dataList, std::u
     DriverFiles files;
     std::u16string dependents = u"UNIRES.DLL,";
     // Cut like wcstok: empty tokens between adjacent commas are skipped.
-    auto forEachToken = [](std::u16string_view list, auto&& take) {
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t comma = list.find(u',', start);
-            if (comma == std::u16string_view::npos) comma = list.size();
-            if (comma > start) take(list.substr(start, comma - start));
-            start = comma + 1;
-        }
-    };
-    forEachToken(dataList, [&](std::u16string_view token) {
+    for (const std::u16string& token : common::SplitList(dataList, u',')) {
         if (Contains(token, u"gpd") || Contains(token, u"GPD")) {
-            files.dataFile.assign(token);
+            files.dataFile = token;
         } else {
-            dependents.append(token);
-            dependents += u',';
+            dependents += token + u',';
         }
-    });
-    forEachToken(pluginList, [&](std::u16string_view token) {
-        dependents.append(token);
-        dependents += u',';
-    });
+    }
+    for (const std::u16string& token : common::SplitList(pluginList, u',')) dependents += token + u',';
     for (char16_t& c : dependents)
         if (c == u',') c = u'\0';
     // Every name already ends with its NUL; one more ends the sequence.

@@ -39,75 +39,72 @@ public:
         calls.push_back("read " + Narrow(configFile));
         return driverName;
     }
-    std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override {
-        if (!Step("printers " + Narrow(name))) return std::nullopt;
-        return printersOfDriver;
+    Result<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override {
+        return Step("printers " + Narrow(name), printersOfDriver);
     }
-    bool DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi&) override {
+    Status DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi&) override {
         return Step("delete " + Narrow(name) + " " + std::to_string(platform));
     }
-    std::optional<std::u16string> DriverDirectory(int platform) override {
+    Result<std::u16string> DriverDirectory(int platform) override {
         calls.push_back("directory " + std::to_string(platform));
-        if (!hasDriverDirectory) {
-            error_ = 1801;
-            return std::nullopt;
-        }
-        return u"C:\\spool\\x64";
+        if (!hasDriverDirectory) return common::Failed(u"GetPrinterDriverDirectoryW", 1801);
+        return std::u16string(u"C:\\spool\\x64");
     }
-    bool MakeFolder(const std::u16string& path) override { return Step("folder " + Narrow(path)); }
-    bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target, bool sub) override {
+    Status MakeFolder(const std::u16string& path) override { return Step("folder " + Narrow(path)); }
+    Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                           bool sub) override {
         return Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " +
                     std::to_string(platform));
     }
-    bool CopySystemFiles(int platform, const std::u16string& source) override {
+    Status CopySystemFiles(int platform, const std::u16string& source) override {
         return Step("system " + Narrow(source) + " " + std::to_string(platform));
     }
-    bool RegisterMonitor(int platform) override { return Step("monitor " + std::to_string(platform)); }
-    bool RegisterDriver(const std::u16string& data, const std::u16string& plugins, int platform,
-                        const std::u16string& name) override {
+    Status RegisterMonitor(int platform) override { return Step("monitor " + std::to_string(platform)); }
+    Status RegisterDriver(const std::u16string& data, const std::u16string& plugins, int platform,
+                          const std::u16string& name) override {
         return Step("driver " + Narrow(data) + " " + Narrow(plugins) + " " + std::to_string(platform) + " " +
                     Narrow(name));
     }
-    std::optional<std::vector<std::u16string>> PrinterNames() override {
-        if (!Step("names")) return std::nullopt;
-        return printerNames;
-    }
-    bool CreatePrinter(const std::u16string& printer, const std::u16string& driver,
-                       const std::u16string& port) override {
+    Result<std::vector<std::u16string>> PrinterNames() override { return Step("names", printerNames); }
+    Status CreatePrinter(const std::u16string& printer, const std::u16string& driver,
+                         const std::u16string& port) override {
         return Step("printer " + Narrow(printer) + " " + Narrow(driver) + " " + Narrow(port));
     }
-    bool MakeDefaultPrinter(const std::u16string& printer) override { return Step("default " + Narrow(printer)); }
-    bool RemovePrinter(const std::u16string& printer) override { return Step("unprinter " + Narrow(printer)); }
-    bool RemoveDriver(const std::u16string& name, int platform) override {
+    Status MakeDefaultPrinter(const std::u16string& printer) override { return Step("default " + Narrow(printer)); }
+    Status RemovePrinter(const std::u16string& printer) override { return Step("unprinter " + Narrow(printer)); }
+    Status RemoveDriver(const std::u16string& name, int platform) override {
         return Step("undriver " + Narrow(name) + " " + std::to_string(platform));
     }
-    std::optional<std::vector<std::u16string>> MonitorUsers(int platform) override {
-        if (!Step("users " + std::to_string(platform))) return std::nullopt;
-        return monitorUsers;
+    Result<std::vector<std::u16string>> MonitorUsers(int platform) override {
+        return Step("users " + std::to_string(platform), monitorUsers);
     }
-    bool RemoveMonitor(int platform) override { return Step("unmonitor " + std::to_string(platform)); }
-    bool RemoveSystemFiles(int platform, std::u16string& failedPath) override {
+    Status RemoveMonitor(int platform) override { return Step("unmonitor " + std::to_string(platform)); }
+    Status RemoveSystemFiles(int platform, std::u16string& failedPath) override {
         failedPath = u"C:\\windows\\system32\\QDRPJLMON.dll";
         return Step("unsystem " + std::to_string(platform));
     }
-    bool SetPrinterPort(const std::u16string& printer, const std::u16string& port) override {
+    Status SetPrinterPort(const std::u16string& printer, const std::u16string& port) override {
         return Step("port " + Narrow(printer) + " " + Narrow(port));
     }
-    unsigned long LastError() override { return error_; }
     void Note(std::u16string_view what, std::u16string_view detail) override {
         calls.push_back("note " + Narrow(std::u16string(what)) + " " + Narrow(std::u16string(detail)));
     }
 
 protected:
-    bool Step(const std::string& call) {
+    // Records `call`; fails it with the error `failures` holds for its first word.
+    Status Step(const std::string& call) {
         calls.push_back(call);
         const std::string verb = call.substr(0, call.find(' '));
         const auto failure = failures.find(verb);
-        if (failure == failures.end()) return true;
-        error_ = failure->second;
-        return false;
+        if (failure == failures.end()) return common::Succeeded();
+        return common::Failed(std::u16string(verb.begin(), verb.end()), failure->second);
     }
-    unsigned long error_ = 0;
+    template <typename T>
+    Result<T> Step(const std::string& call, const T& value) {
+        const Status status = Step(call);
+        if (!status) return status;
+        return value;
+    }
 };
 
 class ScriptedUi : public InstallerUi {
@@ -289,11 +286,11 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         // Only the named copy fails: the others succeed through a wrapper around the script.
         struct OneCopyFails : ScriptedSystem {
             std::string when;
-            bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                 bool sub) override {
-                const bool ok = ScriptedSystem::CopyFolderFiles(platform, source, target, sub);
-                if (calls.back().find(when) == std::string::npos) return true;
-                return ok;
+            Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                                   bool sub) override {
+                const Status copied = ScriptedSystem::CopyFolderFiles(platform, source, target, sub);
+                if (calls.back().find(when) == std::string::npos) return common::Succeeded();
+                return copied;
             }
         } machine;
         machine.when = c.whenSource;

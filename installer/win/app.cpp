@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/check.h"
+#include "core/decimal.h"
 #include "core/language.h"
 #include "core/messages.h"
 #include "core/platform.h"
@@ -16,6 +17,7 @@
 #include "win/dialogs.h"
 #include "win/install_driver.h"
 #include "win/installer_ui.h"
+#include "win/package_check.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
 #include "winkit/system_text.h"
@@ -57,7 +59,7 @@ int CHBTInstallerApp::Execute(InstallerUi& shown) {
     const std::wstring& root = packageRoot;
     LogNote(u"package", U16(root));
     if (line_.check) {
-        const CheckReport report = MakeCheckReport(ReadCheckFacts(root, platform), line_.action);
+        const CheckReport report = MakeCheckReport(ReadCheckFacts(root, platform, EmbeddedPackageList()), line_.action);
         std::u16string text;
         for (const CheckLine& line : report.lines) text += (text.empty() ? u"" : u"\r\n") + FormatCheckLine(line);
         ui.ShowMessage({text, u"HBTInstaller /check"});
@@ -68,19 +70,20 @@ int CHBTInstallerApp::Execute(InstallerUi& shown) {
     request.chinese = useChinese != 0;
     request.platform = platform;
     if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) request.usbPort = LeadingNumber(U16(*ports));
-    return ExitCodeOf(InstallDriver(ui, request, root).outcome);
+    return ExitCodeOf(InstallDriver(ui, request, root, EmbeddedPackageList()).outcome);
 }
 
-bool CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
+common::Status CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
     const bool named = line_.logFile.has_value();
     const std::wstring path = named ? Wide(*line_.logFile) : DefaultLogPath();
-    if (!path.empty() && log_.Open(path)) {
+    if (path.empty()) return common::Succeeded();
+    common::Status opened = log_.Open(path);
+    if (opened) {
         SetLog(&log_);
         LogHeader(U16(commandLine ? commandLine : L""), GetUserDefaultLangID(), useChinese != 0);
-        return true;
     }
     // Without /log the run goes on without a log; a log that was asked for must be there.
-    return !named;
+    return named ? opened : common::Succeeded();
 }
 
 void CHBTInstallerApp::ReportUsage(const std::u16string& error) {
@@ -107,9 +110,8 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
     // The package is the one beside the program, never the one in the current directory: the
     // installer runs elevated and registers a DLL of the package that the spooler loads.
     packageRoot = ProgramFolder();
-    if (!OpenLog(commandLine)) {
-        const DWORD error = GetLastError();
-        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(winkit::SystemErrorText(error)));
+    if (const common::Status opened = OpenLog(commandLine); !opened) {
+        ReportUsage(u"cannot open the log file " + *line_.logFile + u": " + U16(winkit::SystemErrorText(opened.error)));
         return kExitFailed;
     }
     if (!line_.error.empty()) {
@@ -125,7 +127,7 @@ int CHBTInstallerApp::Run(const wchar_t* commandLine) {
         InitInstance();
         result = exitCode;
     }
-    LogNote(u"exit code", U16(std::to_wstring(result)));
+    LogNote(u"exit code", common::Decimal(result));
     SetLog(nullptr);
     return result;
 }

@@ -32,8 +32,9 @@ public:
 
 private:
     void ChooseLanguage();
-    // Opens the log of /log or the default one; false when the file of /log cannot be opened.
-    bool OpenLog(const wchar_t* commandLine);
+    // Opens the log of /log or the default one; a failure only when the file of /log cannot be
+    // opened.
+    common::Status OpenLog(const wchar_t* commandLine);
     // Tells the user a wrong command line (or a log that cannot be opened).
     void ReportUsage(const std::u16string& error);
 

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "core/decimal.h"
 #include "core/rules.h"
 #include "win/install_driver.h"
 #include "win/install_steps.h"
 #include "win/usb_lookup.h"
+#include "winkit/call_status.h"
 #include "winkit/handles.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"
@@ -16,9 +18,16 @@ using winkit::Wide;
 namespace hbt {
 namespace {
 
-std::u16string Problem(const char16_t* call, DWORD error) {
-    return std::u16string(call) + u" failed, error " + U16(std::to_wstring(error)) + u": " +
-           U16(winkit::SystemErrorText(error));
+std::u16string Problem(const common::Status& failure) {
+    return failure.call + u" failed, error " + common::Decimal(failure.error) + u": " +
+           U16(winkit::SystemErrorText(failure.error));
+}
+
+// The value of `result`, or nothing when it could not be read.
+template <typename T>
+std::optional<T> ValueOf(const common::Result<T>& result) {
+    if (!result) return std::nullopt;
+    return *result;
 }
 
 struct ServiceHandleTraits {
@@ -32,13 +41,13 @@ using UniqueService = winkit::UniqueH<SC_HANDLE, ServiceHandleTraits>;
 std::optional<bool> ProcessIsElevated(std::u16string& problem) {
     winkit::UniqueHandle token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-        problem = Problem(u"OpenProcessToken", GetLastError());
+        problem = Problem(winkit::LastErrorFailure(u"OpenProcessToken"));
         return std::nullopt;
     }
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
     if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
-        problem = Problem(u"GetTokenInformation", GetLastError());
+        problem = Problem(winkit::LastErrorFailure(u"GetTokenInformation"));
         return std::nullopt;
     }
     return elevation.TokenIsElevated != 0;
@@ -47,23 +56,24 @@ std::optional<bool> ProcessIsElevated(std::u16string& problem) {
 std::optional<bool> SpoolerIsRunning(std::u16string& problem) {
     UniqueService manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
     if (!manager) {
-        problem = Problem(u"OpenSCManagerW", GetLastError());
+        problem = Problem(winkit::LastErrorFailure(u"OpenSCManagerW"));
         return std::nullopt;
     }
     UniqueService service(OpenServiceW(manager.get(), L"Spooler", SERVICE_QUERY_STATUS));
     if (!service) {
-        problem = Problem(u"OpenServiceW", GetLastError());
+        problem = Problem(winkit::LastErrorFailure(u"OpenServiceW"));
         return std::nullopt;
     }
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(service.get(), &status)) {
-        problem = Problem(u"QueryServiceStatus", GetLastError());
+        problem = Problem(winkit::LastErrorFailure(u"QueryServiceStatus"));
         return std::nullopt;
     }
     return status.dwCurrentState == SERVICE_RUNNING;
 }
 
-CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform) {
+CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform,
+                          const std::optional<std::string>& packageList) {
     CheckFacts facts;
     facts.elevated = ProcessIsElevated(facts.elevationProblem);
     facts.spoolerRunning = SpoolerIsRunning(facts.spoolerProblem);
@@ -74,8 +84,9 @@ CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform) {
     BOOL wow64 = FALSE;
     facts.wow64 = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 
-    SpoolerSystem spooler(packageRoot);
+    SpoolerSystem spooler(packageRoot, packageList);
     facts.packageRoot = spooler.PackageRoot();
+    facts.packageVerdict = spooler.CheckPackage(platform);
     const std::wstring root = Wide(facts.packageRoot);
     facts.firstMissingFile = FirstMissingPackageFile(platform, [&](const std::u16string& relative) {
         const DWORD attributes = GetFileAttributesW((root + L"\\" + Wide(relative)).c_str());
@@ -84,13 +95,13 @@ CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform) {
 
     if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) facts.usbPort = LeadingNumber(U16(*ports));
 
-    const std::u16string config = facts.packageRoot + u"\\data\\config.ini";
-    facts.driverName = PathFits(config) ? spooler.ReadDriverName(config) : u"0";
-    facts.printers = spooler.DriverPrinters(facts.driverName);
-    if (!facts.printers) facts.printersProblem = Problem(u"EnumPrintersW", GetLastError());
-    if (std::optional<std::vector<std::u16string>> names = spooler.PrinterNames()) facts.printerNames = *names;
-    facts.monitorRegistered = MonitorRegistered();
-    facts.driverRegistered = DriverRegistered(Wide(facts.driverName), platform);
+    facts.driverName = PackageDriverName(spooler, facts.packageRoot);
+    const common::Result<std::vector<PrinterOnPort>> printers = spooler.DriverPrinters(facts.driverName);
+    facts.printers = ValueOf(printers);
+    if (!printers) facts.printersProblem = Problem(printers.status());
+    if (const common::Result<std::vector<std::u16string>> names = spooler.PrinterNames()) facts.printerNames = *names;
+    facts.monitorRegistered = ValueOf(MonitorRegistered());
+    facts.driverRegistered = ValueOf(DriverRegistered(Wide(facts.driverName), platform));
     return facts;
 }
 

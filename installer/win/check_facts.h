@@ -9,7 +9,9 @@
 
 namespace hbt {
 
-CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform);
+// With `packageList` (the list a release builds in), the package is checked against it.
+CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform,
+                          const std::optional<std::string>& packageList = std::nullopt);
 
 // Whether the process token is elevated; nothing when that cannot be told.
 std::optional<bool> ProcessIsElevated(std::u16string& problem);

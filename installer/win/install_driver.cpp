@@ -22,92 +22,99 @@ std::u16string SpoolerSystem::PackageRoot() {
     return U16(root);
 }
 
+std::optional<PackageVerdict> SpoolerSystem::CheckPackage(int platform) {
+    if (!list_) return std::nullopt;
+    return checked_.Check(Wide(PackageRoot()), *list_, platform);
+}
+
 std::u16string SpoolerSystem::ReadDriverName(const std::u16string& configFile) {
     return U16(hbt::ReadDriverName(Wide(configFile)));
 }
 
-std::optional<std::vector<PrinterOnPort>> SpoolerSystem::DriverPrinters(const std::u16string& name) {
+common::Result<std::vector<PrinterOnPort>> SpoolerSystem::DriverPrinters(const std::u16string& name) {
     return hbt::DriverPrinters(Wide(name));
 }
 
-bool SpoolerSystem::DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) {
+common::Status SpoolerSystem::DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) {
     return hbt::DeleteDriverPrinters(Wide(name), platform, ui);
 }
 
-std::optional<std::u16string> SpoolerSystem::DriverDirectory(int platform) {
-    const std::optional<std::wstring> directory = PrinterDriverDirectory(platform);
-    if (!directory) return std::nullopt;
+common::Result<std::u16string> SpoolerSystem::DriverDirectory(int platform) {
+    const common::Result<std::wstring> directory = PrinterDriverDirectory(platform);
+    if (!directory) return directory.status();
     return U16(*directory);
 }
 
-bool SpoolerSystem::MakeFolder(const std::u16string& path) { return hbt::MakeFolder(Wide(path)); }
+common::Status SpoolerSystem::MakeFolder(const std::u16string& path) { return hbt::MakeFolder(Wide(path)); }
 
-bool SpoolerSystem::CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                    bool platformSubFolder) {
-    return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder);
+common::Status SpoolerSystem::CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                                              bool platformSubFolder) {
+    return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder, list_ ? &checked_ : nullptr);
 }
 
-bool SpoolerSystem::CopySystemFiles(int platform, const std::u16string& source) {
+common::Status SpoolerSystem::CopySystemFiles(int platform, const std::u16string& source) {
     return hbt::CopySystemFiles(platform, Wide(source));
 }
 
-bool SpoolerSystem::RegisterMonitor(int platform) { return hbt::RegisterMonitor(platform); }
+common::Status SpoolerSystem::RegisterMonitor(int platform) { return hbt::RegisterMonitor(platform); }
 
-bool SpoolerSystem::RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
-                                   const std::u16string& name) {
+common::Status SpoolerSystem::RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList,
+                                             int platform, const std::u16string& name) {
     return hbt::RegisterDriver(Wide(dataList), Wide(pluginList), platform, Wide(name));
 }
 
-std::optional<std::vector<std::u16string>> SpoolerSystem::PrinterNames() {
-    const std::optional<std::vector<std::wstring>> names = LocalPrinterNames();
-    if (!names) return std::nullopt;
+namespace {
+
+common::Result<std::vector<std::u16string>> Converted(const common::Result<std::vector<std::wstring>>& names) {
+    if (!names) return names.status();
     std::vector<std::u16string> result;
     for (const std::wstring& name : *names) result.push_back(U16(name));
     return result;
 }
 
-bool SpoolerSystem::CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
-                                  const std::u16string& portName) {
+}  // namespace
+
+common::Result<std::vector<std::u16string>> SpoolerSystem::PrinterNames() { return Converted(LocalPrinterNames()); }
+
+common::Status SpoolerSystem::CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
+                                            const std::u16string& portName) {
     return hbt::CreatePrinter(Wide(printerName), Wide(driver), Wide(portName));
 }
 
-bool SpoolerSystem::MakeDefaultPrinter(const std::u16string& printerName) {
+common::Status SpoolerSystem::MakeDefaultPrinter(const std::u16string& printerName) {
     return hbt::MakeDefaultPrinter(Wide(printerName));
 }
 
-bool SpoolerSystem::RemovePrinter(const std::u16string& printerName) { return DeletePrinterNamed(Wide(printerName)); }
+common::Status SpoolerSystem::RemovePrinter(const std::u16string& printerName) {
+    return DeletePrinterNamed(Wide(printerName));
+}
 
-bool SpoolerSystem::RemoveDriver(const std::u16string& name, int platform) {
+common::Status SpoolerSystem::RemoveDriver(const std::u16string& name, int platform) {
     return hbt::RemoveDriver(Wide(name), platform);
 }
 
-std::optional<std::vector<std::u16string>> SpoolerSystem::MonitorUsers(int platform) {
-    const std::optional<std::vector<std::wstring>> users = hbt::MonitorUsers(platform);
-    if (!users) return std::nullopt;
-    std::vector<std::u16string> result;
-    for (const std::wstring& user : *users) result.push_back(U16(user));
-    return result;
+common::Result<std::vector<std::u16string>> SpoolerSystem::MonitorUsers(int platform) {
+    return Converted(hbt::MonitorUsers(platform));
 }
 
-bool SpoolerSystem::RemoveMonitor(int platform) { return hbt::RemoveMonitor(platform); }
+common::Status SpoolerSystem::RemoveMonitor(int platform) { return hbt::RemoveMonitor(platform); }
 
-bool SpoolerSystem::RemoveSystemFiles(int platform, std::u16string& failedPath) {
+common::Status SpoolerSystem::RemoveSystemFiles(int platform, std::u16string& failedPath) {
     std::wstring path;
-    const bool ok = hbt::RemoveSystemFiles(platform, path);
+    common::Status removed = hbt::RemoveSystemFiles(platform, path);
     failedPath = U16(path);
-    return ok;
+    return removed;
 }
 
-bool SpoolerSystem::SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) {
+common::Status SpoolerSystem::SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) {
     return hbt::SetPrinterPort(Wide(printerName), Wide(portName));
 }
 
-unsigned long SpoolerSystem::LastError() { return GetLastError(); }
-
 void SpoolerSystem::Note(std::u16string_view what, std::u16string_view detail) { LogNote(what, detail); }
 
-InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot) {
-    SpoolerSystem system(packageRoot);
+InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot,
+                            const std::optional<std::string>& packageList) {
+    SpoolerSystem system(packageRoot, packageList);
     const InstallResult result = RunInstallPass(system, ui, request);
     // Both names fit the buffer: the pass holds them below kNameChars characters.
     const std::u16string& name = result.printerName.empty() ? result.driverName : result.printerName;

@@ -1,10 +1,12 @@
 // The installation engine's entry point: one pass over the real machine.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/install_pass.h"
 #include "core/rules.h"
+#include "win/package_check.h"
 
 namespace hbt {
 
@@ -12,40 +14,47 @@ namespace hbt {
 extern wchar_t driverName[kNameChars];
 
 // Runs the pass that `request` asks for on the package in `packageRoot` (the folder that holds
-// the program). `ui` shows the prompt and the messages.
-InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot);
+// the program). `ui` shows the prompt and the messages. With `packageList` (the text of the list
+// a release builds in), the package is checked against it first.
+InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, const std::wstring& packageRoot,
+                            const std::optional<std::string>& packageList = std::nullopt);
 
 // The machine as the installation pass sees it: the spooler, the files, the registry.
 class SpoolerSystem : public InstallSystem {
 public:
-    explicit SpoolerSystem(std::wstring packageRoot) : root_(std::move(packageRoot)) {}
+    // With `packageList`, CheckPackage checks the package against it, and the copies take only
+    // files of the list, read while the check holds them.
+    explicit SpoolerSystem(std::wstring packageRoot, std::optional<std::string> packageList = std::nullopt)
+        : root_(std::move(packageRoot)), list_(std::move(packageList)) {}
     std::u16string PackageRoot() override;
+    std::optional<PackageVerdict> CheckPackage(int platform) override;
     std::u16string ReadDriverName(const std::u16string& configFile) override;
-    std::optional<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override;
-    bool DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) override;
-    std::optional<std::u16string> DriverDirectory(int platform) override;
-    bool MakeFolder(const std::u16string& path) override;
-    bool CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                         bool platformSubFolder) override;
-    bool CopySystemFiles(int platform, const std::u16string& source) override;
-    bool RegisterMonitor(int platform) override;
-    bool RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
-                        const std::u16string& name) override;
-    std::optional<std::vector<std::u16string>> PrinterNames() override;
-    bool CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
-                       const std::u16string& portName) override;
-    bool MakeDefaultPrinter(const std::u16string& printerName) override;
-    bool RemovePrinter(const std::u16string& printerName) override;
-    bool RemoveDriver(const std::u16string& name, int platform) override;
-    std::optional<std::vector<std::u16string>> MonitorUsers(int platform) override;
-    bool RemoveMonitor(int platform) override;
-    bool RemoveSystemFiles(int platform, std::u16string& failedPath) override;
-    bool SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
-    unsigned long LastError() override;
+    Result<std::vector<PrinterOnPort>> DriverPrinters(const std::u16string& name) override;
+    Status DeleteDriverPrinters(const std::u16string& name, int platform, InstallerUi& ui) override;
+    Result<std::u16string> DriverDirectory(int platform) override;
+    Status MakeFolder(const std::u16string& path) override;
+    Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
+                           bool platformSubFolder) override;
+    Status CopySystemFiles(int platform, const std::u16string& source) override;
+    Status RegisterMonitor(int platform) override;
+    Status RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
+                          const std::u16string& name) override;
+    Result<std::vector<std::u16string>> PrinterNames() override;
+    Status CreatePrinter(const std::u16string& printerName, const std::u16string& driver,
+                         const std::u16string& portName) override;
+    Status MakeDefaultPrinter(const std::u16string& printerName) override;
+    Status RemovePrinter(const std::u16string& printerName) override;
+    Status RemoveDriver(const std::u16string& name, int platform) override;
+    Result<std::vector<std::u16string>> MonitorUsers(int platform) override;
+    Status RemoveMonitor(int platform) override;
+    Status RemoveSystemFiles(int platform, std::u16string& failedPath) override;
+    Status SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
     void Note(std::u16string_view what, std::u16string_view detail) override;
 
 private:
     std::wstring root_;
+    std::optional<std::string> list_;
+    CheckedPackage checked_;
 };
 
 }  // namespace hbt

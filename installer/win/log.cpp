@@ -2,6 +2,7 @@
 
 #include "core/log_line.h"
 #include "win/resource.h"
+#include "winkit/call_status.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"
 
@@ -21,11 +22,11 @@ LogTime Now() {
 
 }  // namespace
 
-bool LogFile::Open(const std::wstring& path) {
+common::Status LogFile::Open(const std::wstring& path) {
     // Appending writes go to the end even when another run writes the same file.
     file_.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    return is_open();
+    return winkit::CallStatus(u"CreateFileW", is_open());
 }
 
 void LogFile::WriteLine(std::u16string_view line) {
@@ -51,19 +52,15 @@ std::wstring DefaultLogPath() {
 
 void SetLog(LogFile* log) { gLog = log; }
 
-void LogStep(std::u16string_view step, std::u16string_view arguments, bool ok, DWORD error) {
+void LogStep(std::u16string_view arguments, const common::Status& status) {
     if (!gLog) return;
-    const DWORD saved = GetLastError();
-    const std::u16string text = ok ? u"" : U16(winkit::SystemErrorText(error));
-    gLog->WriteLine(LogLine(Now(), step, arguments, LogResult(ok, error, text)));
-    SetLastError(saved);
+    const std::u16string text = status.ok ? u"" : U16(winkit::SystemErrorText(status.error));
+    gLog->WriteLine(LogLine(Now(), status.call, arguments, LogResult(status.ok, status.error, text)));
 }
 
 void LogNote(std::u16string_view what, std::u16string_view detail) {
     if (!gLog) return;
-    const DWORD saved = GetLastError();
     gLog->WriteLine(LogLine(Now(), what, detail, u""));
-    SetLastError(saved);
 }
 
 void LogHeader(std::u16string_view commandLine, unsigned languageId, bool chinese) {
@@ -71,11 +68,9 @@ void LogHeader(std::u16string_view commandLine, unsigned languageId, bool chines
     gLog->WriteLine(LogHeader(Now(), U16(HBT_VERSION_TEXT), commandLine, languageId, chinese));
 }
 
-bool Logged(std::u16string_view step, std::u16string_view arguments, bool ok) {
-    const DWORD error = ok ? 0 : GetLastError();
-    LogStep(step, arguments, ok, error);
-    if (!ok) SetLastError(error);
-    return ok;
+common::Status Logged(std::u16string_view arguments, common::Status status) {
+    LogStep(arguments, status);
+    return status;
 }
 
 }  // namespace hbt

@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/status.h"
 #include "winkit/handles.h"
 
 namespace hbt {
 
 class LogFile {
 public:
-    // Opens `path` for appending, making it when missing; false with the last error set.
-    bool Open(const std::wstring& path);
+    // Opens `path` for appending, making it when missing.
+    common::Status Open(const std::wstring& path);
     bool is_open() const { return static_cast<bool>(file_); }
     // Appends one line and its line end.
     void WriteLine(std::u16string_view line);
@@ -30,16 +31,15 @@ std::wstring DefaultLogPath();
 // The log the steps write to; null for none. The caller keeps it alive while it is set.
 void SetLog(LogFile* log);
 
-// One step: its arguments and, when it failed, the error code with the system's text. The
-// thread's last error is the same afterwards.
-void LogStep(std::u16string_view step, std::u16string_view arguments, bool ok, DWORD error = 0);
+// One call: its arguments and its result, named by the result's call; a failure with its error
+// code and the system's text.
+void LogStep(std::u16string_view arguments, const common::Status& status);
 // A decision or a message of the run.
 void LogNote(std::u16string_view what, std::u16string_view detail);
 // The run's first line: version, command line and the user's language.
 void LogHeader(std::u16string_view commandLine, unsigned languageId, bool chinese);
 
-// Logs the step whose result is `ok`, taking the failure's code from the last error, which it
-// leaves unchanged; returns `ok`.
-bool Logged(std::u16string_view step, std::u16string_view arguments, bool ok);
+// Logs `status` as LogStep does and returns it.
+common::Status Logged(std::u16string_view arguments, common::Status status);
 
 }  // namespace hbt

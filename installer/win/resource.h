@@ -11,6 +11,8 @@
 #define IDR_MAINFRAME 128
 #define IDD_PROMPT 130
 #define IDB_PROMPT 135
+// The list of the driver package's files, in a release's build only (RCDATA).
+#define IDR_PACKAGE_LIST 140
 
 #define IDC_EDIT_PRINTER_NAME 1000
 #define IDC_LIST_PORT 1001

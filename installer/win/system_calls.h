@@ -1,62 +1,58 @@
-// Every Win32 call of the installer's steps that can fail, in one table of function pointers
-// bound to the real functions. Wine's spooler is more forgiving than Windows' and never fails
-// on demand, so a test swaps one entry for the length of one test (ScopedSystemCall) to
-// inject a failure; the product has no test-only branch and pays one indirect call.
+// Every Win32 call of the installer's steps that can fail, in one table bound to the real
+// functions by name (winkit/system_call.h). Wine's spooler is more forgiving than Windows' and
+// never fails on demand, so a test puts a failure in the place of one entry; the product has
+// no test-only branch and pays one indirect call.
 #pragma once
 
 #include <windows.h>
+#include <bcrypt.h>
 #include <setupapi.h>
 #include <winspool.h>
 
+#include "winkit/system_call.h"
+
 namespace hbt {
 
+using winkit::ScopedSystemCall;
+
 struct SystemCalls {
-    // Files.
-    BOOL(WINAPI* CopyFileW)(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
-    BOOL(WINAPI* CreateDirectoryW)(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
-    BOOL(WINAPI* DeleteFileW)(LPCWSTR path);
+    // Files and folders.
+    WINKIT_SYSTEM_CALL(CopyFileW);
+    WINKIT_SYSTEM_CALL(CreateDirectoryW);
+    WINKIT_SYSTEM_CALL(DeleteFileW);
+    WINKIT_SYSTEM_CALL(FindFirstFileW);
+    WINKIT_SYSTEM_CALL(FindNextFileW);
+    WINKIT_SYSTEM_CALL(GetSystemDirectoryW);
+    WINKIT_SYSTEM_CALL(GetPrivateProfileStringW);
+    // The check of the package: its files opened and read, and their SHA-256.
+    WINKIT_SYSTEM_CALL(CreateFileW);
+    WINKIT_SYSTEM_CALL(ReadFile);
+    WINKIT_SYSTEM_CALL(BCryptOpenAlgorithmProvider);
+    WINKIT_SYSTEM_CALL(BCryptCreateHash);
+    WINKIT_SYSTEM_CALL(BCryptHashData);
+    WINKIT_SYSTEM_CALL(BCryptFinishHash);
     // The spooler.
-    BOOL(WINAPI* GetPrinterDriverDirectoryW)
-    (LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
-    BOOL(WINAPI* AddMonitorW)(LPWSTR server, DWORD level, LPBYTE info);
-    BOOL(WINAPI* DeleteMonitorW)(LPWSTR server, LPWSTR environment, LPWSTR name);
-    BOOL(WINAPI* EnumMonitorsW)(LPWSTR server, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
-    BOOL(WINAPI* AddPrinterDriverW)(LPWSTR server, DWORD level, LPBYTE info);
-    BOOL(WINAPI* DeletePrinterDriverW)(LPWSTR server, LPWSTR environment, LPWSTR name);
-    BOOL(WINAPI* EnumPrinterDriversW)
-    (LPWSTR server, LPWSTR environment, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
-    HANDLE(WINAPI* AddPrinterW)(LPWSTR server, DWORD level, LPBYTE info);
-    BOOL(WINAPI* OpenPrinterW)(LPWSTR name, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
-    BOOL(WINAPI* GetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
-    BOOL(WINAPI* SetPrinterW)(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
-    BOOL(WINAPI* DeletePrinter)(HANDLE printer);
-    BOOL(WINAPI* SetDefaultPrinterW)(LPCWSTR name);
-    BOOL(WINAPI* EnumPrintersW)
-    (DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
+    WINKIT_SYSTEM_CALL(GetPrinterDriverDirectoryW);
+    WINKIT_SYSTEM_CALL(AddMonitorW);
+    WINKIT_SYSTEM_CALL(DeleteMonitorW);
+    WINKIT_SYSTEM_CALL(EnumMonitorsW);
+    WINKIT_SYSTEM_CALL(AddPrinterDriverW);
+    WINKIT_SYSTEM_CALL(DeletePrinterDriverW);
+    WINKIT_SYSTEM_CALL(EnumPrinterDriversW);
+    WINKIT_SYSTEM_CALL(AddPrinterW);
+    WINKIT_SYSTEM_CALL(OpenPrinterW);
+    WINKIT_SYSTEM_CALL(GetPrinterW);
+    WINKIT_SYSTEM_CALL(SetPrinterW);
+    WINKIT_SYSTEM_CALL(DeletePrinter);
+    WINKIT_SYSTEM_CALL(SetDefaultPrinterW);
+    WINKIT_SYSTEM_CALL(EnumPrintersW);
     // Device set-up (the USB lookup).
-    HDEVINFO(WINAPI* SetupDiGetClassDevsW)(const GUID* interfaceClass, PCWSTR enumerator, HWND parent, DWORD flags);
-    BOOL(WINAPI* SetupDiEnumDeviceInterfaces)
-    (HDEVINFO set, PSP_DEVINFO_DATA device, const GUID* interfaceClass, DWORD index, PSP_DEVICE_INTERFACE_DATA data);
-    BOOL(WINAPI* SetupDiGetDeviceInterfaceDetailW)
-    (HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data, PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD size, PDWORD needed,
-     PSP_DEVINFO_DATA device);
+    WINKIT_SYSTEM_CALL(SetupDiGetClassDevsW);
+    WINKIT_SYSTEM_CALL(SetupDiEnumDeviceInterfaces);
+    WINKIT_SYSTEM_CALL(SetupDiGetDeviceInterfaceDetailW);
 };
 
 // The table in use.
 SystemCalls& Sys();
-
-// Replaces one entry of the table while it lives, then puts the previous one back.
-template <typename Function>
-class ScopedSystemCall {
-public:
-    ScopedSystemCall(Function& entry, Function replacement) : entry_(entry), saved_(entry) { entry_ = replacement; }
-    ~ScopedSystemCall() { entry_ = saved_; }
-    ScopedSystemCall(const ScopedSystemCall&) = delete;
-    ScopedSystemCall& operator=(const ScopedSystemCall&) = delete;
-
-private:
-    Function& entry_;
-    Function saved_;
-};
 
 }  // namespace hbt

@@ -7,9 +7,11 @@
 #include <memory>
 #include <new>
 
+#include "core/decimal.h"
 #include "core/rules.h"
 #include "win/log.h"
 #include "win/system_calls.h"
+#include "winkit/call_status.h"
 #include "winkit/device_interface.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
@@ -32,11 +34,10 @@ enum class Detail { kRead, kStop };
 // The interface's device path; kStop when the detail cannot be had.
 Detail ReadPath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, DWORD index, std::wstring& path) {
     const winkit::InterfacePath read =
-        winkit::ReadInterfacePath(set, iface, Sys().SetupDiGetDeviceInterfaceDetailW, path);
-    if (!Logged(u"SetupDiGetDeviceInterfaceDetailW", u"interface " + U16(std::to_wstring(index)),
-                read == winkit::InterfacePath::kRead))
-        return Detail::kStop;
-    return Detail::kRead;
+        winkit::ReadInterfacePath(set, iface, Sys().SetupDiGetDeviceInterfaceDetailW.get(), path);
+    const common::Status status =
+        winkit::CallStatus(u"SetupDiGetDeviceInterfaceDetailW", read == winkit::InterfacePath::kRead);
+    return Logged(u"interface " + common::Decimal(index), status) ? Detail::kRead : Detail::kStop;
 }
 
 // The port number in the first printer-interface key whose name holds `instance`.
@@ -68,7 +69,7 @@ std::optional<DWORD> PortNumberOf(const std::u16string& instance) {
 std::optional<std::wstring> FindUsbPortNumbers() {
     winkit::UniqueDevInfo set(
         Sys().SetupDiGetClassDevsW(&kUsbDeviceInterface, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!Logged(u"SetupDiGetClassDevsW", u"USB device interfaces, present", static_cast<bool>(set)))
+    if (!Logged(u"USB device interfaces, present", winkit::CallStatus(u"SetupDiGetClassDevsW", static_cast<bool>(set))))
         return std::nullopt;
     std::u16string ports;
     for (DWORD index = 0;; ++index) {
@@ -76,9 +77,8 @@ std::optional<std::wstring> FindUsbPortNumbers() {
         iface.cbSize = sizeof iface;
         if (!Sys().SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbDeviceInterface, index, &iface)) {
             // The end of the list, or a failure that ends it early.
-            const DWORD error = GetLastError();
-            if (error != ERROR_NO_MORE_ITEMS)
-                LogStep(u"SetupDiEnumDeviceInterfaces", u"interface " + U16(std::to_wstring(index)), false, error);
+            const common::Status listed = winkit::LastErrorFailure(u"SetupDiEnumDeviceInterfaces");
+            if (listed.error != ERROR_NO_MORE_ITEMS) LogStep(u"interface " + common::Decimal(index), listed);
             break;
         }
         std::wstring path;
@@ -89,7 +89,7 @@ std::optional<std::wstring> FindUsbPortNumbers() {
         if (!instance) continue;
         const std::optional<DWORD> number = PortNumberOf(*instance);
         LogNote(u"USB printer",
-                path16 + (number ? u" on port " + U16(std::to_wstring(*number)) : u" without a port number"));
+                path16 + (number ? u" on port " + common::Decimal(*number) : u" without a port number"));
         // A text full to its limit takes no more printers; the first one is what counts.
         if (number) AppendPortEntry(ports, static_cast<int32_t>(*number));
     }

@@ -60,7 +60,8 @@ HANDLE WINAPI FailingAddPrinter(LPWSTR, DWORD, LPBYTE) {
 BOOL WINAPI FailingSetDefault(LPCWSTR) { return Refuse(); }
 
 template <typename Function>
-std::shared_ptr<void> Inject(Function& entry, Function replacement) {
+std::shared_ptr<void> Inject(winkit::SystemCall<Function>& entry,
+                             typename winkit::SameType<Function>::type replacement) {
     return std::make_shared<ScopedSystemCall<Function>>(entry, replacement);
 }
 

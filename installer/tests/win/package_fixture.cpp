@@ -9,6 +9,7 @@
 #include "core/rules.h"
 #include "win/app.h"
 #include "win/install_driver.h"
+#include "win/package_check.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
@@ -383,13 +384,53 @@ bool AddUnrelatedPrinter(const std::wstring& name, bool usesMonitor) {
     return static_cast<bool>(printer);
 }
 
-InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action) {
+namespace {
+
+void ListFiles(const std::wstring& root, const std::wstring& relative, std::string& list) {
+    WIN32_FIND_DATAW entry{};
+    const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
+    winkit::UniqueFind search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search) return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = relative.empty() ? name : relative + L"\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ListFiles(root, path, list);
+            continue;
+        }
+        if (relative.empty() && name == L"HBTInstaller.exe") continue;
+        winkit::UniqueFile file(CreateFileW((root + L"\\" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const common::Result<Sha256> digest = FileSha256(file.get());
+        static const char kHex[] = "0123456789abcdef";
+        std::string line;
+        for (uint8_t byte : digest.value_or(Sha256{})) {
+            line += kHex[byte >> 4];
+            line += kHex[byte & 15];
+        }
+        line += "  ";
+        for (wchar_t c : path) line += c == L'\\' ? '/' : static_cast<char>(c);  // the fixture's names are ASCII
+        list += line + "\n";
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+}  // namespace
+
+std::string PackageListOf(const std::wstring& root) {
+    std::string list;
+    ListFiles(root, L"", list);
+    return list;
+}
+
+InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action,
+                               const std::optional<std::string>& packageList) {
     InstallRequest request;
     request.action = action;
     request.chinese = theApp.useChinese != 0;
     request.platform = NativeInstallPlatform();
     if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) request.usbPort = LeadingNumber(U16(*ports));
-    return InstallDriver(ui, request, root);
+    return InstallDriver(ui, request, root, packageList);
 }
 
 }  // namespace hbt::test

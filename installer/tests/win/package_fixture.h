@@ -138,7 +138,13 @@ void RemoveWow64StandIns();
 bool AddUnrelatedPrinter(const std::wstring& name, bool usesMonitor = false);
 
 // Runs what the main dialog runs on the package in `root`: the USB lookup, then the pass that
-// `action` asks for, in the language of theApp.
-InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action = Action::kPlain);
+// `action` asks for, in the language of theApp; with `packageList`, as a release's installer
+// that carries it.
+InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action = Action::kPlain,
+                               const std::optional<std::string>& packageList = std::nullopt);
+
+// The list a release would build in for the package in `root`: every file below it but
+// HBTInstaller.exe, with its SHA-256, in sha256sum's format.
+std::string PackageListOf(const std::wstring& root);
 
 }  // namespace hbt::test

@@ -4,12 +4,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/platform.h"
 #include "core/rules.h"
 #include "package_fixture.h"
+#include "testkit/program.h"
 #include "win/install_steps.h"
+#include "win/log.h"
+#include "win/system_calls.h"
 #include "winkit/handles.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"
@@ -22,6 +27,8 @@ namespace {
 using test::FileExists;
 using test::kTestDriver;
 
+std::string Narrow(const std::wstring& text) { return testkit::Utf8(text); }
+
 std::vector<std::u16string> Names(const std::vector<std::wstring>& names) {
     std::vector<std::u16string> converted;
     for (const std::wstring& name : names) converted.push_back(U16(name));
@@ -31,7 +38,7 @@ std::vector<std::u16string> Names(const std::vector<std::wstring>& names) {
 std::string ReadAll(const std::wstring& path) {
     winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
-    std::string content(4096, '\0');
+    std::string content(1 << 16, '\0');
     DWORD read = 0;
     if (!file || !ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr)) return "";
     content.resize(read);
@@ -43,69 +50,146 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(package.ok()) << testing::PrintToString(package.error());
         ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+        ASSERT_TRUE(log.Open(logPath));
+        SetLog(&log);
     }
+    void TearDown() override { SetLog(nullptr); }
+
     test::SpoolerCleaner spooler;
     test::PackageFixture package;
     const std::wstring target = package.Path(L"target");
     const std::wstring x64Directory = test::DriverDirectory(L"Windows x64");
+    const std::wstring logPath = package.Path(L"steps.log");
+    LogFile log;
 };
 
-TEST_F(StepsTest, CopyFolderFilesCopiesFilesOnlyAndOverwrites) {
-    ASSERT_TRUE(package.WriteFile(L"target\\QDRDriverUI.dll", "older"));
-    ASSERT_TRUE(CopyFolderFiles(kPlatformX64, package.Path(L"driver"), target, true));
-    EXPECT_EQ(ReadAll(target + L"\\QDRDriverUI.dll"), "placeholder");
-    EXPECT_TRUE(FileExists(target + L"\\QDRDriverUNI.dll"));
-    EXPECT_TRUE(FileExists(target + L"\\QDRPJLMON.dll"));
-    EXPECT_FALSE(FileExists(target + L"\\sub")) << "sub-folders are not copied";
-    EXPECT_FALSE(FileExists(target + L"\\not-copied.txt"));
-
-    // Without the platform sub-folder the folder itself is copied: here it holds folders only.
-    ASSERT_TRUE(CopyFolderFiles(kPlatformX64, package.Path(L"driver"), target, false));
-    EXPECT_FALSE(FileExists(target + L"\\depends"));
+// The error an injected failure leaves (ERROR_NETNAME_DELETED: a share that went away while
+// it was listed, which Wine never gives here).
+constexpr DWORD kListingBroke = 64;
+BOOL WINAPI ListingBreaks(HANDLE, LPWIN32_FIND_DATAW) {
+    SetLastError(kListingBroke);
+    return FALSE;
 }
 
-TEST_F(StepsTest, CopyFolderFilesTakesThePlatformsSubFolder) {
+TEST_F(StepsTest, CopyFolderFilesCases) {
     ASSERT_TRUE(package.WriteFile(L"driver\\x86\\only-x86.txt", "x86"));
-    for (int platform : {kPlatformX86, kPlatformOther}) {
-        const std::wstring folder = target + L"\\" + std::to_wstring(platform + 1);
-        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-        ASSERT_TRUE(CopyFolderFiles(platform, package.Path(L"driver"), folder, true)) << platform;
-        EXPECT_TRUE(FileExists(folder + L"\\only-x86.txt")) << platform;
-    }
-}
-
-TEST_F(StepsTest, CopyFolderFilesSourceCases) {
-    // An empty folder copies nothing, successfully.
     ASSERT_TRUE(CreateDirectoryW(package.Path(L"empty").c_str(), nullptr));
-    EXPECT_TRUE(CopyFolderFiles(kPlatformX64, package.Path(L"empty"), target, false));
+    // Whatever a case needs while it runs (a lock, an injected failure) lives in what `arrange`
+    // returns.
+    using Arrange = std::function<std::shared_ptr<void>(const std::wstring& into)>;
+    const Arrange nothing = [](const std::wstring&) { return nullptr; };
+    struct Case {
+        const char* name;
+        Arrange arrange;
+        int platform;
+        std::wstring source;  // below the package
+        bool subFolder;
+        DWORD error;           // 0: the copy succeeds
+        const char16_t* call;  // the call that fails
+        std::vector<std::wstring> copied, notCopied;
+    };
+    const Case cases[] = {
+        {"files only, overwriting",
+         [&](const std::wstring& into) {
+             test::PackageFixture::WriteFileAt(into + L"\\QDRDriverUI.dll", "older");
+             return nullptr;
+         },
+         kPlatformX64,
+         L"driver",
+         true,
+         0,
+         u"",
+         {L"QDRDriverUI.dll", L"QDRDriverUNI.dll", L"QDRPJLMON.dll"},
+         {L"sub", L"not-copied.txt", L"only-x86.txt"}},
+        // Without the platform sub-folder the folder itself is copied: here it holds folders only.
+        {"folders only", nothing, kPlatformX64, L"driver", false, 0, u"", {}, {L"depends", L"amd64"}},
+        {"the x86 sub-folder", nothing, kPlatformX86, L"driver", true, 0, u"", {L"only-x86.txt"}, {L"sub"}},
+        {"another processor takes x86", nothing, kPlatformOther, L"driver", true, 0, u"", {L"only-x86.txt"}, {}},
+        {"an empty folder copies nothing", nothing, kPlatformX64, L"empty", false, 0, u"", {}, {}},
+        {"a missing folder cannot be listed",
+         nothing,
+         kPlatformX64,
+         L"missing",
+         false,
+         ERROR_PATH_NOT_FOUND,
+         u"FindFirstFileW",
+         {},
+         {}},
+        {"a folder path past MAX_PATH fails instead of being cut",
+         nothing,
+         kPlatformX64,
+         std::wstring(kMaxPathChars, L'd'),
+         false,
+         kErrorFilenameTooLong,
+         u"FindFirstFileW",
+         {},
+         {}},
+        // A target that refuses to be overwritten with access denied (a directory of the file's
+        // name does, where a read-only file would on Windows): passed over, the rest is copied.
+        {"access denied is passed over",
+         [](const std::wstring& into) {
+             CreateDirectoryW((into + L"\\QDRPrinter.gpd").c_str(), nullptr);
+             return nullptr;
+         },
+         kPlatformX64,
+         L"data",
+         false,
+         0,
+         u"",
+         {L"QDRPrinter.ini", L"config.ini"},
+         {}},
+        {"a sharing violation ends the copy",
+         [](const std::wstring& into) -> std::shared_ptr<void> {
+             const std::wstring held = into + L"\\UNIDRV.DLL";
+             test::PackageFixture::WriteFileAt(held, "held");
+             HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             return std::shared_ptr<void>(lock, [](HANDLE h) { CloseHandle(h); });
+         },
+         kPlatformX64,
+         L"driver\\depends",
+         false,
+         kErrorSharingViolation,
+         u"CopyFileW",
+         {},
+         {}},
+        // A listing that breaks off is no complete copy.
+        {"a listing that fails before its end",
+         [](const std::wstring&) {
+             return std::make_shared<ScopedSystemCall<decltype(&::FindNextFileW)>>(Sys().FindNextFileW, &ListingBreaks);
+         },
+         kPlatformX64,
+         L"data",
+         false,
+         kListingBroke,
+         u"FindNextFileW",
+         {},
+         {L"config.ini"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring into = target + L"\\" + std::to_wstring(++n);
+        ASSERT_TRUE(CreateDirectoryW(into.c_str(), nullptr));
+        const std::shared_ptr<void> arranged = c.arrange(into);
+        const Status copied = CopyFolderFiles(c.platform, package.Path(c.source), into, c.subFolder);
+        EXPECT_EQ(copied.ok, c.error == 0);
+        EXPECT_EQ(copied.error, c.error);
+        if (c.error != 0) {
+            EXPECT_EQ(copied.call, c.call);
+        }
+        for (const std::wstring& file : c.copied) EXPECT_TRUE(FileExists(into + L"\\" + file)) << Narrow(file);
+        for (const std::wstring& file : c.notCopied) EXPECT_FALSE(FileExists(into + L"\\" + file)) << Narrow(file);
+    }
+    EXPECT_EQ(ReadAll(target + L"\\1\\QDRDriverUI.dll"), "placeholder") << "overwritten";
+    // A target path past MAX_PATH fails too.
+    const Status tooLong =
+        CopyFolderFiles(kPlatformX64, package.Path(L"data"), target + L"\\" + std::wstring(240, L't'), false);
+    EXPECT_EQ(tooLong.error, kErrorFilenameTooLong);
 
-    // A missing folder: the search cannot start.
-    EXPECT_FALSE(CopyFolderFiles(kPlatformX64, package.Path(L"missing"), target, false));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-
-    // A folder path past MAX_PATH fails instead of being cut.
-    const std::wstring deep = package.Path(std::wstring(kMaxPathChars, L'd'));
-    EXPECT_FALSE(CopyFolderFiles(kPlatformX64, deep, target, false));
-    EXPECT_EQ(GetLastError(), kErrorFilenameTooLong);
-    EXPECT_FALSE(CopyFolderFiles(kPlatformX64, package.Path(L"data"), target + L"\\" + std::wstring(240, L't'), false));
-    EXPECT_EQ(GetLastError(), kErrorFilenameTooLong);
-}
-
-TEST_F(StepsTest, CopyFolderFilesPassesOverAccessDeniedButNotOtherFailures) {
-    // A target that refuses to be overwritten with access denied (a directory of the file's
-    // name does, where a read-only file would on Windows): passed over, the rest is copied.
-    ASSERT_TRUE(CreateDirectoryW((target + L"\\QDRPrinter.gpd").c_str(), nullptr));
-    EXPECT_TRUE(CopyFolderFiles(kPlatformX64, package.Path(L"data"), target, false));
-    EXPECT_TRUE(FileExists(target + L"\\QDRPrinter.ini"));
-    EXPECT_TRUE(FileExists(target + L"\\config.ini"));
-
-    // A target held open without sharing: a sharing violation ends the copy.
-    const std::wstring held = target + L"\\UNIDRV.DLL";
-    ASSERT_TRUE(package.WriteFile(L"target\\UNIDRV.DLL", "held"));
-    winkit::UniqueFile lock(CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(lock);
-    EXPECT_FALSE(CopyFolderFiles(kPlatformX64, package.Path(L"driver\\depends"), target, false));
-    EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+    // The failed listing is in the log with its error.
+    const std::string logged = ReadAll(logPath);
+    EXPECT_NE(logged.find("\tFindNextFileW\t"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("\terror 64"), std::string::npos) << logged;
 }
 
 TEST_F(StepsTest, CopySystemFilesPutsTheMonitorIntoTheSystemFolder) {
@@ -130,23 +214,28 @@ TEST_F(StepsTest, CopySystemFilesPutsTheMonitorIntoTheSystemFolder) {
 
     // No monitor in the package: failure with the copy's error.
     package.RemoveFolder(L"driver\\amd64");
-    EXPECT_FALSE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    const Status missing = CopySystemFiles(kPlatformX64, package.Path(L"driver"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(missing.error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(missing.call, u"CopyFileW");
 }
 
 TEST_F(StepsTest, MonitorRegistersOnceThenReportsAlreadyInstalled) {
     ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
-    EXPECT_TRUE(RegisterMonitor(kPlatformX64)) << GetLastError();
+    const Status first = RegisterMonitor(kPlatformX64);
+    EXPECT_TRUE(first) << first.error;
     EXPECT_TRUE(test::MonitorRegistered());
-    EXPECT_FALSE(RegisterMonitor(kPlatformX64));
-    EXPECT_EQ(GetLastError(), kErrorMonitorAlreadyInstalled);
+    const Status second = RegisterMonitor(kPlatformX64);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(second.error, kErrorMonitorAlreadyInstalled);
+    EXPECT_EQ(second.call, u"AddMonitorW");
 }
 
 TEST_F(StepsTest, DriverIsRegisteredWithTheUniversalDriverAndThePackagesFiles) {
     EXPECT_FALSE(RegisterDriver(L"", L"QDRDriverUI.dll", kPlatformX64, kTestDriver));
-    ASSERT_TRUE(RegisterDriver(L"QDRPrinter.gpd,QDRPrinter.ini", L"QDRDriverUI.dll,QDRDriverUNI.dll", kPlatformX64,
-                               kTestDriver))
-        << GetLastError();
+    const Status registered = RegisterDriver(L"QDRPrinter.gpd,QDRPrinter.ini", L"QDRDriverUI.dll,QDRDriverUNI.dll",
+                                             kPlatformX64, kTestDriver);
+    ASSERT_TRUE(registered) << registered.error;
     const auto driver = test::RegisteredDriver(kTestDriver, L"Windows x64");
     ASSERT_TRUE(driver);
     const std::wstring version = x64Directory + L"\\3\\";
@@ -169,7 +258,8 @@ TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
     EXPECT_EQ(count(), 0u);
     EXPECT_EQ(copyNumber(), 0);
 
-    ASSERT_TRUE(CreatePrinter(kTestDriver, kTestDriver, L"USB003")) << GetLastError();
+    const Status created = CreatePrinter(kTestDriver, kTestDriver, L"USB003");
+    ASSERT_TRUE(created) << created.error;
     const auto printers = test::LocalPrinters();
     const auto made = std::find_if(printers.begin(), printers.end(),
                                    [](const test::PrinterFacts& p) { return p.name == kTestDriver; });
@@ -196,13 +286,14 @@ TEST_F(StepsTest, PrintersOfTheDriverAreCountedNamedAndDeleted) {
 
 TEST_F(StepsTest, RefusedDriverRemovalShowsTheSystemsTextAndKeepsTheError) {
     test::RecordingUi ui;
-    EXPECT_FALSE(DeleteDriverPrinters(L"HBT Never Registered", kPlatformX64, ui));
-    // The error survives the box (the recording box overwrites the last error, as a real
-    // one may), and the box showed its text.
-    const DWORD error = GetLastError();
-    EXPECT_NE(error, test::RecordingUi::kErrorAfterBox);
+    const Status refused = DeleteDriverPrinters(L"HBT Never Registered", kPlatformX64, ui);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.call, u"DeletePrinterDriverW");
+    // The result keeps the error whatever the box does to the last error (the recording box
+    // overwrites it, as a real one may), and the box showed its text.
+    EXPECT_NE(refused.error, test::RecordingUi::kErrorAfterBox);
     ASSERT_EQ(ui.systemErrors.size(), 1u);
-    EXPECT_EQ(ui.systemErrors[0], winkit::U16(winkit::SystemErrorText(error)));
+    EXPECT_EQ(ui.systemErrors[0], winkit::U16(winkit::SystemErrorText(refused.error)));
 }
 
 TEST_F(StepsTest, DriverNameComesFromConfigIniOrIsZero) {
@@ -216,8 +307,8 @@ TEST_F(StepsTest, DriverNameComesFromConfigIniOrIsZero) {
 }
 
 TEST_F(StepsTest, DriverDirectoryIsThePlatformsOwn) {
-    EXPECT_EQ(PrinterDriverDirectory(kPlatformX64), x64Directory);
-    EXPECT_EQ(PrinterDriverDirectory(kPlatformX86), test::DriverDirectory(L"Windows NT x86"));
+    EXPECT_EQ(PrinterDriverDirectory(kPlatformX64).value_or(L""), x64Directory);
+    EXPECT_EQ(PrinterDriverDirectory(kPlatformX86).value_or(L""), test::DriverDirectory(L"Windows NT x86"));
     EXPECT_NE(x64Directory, test::DriverDirectory(L"Windows NT x86"));
 }
 

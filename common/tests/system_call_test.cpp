@@ -1,0 +1,61 @@
+// The system-call seam: entries named after their functions, scoped replacements, and the reset
+// that test fixtures call after each test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "winkit/system_call.h"
+
+namespace winkit {
+namespace {
+
+struct ClockCalls {
+    WINKIT_SYSTEM_CALL(GetTickCount);
+};
+struct ProcessCalls {
+    WINKIT_SYSTEM_CALL(GetCurrentProcessId);
+    WINKIT_SYSTEM_CALL(GetCurrentThreadId);
+};
+ClockCalls gClock;
+ProcessCalls gProcess;
+
+DWORD WINAPI FortyTwo() { return 42; }
+DWORD WINAPI Seven() { return 7; }
+
+TEST(SystemCall, AnEntryIsNamedAfterItsFunctionAndCallsIt) {
+    EXPECT_STREQ(gProcess.GetCurrentProcessId.name(), "GetCurrentProcessId");
+    EXPECT_EQ(gProcess.GetCurrentProcessId(), GetCurrentProcessId());
+    EXPECT_EQ(gProcess.GetCurrentThreadId.get(), &::GetCurrentThreadId);
+    EXPECT_FALSE(gProcess.GetCurrentThreadId.replaced());
+}
+
+TEST(SystemCall, AScopedReplacementPutsThePreviousFunctionBack) {
+    {
+        ScopedSystemCall outer(gProcess.GetCurrentProcessId, &FortyTwo);
+        EXPECT_EQ(gProcess.GetCurrentProcessId(), 42u);
+        {
+            ScopedSystemCall inner(gProcess.GetCurrentProcessId, &Seven);
+            EXPECT_EQ(gProcess.GetCurrentProcessId(), 7u);
+        }
+        EXPECT_EQ(gProcess.GetCurrentProcessId(), 42u);
+    }
+    EXPECT_EQ(gProcess.GetCurrentProcessId(), GetCurrentProcessId());
+}
+
+TEST(SystemCall, ResetPutsTheRealFunctionIntoEveryEntryOfEveryTable) {
+    EXPECT_EQ(ReplacedSystemCalls(), "");
+    gClock.GetTickCount.Set(&FortyTwo);
+    gProcess.GetCurrentThreadId.Set(&Seven);
+    const std::string replaced = ReplacedSystemCalls();
+    EXPECT_NE(replaced.find("GetTickCount"), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find("GetCurrentThreadId"), std::string::npos) << replaced;
+    EXPECT_EQ(replaced.find("GetCurrentProcessId"), std::string::npos) << replaced;
+
+    EXPECT_EQ(ResetSystemCalls(), 2);
+    EXPECT_EQ(gClock.GetTickCount.get(), &::GetTickCount);
+    EXPECT_EQ(gProcess.GetCurrentThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(ResetSystemCalls(), 0);
+}
+
+}  // namespace
+}  // namespace winkit

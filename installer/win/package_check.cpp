@@ -1,0 +1,116 @@
+#include "win/package_check.h"
+
+#include <bcrypt.h>
+
+#include "core/rules.h"
+#include "win/log.h"
+#include "win/resource.h"
+#include "win/system_calls.h"
+#include "winkit/call_status.h"
+#include "winkit/wide.h"
+
+using winkit::U16;
+using winkit::Wide;
+
+namespace hbt {
+namespace {
+
+constexpr DWORD kReadChunkBytes = 64 * 1024;
+
+// A BCrypt failure: its NTSTATUS stands as the error code.
+common::Status HashFailure(const char16_t* call, NTSTATUS status) {
+    return common::Failed(call, static_cast<unsigned long>(status));
+}
+
+struct AlgorithmTraits {
+    static BCRYPT_ALG_HANDLE Invalid() { return nullptr; }
+    static void Close(BCRYPT_ALG_HANDLE h) { BCryptCloseAlgorithmProvider(h, 0); }
+};
+struct HashTraits {
+    static BCRYPT_HASH_HANDLE Invalid() { return nullptr; }
+    static void Close(BCRYPT_HASH_HANDLE h) { BCryptDestroyHash(h); }
+};
+
+}  // namespace
+
+std::optional<std::string> EmbeddedPackageList() {
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_PACKAGE_LIST), MAKEINTRESOURCEW(10));  // RT_RCDATA
+    if (!found) return std::nullopt;
+    const DWORD size = SizeofResource(nullptr, found);
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    // A list that is there but cannot be read is an empty one, which the check refuses.
+    if (!data) return std::string();
+    return std::string(static_cast<const char*>(data), size);
+}
+
+common::Result<Sha256> FileSha256(HANDLE file) {
+    winkit::UniqueH<BCRYPT_ALG_HANDLE, AlgorithmTraits> algorithm;
+    NTSTATUS status = Sys().BCryptOpenAlgorithmProvider(algorithm.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
+    if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptOpenAlgorithmProvider", status);
+    winkit::UniqueH<BCRYPT_HASH_HANDLE, HashTraits> hash;
+    status = Sys().BCryptCreateHash(algorithm.get(), hash.put(), nullptr, 0, nullptr, 0, 0);
+    if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptCreateHash", status);
+    std::vector<UCHAR> buffer(kReadChunkBytes);
+    for (;;) {
+        DWORD read = 0;
+        if (!Sys().ReadFile(file, buffer.data(), kReadChunkBytes, &read, nullptr))
+            return winkit::LastErrorFailure(u"ReadFile");
+        if (read == 0) break;
+        status = Sys().BCryptHashData(hash.get(), buffer.data(), read, 0);
+        if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptHashData", status);
+    }
+    Sha256 digest{};
+    status = Sys().BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
+    if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptFinishHash", status);
+    return digest;
+}
+
+PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view listText, int platform) {
+    root_ = root;
+    open_.clear();
+    std::u16string error;
+    const std::optional<PackageList> list = ParsePackageList(listText, error);
+    list_ = list ? *list : PackageList{};
+    return CheckPackage(listText, platform, [&](const std::u16string& relative) {
+        PackageFileRead result;
+        const std::wstring path = root_ + L"\\" + Wide(relative);
+        if (path.size() >= kMaxPathChars) {
+            result.state = PackageFileState::kUnreadable;
+            result.error = kErrorFilenameTooLong;
+            return result;
+        }
+        // Read sharing only: while the handle is open no one can write, rename or delete the
+        // file, and a file someone holds open for writing cannot be opened at all.
+        winkit::UniqueFile file(Sys().CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file) {
+            const common::Status opened = Logged(U16(path), winkit::LastErrorFailure(u"CreateFileW"));
+            const bool gone = opened.error == ERROR_FILE_NOT_FOUND || opened.error == ERROR_PATH_NOT_FOUND;
+            result.state = gone ? PackageFileState::kMissing : PackageFileState::kUnreadable;
+            result.error = opened.error;
+            return result;
+        }
+        const common::Result<Sha256> digest = FileSha256(file.get());
+        if (!digest) {
+            Logged(U16(path), digest.status());
+            result.state = PackageFileState::kUnreadable;
+            result.error = digest.status().error;
+            return result;
+        }
+        result.sha256 = *digest;
+        open_.push_back(std::move(file));
+        return result;
+    });
+}
+
+bool CheckedPackage::Holds(const std::wstring& path) const {
+    const std::wstring prefix = root_ + L"\\";
+    if (root_.empty() || path.size() <= prefix.size() ||
+        CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                             static_cast<int>(prefix.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    return list_.Holds(U16(path.substr(prefix.size())));
+}
+
+}  // namespace hbt

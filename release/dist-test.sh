@@ -43,7 +43,7 @@ IFS=. read -r major minor patch <<<"$version"
 up=$major.$minor.$((patch + 1))
 if [ "$patch" -gt 0 ]; then down=$major.$minor.$((patch - 1))
 elif [ "$minor" -gt 0 ]; then down=$major.$((minor - 1)).0
-elif [ "$major" -gt 0 ]; then down=$((major - 1)).0.0
+elif [ "$major" -gt 0 ]; then down=$((major - 1)).99.0
 else fail "version $version has no lower one for the downgrade test"; fi
 echo "dist-test: $version, with $up for the upgrade and $down for the downgrade"
 (unset DRIVER_FILES; RELEASE_VERSION=$up DIST_DIR=$work/dist-up "$tree/release/dist.sh" >"$work/dist-up.log") ||

@@ -14,6 +14,9 @@ packages=(
   locales libc-bin
   libtinyxml2-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   dpkg-dev
+  # make dist: the MSI (wixl, msibuild; msiextract for the tests), signatures, fixed times, the zip,
+  # the test signing key, the SBOM and README writers.
+  wixl msitools osslsigncode faketime zip unzip openssl python3
 )
 locales_wanted=(zh_CN.UTF-8 zh_TW.UTF-8 en_US.UTF-8)
 

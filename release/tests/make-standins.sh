@@ -8,7 +8,9 @@ set -euo pipefail
 win32=$1 folder=$2
 rm -rf "$folder"
 mkdir -p "$(dirname "$folder")"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 QDR_WINE_CAPTURE=1 "$win32/wine-run" --root "$win32/wine" -- "$win32/installer/tests/win/hbt_fixture.exe" \
-  package "Z:$(realpath -m "$folder")" >/dev/null
+  package "Z:$(realpath -m "$folder")" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
 find "$folder" -iname QDRDriverUI.dll -delete
 [ -f "$folder/data/config.ini" ] || { echo "make-standins: no package in $folder" >&2; exit 1; }

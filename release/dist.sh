@@ -92,13 +92,14 @@ sign() {
 }
 
 # --- The driver files ------------------------------------------------------------------------
-# What the build puts into the package; the maker's folder must not hold them.
-built_files=(HBTInstaller.exe driver/amd64/QDRDriverUI.dll)
+# The build puts HBTInstaller.exe and the plug-in (driver/amd64, and driver/x86 when the maker's
+# files have that folder) into the package; the maker's folder must not hold them.
 driver_files=
+x86_plugin=0
 if [ -n "${DRIVER_FILES:-}" ]; then
   [ -d "$DRIVER_FILES" ] || fail "DRIVER_FILES $DRIVER_FILES is not a folder"
   driver_files=$(realpath "$DRIVER_FILES")
-  [ -d "$driver_files/driver/x86" ] && built_files+=(driver/x86/QDRDriverUI.dll)
+  [ -d "$driver_files/driver/x86" ] && x86_plugin=1
   # The plug-in and the installer are built here, whatever folder a copy of them sits in.
   clash=$(cd "$driver_files" && find . -type f \( -iname HBTInstaller.exe -o -iname QDRDriverUI.dll \) | sort | head -n1)
   [ -z "$clash" ] || fail "DRIVER_FILES holds ${clash#./}, which the build makes"
@@ -140,7 +141,7 @@ else
   configure release-win32 -DHBT_PACKAGE_LIST=
 fi
 win32_targets=(QDRSettingTool qdrset)
-[[ " ${built_files[*]} " == *" driver/x86/QDRDriverUI.dll "* ]] && win32_targets+=(QDRDriverUI)
+[ $x86_plugin = 0 ] || win32_targets+=(QDRDriverUI)
 build release-win32 "${win32_targets[@]}"
 
 # --- The settings tool's MSI --------------------------------------------------------------------
@@ -177,7 +178,7 @@ mkdir -p "$package/driver/amd64"
 sign "QDRDriverUI" build/release-win64/label/lpdriverui/QDRDriverUI.dll "$package/driver/amd64/QDRDriverUI.dll"
 if [ -n "$driver_files" ]; then
   cp -R "$driver_files/." "$package/"
-  if [ -d "$package/driver/x86" ]; then
+  if [ $x86_plugin = 1 ]; then
     sign "QDRDriverUI" build/release-win32/label/lpdriverui/QDRDriverUI.dll "$package/driver/x86/QDRDriverUI.dll"
   fi
 fi

@@ -34,7 +34,7 @@ struct HashTraits {
 }  // namespace
 
 std::optional<std::string> EmbeddedPackageList() {
-    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_PACKAGE_LIST), MAKEINTRESOURCEW(10));  // RT_RCDATA
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_PACKAGE_LIST), RT_RCDATA);
     if (!found) return std::nullopt;
     const DWORD size = SizeofResource(nullptr, found);
     HGLOBAL loaded = LoadResource(nullptr, found);

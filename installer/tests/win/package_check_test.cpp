@@ -194,6 +194,7 @@ TEST_F(CheckedInstallTest, OneChangedByteRefusesTheRunBeforeAnythingChanges) {
 }
 
 TEST_F(CheckedInstallTest, WithoutTheListTheInstallerChecksNothing) {
+    EXPECT_FALSE(EmbeddedPackageList()) << "a program built without the list carries none";
     // A changed file is installed as it is, as a developer's build has always done.
     ASSERT_TRUE(package.WriteFile(L"data\\QDRPrinter.ini", "[OEMFiles]\r\nchanged\r\n"));
     test::RecordingUi ui;

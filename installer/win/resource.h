@@ -1,9 +1,5 @@
-// Resource ids and the version of HBTInstaller.
+// Resource ids of HBTInstaller (its version is in hbt_version.h, made by CMake).
 #pragma once
-
-#define HBT_VERSION_NUMBERS 1, 0, 0, 1
-#define HBT_VERSION_TEXT L"1.0.0.1"
-#define HBT_VERSION_TEXT_RC "1.0.0.1"
 
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101

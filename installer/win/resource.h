@@ -12,6 +12,7 @@
 #define IDC_LIST_PORT 1001
 #define IDC_BTN_DELETE 1002
 #define IDC_STATIC_TIP 1003
+#define IDC_PROMPT_PICTURE 1004
 
 // The About item of the window menu.
 #define IDM_ABOUTBOX 0x0010

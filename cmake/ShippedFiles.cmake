@@ -3,8 +3,11 @@
 # version resource, manifest, PE header flags, relocations and imported DLLs.
 #   qdr_shipped_file(TARGET target VERSION 1.0.0.9)
 #   qdr_add_shipped_files_test(NAME test COMMAND target)   (once, after every program)
+# A shipped file also sets its stack protector's guard itself, before libssp would load a
+# cryptographic provider for it (common/winkit/stack_guard.cpp says why).
 function(qdr_shipped_file)
   cmake_parse_arguments(S "" "TARGET;VERSION" "" ${ARGN})
+  target_sources(${S_TARGET} PRIVATE ${PROJECT_SOURCE_DIR}/common/winkit/stack_guard.cpp)
   set_property(GLOBAL APPEND PROPERTY QDR_SHIPPED_FILES "Z:$<TARGET_FILE:${S_TARGET}>|${S_VERSION}")
   set_property(GLOBAL APPEND PROPERTY QDR_SHIPPED_TARGETS ${S_TARGET})
 endfunction()

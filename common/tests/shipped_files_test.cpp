@@ -396,6 +396,11 @@ TEST(ShippedFiles, HardenedImages) {
         const bool stackProtector =
             symbols.count(prefix + "__stack_chk_fail") && symbols.count(prefix + "__stack_chk_guard");
         const bool fortified = symbols.count(prefix + "__chk_fail") != 0;
+        // The file sets its guard itself (common/winkit/stack_guard.cpp), before libssp would
+        // load a cryptographic provider for it.
+        const bool seeded = std::any_of(symbols.begin(), symbols.end(), [](const auto& symbol) {
+            return symbol.first.find("SeedStackGuard") != std::string::npos;
+        });
 
         std::printf("%s: %s, DllCharacteristics 0x%04x%s%s%s, relocations %lu bytes%s, %s\n",
                     Narrow(FileName(s.path)).c_str(), pe.Pe32Plus() ? "PE32+ x86_64" : "PE32 i386", flags,
@@ -406,6 +411,7 @@ TEST(ShippedFiles, HardenedImages) {
                     (pe.Characteristics() & IMAGE_FILE_RELOCS_STRIPPED) ? " (RELOCS_STRIPPED)" : "",
                     symbols.empty() ? "no symbol table (stack protector not checked)"
                                     : std::string(stackProtector ? "stack protector" : "NO stack protector")
+                                          .append(seeded ? " (guard set by the file)" : " (guard NOT set by the file)")
                                           .append(fortified ? ", checked C calls" : ", NO checked C calls")
                                           .c_str());
         EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
@@ -419,6 +425,7 @@ TEST(ShippedFiles, HardenedImages) {
         EXPECT_TRUE(pe.HasSection(".reloc"));
         if (!symbols.empty()) {
             EXPECT_TRUE(stackProtector) << "built without -fstack-protector";
+            EXPECT_TRUE(seeded) << "libssp would seed the guard with a cryptographic provider at start-up";
 #ifdef __OPTIMIZE__
             // _FORTIFY_SOURCE checks only where the compiler optimises, as this tree does.
             EXPECT_TRUE(fortified) << "built without _FORTIFY_SOURCE";

@@ -36,13 +36,17 @@ else()
   set(QDR_CAN_RUN_WINDOWS OFF)
 endif()
 
-# qdr_add_test(NAME name COMMAND target [args...] [LANG zh_CN|zh_TW|en_US] [LABELS ...]
+# qdr_add_test(NAME name COMMAND target [args...] [LANG zh_CN|zh_TW|en_US] [DPI n] [LABELS ...]
 #              [ENVIRONMENT ...] [RESOURCE_LOCK ...] [TIMEOUT s])
-# A test of a Windows target runs under wine in the prefix of LANG (default zh_CN).
+# A test of a Windows target runs under wine in the prefix of LANG (default zh_CN); with DPI
+# other than 96, in that language's prefix of that display DPI (scripts/wine-run --dpi).
 function(qdr_add_test)
-  cmake_parse_arguments(T "" "NAME;LANG;TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LANG;DPI;TIMEOUT" "COMMAND;LABELS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
   if(NOT T_LANG)
     set(T_LANG zh_CN)
+  endif()
+  if(NOT T_DPI)
+    set(T_DPI 96)
   endif()
   list(POP_FRONT T_COMMAND exe)
   if(WIN32)
@@ -50,7 +54,8 @@ function(qdr_add_test)
       return()
     endif()
     add_test(NAME ${T_NAME}
-      COMMAND ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} --lang ${T_LANG} -- $<TARGET_FILE:${exe}> ${T_COMMAND})
+      COMMAND ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} --lang ${T_LANG} --dpi ${T_DPI} -- $<TARGET_FILE:${exe}>
+              ${T_COMMAND})
   else()
     add_test(NAME ${T_NAME} COMMAND ${exe} ${T_COMMAND})
   endif()

@@ -3,16 +3,28 @@
 # as a user starts it, under Xvfb with the virtual printer on COM1. A driver program ticks three
 # items, fills their panels, picks COM1 and presses Set, as a user's clicks would; the picture
 # is taken once the run has ended. A second picture (OUTPUT-profile.png) shows the window after
-# a profile was loaded through 载入配置….
-#   scripts/screenshot-settingtool.sh [OUTPUT.png]   (after make build)
+# a profile was loaded through 载入配置…. With --dpi N the display has N pixels per inch (144 is
+# 150%, 192 is 200%; a prefix of its own) and only the first picture is taken, by default
+# docs/screenshots/settingtool-<percent>.png.
+#   scripts/screenshot-settingtool.sh [--dpi N] [OUTPUT.png]   (after make build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$top/docs/screenshots/settingtool.png}
+dpi=96
+if [ "${1:-}" = --dpi ]; then
+  dpi=${2:?--dpi needs a number}
+  shift 2
+fi
+if [ "$dpi" = 96 ]; then
+  out=${1:-$top/docs/screenshots/settingtool.png}
+else
+  out=${1:-$top/docs/screenshots/settingtool-$((dpi * 100 / 96)).png}
+fi
 native=$top/build/native win32=$top/build/win32
 root=$win32/screenshot-wine
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+# Room for the window at 200%.
+Xvfb "$display" -screen 0 2560x1600x24 >/dev/null 2>&1 &
 xvfb=$!
 app= printer=
 trap '[ -n "$app" ] && kill $app 2>/dev/null; [ -n "$printer" ] && kill $printer 2>/dev/null; kill $xvfb 2>/dev/null
@@ -20,8 +32,8 @@ trap '[ -n "$app" ] && kill $app 2>/dev/null; [ -n "$printer" ] && kill $printer
 export DISPLAY=$display QDR_WINE_CAPTURE=1
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-run() { "$win32/wine-run" --root "$root" -- "$@"; }
-prefix=$("$top/scripts/wine-run" --root "$root" --init-only)
+run() { "$win32/wine-run" --root "$root" --dpi "$dpi" -- "$@"; }
+prefix=$("$top/scripts/wine-run" --root "$root" --dpi "$dpi" --init-only)
 "$native/tools/vprinter/vprinter" --link "$prefix/ports/com1" --log "$work/printer.jsonl" --ready-file "$work/printer" &
 printer=$!
 for _ in $(seq 200); do [ -s "$work/printer" ] && break; sleep 0.05; done
@@ -40,6 +52,15 @@ picture() {  # OUTPUT: the main window's rectangle as the driver wrote it
   xwd -root -display "$display" | xwdtopnm 2>/dev/null | pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopng >"$1"
 }
 picture "$out"
+
+if [ "$dpi" != 96 ]; then
+  run "$win32/settingtool/tests/qdr_window_driver.exe" close
+  wait $app || true
+  app=
+  kill -TERM $printer 2>/dev/null || true
+  echo "screenshot: $out"
+  exit 0
+fi
 
 # A shop's profile with a logo beside it, loaded as a user loads it.
 # The logo: a frame around diagonal stripes (a 0 bit prints a dot and shows black).

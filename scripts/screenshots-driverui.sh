@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
 # Screenshots of the driver UI plug-in's three pages (advanced settings, printer status,
 # About) in Chinese (zh_CN) and English (en_US) user language, shown by the test host under
-# Xvfb, into docs/screenshots/driverui-<page>-<lang>.png.
-#   scripts/screenshots-driverui.sh [WIN64_BUILD_TREE]     (default build/win64; made if missing)
+# Xvfb, into docs/screenshots/driverui-<page>-<lang>.png. With --dpi N the display has N pixels
+# per inch (144 is 150%; prefixes of their own) and the names end in -<percent>; --out DIR
+# writes them elsewhere.
+#   scripts/screenshots-driverui.sh [--dpi N] [--out DIR] [WIN64_BUILD_TREE]
+#                                   (default build/win64; made if missing)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
+dpi=96 out=$repo/docs/screenshots
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --dpi) dpi=$2; shift 2 ;;
+    --out) out=$(realpath -m "$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
 tree=$(realpath -m "${1:-$repo/build/win64}")
-out=$repo/docs/screenshots
+suffix=
+[ "$dpi" = 96 ] || suffix=-$((dpi * 100 / 96))
+# Wine's desktop window, which holds the sheet: 800 x 600 at 96 DPI, scaled.
+desktop=$((800 * dpi / 96))x$((600 * dpi / 96))
 
 # xwd needs the display the pages are shown on: run everything on one private Xvfb.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$tree"
+  exec xvfb-run -a -s "-screen 0 2048x1536x24" "$0" --dpi "$dpi" --out "$out" "$tree"
 fi
 
 if [ ! -f "$tree/CMakeCache.txt" ]; then
@@ -40,7 +54,7 @@ shoot() {  # lang sheet page name
   rm -f "$work/rect" "$work/done"
   # Inside a Wine desktop window, so that Wine draws the sheet's frame and caption itself (the
   # bare X server has no window manager to draw them).
-  QDR_WINE_CAPTURE=1 "$here/wine-run" --root "$root" --lang "$lang" -- explorer "/desktop=driverui,800x600" "Z:$host" "Z:$dll" "$sheet" \
+  QDR_WINE_CAPTURE=1 "$here/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- explorer "/desktop=driverui,$desktop" "Z:$host" "Z:$dll" "$sheet" \
     --page "$page" --rect "Z:$work/rect" --done "Z:$work/done" >"$work/host.log" 2>&1 &
   local pid=$!
   for _ in $(seq 600); do
@@ -55,17 +69,17 @@ shoot() {  # lang sheet page name
     exit 1
   fi
   read -r x y w h < <(tr -d "\r" <"$work/rect")
-  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut "$x" "$y" "$w" "$h" | pnmtopng >"$out/driverui-$name-$lang.png"
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmcut "$x" "$y" "$w" "$h" | pnmtopng >"$out/driverui-$name-$lang$suffix.png"
   touch "$work/done"
   wait $pid || true
-  echo "$out/driverui-$name-$lang.png"
+  echo "$out/driverui-$name-$lang$suffix.png"
 }
 
 for lang in zh_CN en_US; do
-  prefix=$("$here/wine-run" --root "$root" --lang "$lang" --init-only)
+  prefix=$("$here/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only)
   # The status page's face has no Chinese glyphs in Wine's fallback for an English user
   # (Windows links a CJK font in): replace it as the prefixes replace the dialog fonts.
-  QDR_WINE_CAPTURE=1 "$here/wine-run" --root "$root" --lang "$lang" -- reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+  QDR_WINE_CAPTURE=1 "$here/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- reg add 'HKCU\Software\Wine\Fonts\Replacements' \
     /v "Segoe UI Light" /t REG_SZ /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
   drivers=$prefix/drive_c/windows/system32/spool/drivers/x64
   mkdir -p "$drivers"

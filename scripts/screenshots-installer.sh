@@ -3,17 +3,25 @@
 # driver package folder (the fixture does that) with a (fake) printer connected, in a Chinese and
 # an English prefix.
 # The first run installs and shows its result box; the second finds the printer installed and
-# asks the duplicate question. Each picture is taken of the window as it appears.
-#   scripts/screenshots-installer.sh [OUTPUT_DIR]   (after make build)
+# asks the duplicate question. Each picture is taken of the window as it appears. With --dpi N
+# the display has N pixels per inch (144 is 150%; prefixes of their own) and the pictures' names
+# end in -<percent>.
+#   scripts/screenshots-installer.sh [--dpi N] [OUTPUT_DIR]   (after make build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+dpi=96 suffix=
+if [ "${1:-}" = --dpi ]; then
+  dpi=${2:?--dpi needs a number}
+  shift 2
+  [ "$dpi" = 96 ] || suffix=-$((dpi * 100 / 96))
+fi
 out=${1:-$top/docs/screenshots}
 win32=$top/build/win32
 fixture=$win32/installer/tests/win/hbt_fixture.exe
 root=$win32/screenshot-wine
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 2048x1536x24 >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; "$top/scripts/wine-stop" "$root"; rm -rf "$work"' EXIT
 export DISPLAY=$display QDR_WINE_CAPTURE=1
@@ -34,7 +42,7 @@ shown_window() {
 # once it shows, then ends the run.
 shoot() {
   local lang=$1 name=$2 id=""
-  (cd "$work/package-$lang" && "$win32/wine-run" --root "$root" --lang "$lang" -- "$work/package-$lang/HBTInstaller.exe") >/dev/null 2>&1 &
+  (cd "$work/package-$lang" && "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "$work/package-$lang/HBTInstaller.exe") >/dev/null 2>&1 &
   local run=$!
   for _ in $(seq 600); do id=$(shown_window); [ -n "$id" ] && break; sleep 0.1; done
   [ -n "$id" ] || { echo "screenshots: no window of the installer ($lang, $name)" >&2; exit 1; }
@@ -46,17 +54,17 @@ shoot() {
     previous=$grab
     sleep 0.2
   done
-  xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$name.png"
-  echo "screenshot: $out/$name.png"
-  WINEPREFIX="$root/$lang" wineserver -k 2>/dev/null || true
+  xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$name$suffix.png"
+  echo "screenshot: $out/$name$suffix.png"
+  WINEPREFIX=$("$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only) wineserver -k 2>/dev/null || true
   wait $run 2>/dev/null || true
 }
 
 for lang in zh_CN en_US; do
   mkdir -p "$work/package-$lang"
-  "$win32/wine-run" --root "$root" --lang "$lang" -- "$fixture" teardown SHOT3 >/dev/null 2>&1 || true
-  "$win32/wine-run" --root "$root" --lang "$lang" -- "$fixture" setup "Z:$work/package-$lang" SHOT3 3
+  "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "$fixture" teardown SHOT3 >/dev/null 2>&1 || true
+  "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "$fixture" setup "Z:$work/package-$lang" SHOT3 3
   shoot "$lang" "installer-result-$lang"
   shoot "$lang" "installer-prompt-$lang"
-  "$win32/wine-run" --root "$root" --lang "$lang" -- "$fixture" teardown SHOT3
+  "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "$fixture" teardown SHOT3
 done

@@ -4,6 +4,7 @@
 #include "win/app.h"
 #include "win/installer_ui.h"
 #include "win/resource.h"
+#include "winkit/dpi.h"
 #include "winkit/wide.h"
 
 using winkit::Wide;
@@ -17,8 +18,13 @@ bool CPrompt::HandleMessage(const winkit::Message& message, LRESULT& result) {
     case WM_INITDIALOG:
         SetDlgItemTextW(hwnd(), IDC_STATIC_TIP, Wide(PromptText(count)).c_str());
         SetWindowPos(hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ScalePicture(winkit::WindowDpi(hwnd()));
         result = TRUE;
         return true;
+    case WM_DPICHANGED:
+        // The dialog manager scales the rest of the dialog.
+        ScalePicture(LOWORD(message.wParam));
+        return false;
     case WM_COMMAND:
         switch (message.CommandId()) {
         case IDOK:  // "添加"
@@ -38,6 +44,28 @@ bool CPrompt::HandleMessage(const winkit::Message& message, LRESULT& result) {
     default:
         return Dialog::HandleMessage(message, result);
     }
+}
+
+void CPrompt::ScalePicture(UINT dpi) {
+    HWND picture = GetDlgItem(hwnd(), IDC_PROMPT_PICTURE);
+    BITMAP drawn{};
+    winkit::UniqueGdiObject original(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PROMPT), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (!picture || !original || GetObjectW(original.get(), sizeof drawn, &drawn) == 0) return;
+    const int width = winkit::ScalePx(drawn.bmWidth, dpi), height = winkit::ScalePx(drawn.bmHeight, dpi);
+    BITMAP shown{};
+    const auto current = reinterpret_cast<HGDIOBJ>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    if (current && GetObjectW(current, sizeof shown, &shown) != 0 && shown.bmWidth == width && shown.bmHeight == height)
+        return;
+    winkit::UniqueGdiObject scaled(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_PROMPT), IMAGE_BITMAP, width, height, 0));
+    if (!scaled) return;
+    const auto previous = reinterpret_cast<HGDIOBJ>(
+        SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled.get())));
+    // The one the static loaded from the template is no longer its own once replaced; an earlier
+    // scaled one is picture_.
+    if (previous && previous != picture_.get()) DeleteObject(previous);
+    picture_ = std::move(scaled);
 }
 
 CAboutDlg::CAboutDlg() : Dialog(IDD_ABOUTBOX) {}

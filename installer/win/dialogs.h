@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "winkit/dialog.h"
+#include "winkit/handles.h"
 
 namespace hbt {
 
@@ -19,6 +20,13 @@ public:
 
 protected:
     bool HandleMessage(const winkit::Message& message, LRESULT& result) override;
+
+private:
+    // The picture, drawn for 96 DPI, at the window's DPI: a static shows a bitmap at its own
+    // size, so at 150% it would shrink beside the text.
+    void ScalePicture(UINT dpi);
+
+    winkit::UniqueGdiObject picture_;
 };
 
 class CAboutDlg : public winkit::Dialog {

@@ -1,7 +1,7 @@
 #include "win/log.h"
 
 #include "core/log_line.h"
-#include "win/resource.h"
+#include "hbt_version.h"
 #include "winkit/call_status.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"

@@ -1,9 +1,5 @@
-// Resource ids and the version of HBTInstaller.
+// Resource ids of HBTInstaller (its version is in hbt_version.h, made by CMake).
 #pragma once
-
-#define HBT_VERSION_NUMBERS 1, 0, 0, 1
-#define HBT_VERSION_TEXT L"1.0.0.1"
-#define HBT_VERSION_TEXT_RC "1.0.0.1"
 
 #define IDD_ABOUTBOX 100
 #define IDS_ABOUTBOX 101
@@ -18,6 +14,7 @@
 #define IDC_LIST_PORT 1001
 #define IDC_BTN_DELETE 1002
 #define IDC_STATIC_TIP 1003
+#define IDC_PROMPT_PICTURE 1004
 
 // The About item of the window menu.
 #define IDM_ABOUTBOX 0x0010

@@ -7,6 +7,7 @@
 #include "win/app_messages.h"
 #include "win/file_io.h"
 #include "winkit/controls.h"
+#include "winkit/dpi.h"
 #include "winkit/wide.h"
 
 using qdr::PanelPlacement;
@@ -51,34 +52,58 @@ bool CDlgSetting::HandleMessage(const winkit::Message& m, LRESULT& result) {
     return winkit::Dialog::HandleMessage(m, result);
 }
 
+// The control goes where the layout says at 96 DPI; LayOut puts it where it belongs.
 HWND CDlgSetting::MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r,
-                              int id, HFONT font) {
-    HWND control =
-        CreateWindowExW(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    if (control && font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return control;
+                              int id) {
+    return CreateWindowExW(0, cls, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd(),
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+void CDlgSetting::LayOut(UINT dpi) {
+    if (dpi == 0) dpi = dialogFontDpi_;
+    // Face 宋体, 14 pixels high at 96 DPI, normal weight, character set 0, a Swiss-family font.
+    winkit::UniqueGdiObject font(CreateFontW(winkit::ScalePx(14, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0,
+                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                                             L"宋体"));
+    winkit::UniqueGdiObject scaledDialogFont(
+        dpi == dialogFontDpi_ ? nullptr : winkit::ScaledFont(dialogFont_, dialogFontDpi_, dpi));
+    const HFONT dialogFont = scaledDialogFont ? static_cast<HFONT>(scaledDialogFont.get()) : dialogFont_;
+    for (const Placed& p : placed_) {
+        const RECT r = winkit::ScaleRect(RECT{p.rect.left, p.rect.top, p.rect.right, p.rect.bottom}, dpi);
+        MoveWindow(p.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+        // The entry field has the dialog's font; the preview draws a picture and has none.
+        if (p.kind == PanelPlacement::kEdit) {
+            SendMessageW(p.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont), FALSE);
+        } else if (p.kind != PanelPlacement::kPicture) {
+            SendMessageW(p.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+        }
+    }
+    // The controls hold the new fonts now; the old ones can go.
+    font_ = std::move(font);
+    scaledDialogFont_ = std::move(scaledDialogFont);
+    dpi_ = dpi;
+    InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
 void CDlgSetting::OnInitDialog() {
-    // Face 宋体, 14 pixels high, normal weight, character set 0, a Swiss-family font.
-    font_.reset(CreateFontW(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, FF_SWISS, L"宋体"));
-    const auto font = static_cast<HFONT>(font_.get());
-    const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+    // The main window lays its panels out itself when the DPI changes.
+    winkit::KeepDialogLayoutOnDpiChange(hwnd());
+    dialogFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+    dialogFontDpi_ = winkit::WindowDpi(hwnd());
 
     const qdr::PanelLayout layout = qdr::LayOutPanel(item_);
     const std::vector<qdr::ChoiceList> lists = qdr::BuildChoiceLists(item_);
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
         const std::wstring text = winkit::Wide(p.text);
+        HWND control = nullptr;
         switch (p.kind) {
             case PanelPlacement::kLabel:
-                MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, p.rect, 0, font);
+                control = MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP, p.rect, 0);
                 break;
             case PanelPlacement::kEdit: {
-                HWND e = MakeControl(L"EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_MULTILINE,
-                                     p.rect, 0, dialogFont);
+                HWND e = control = MakeControl(
+                    L"EDIT", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_MULTILINE, p.rect, 0);
                 const qdr::SettingControl& c = item_.controls[p.control];
                 edit_ = std::make_unique<CMyEdit>();
                 edit_->Attach(e);
@@ -86,13 +111,12 @@ void CDlgSetting::OnInitDialog() {
                 break;
             }
             case PanelPlacement::kTip:
-                MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, p.rect, 0, font);
+                control = MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, p.rect, 0);
                 break;
             case PanelPlacement::kList: {
-                HWND list =
-                    MakeControl(L"COMBOBOX", L"",
-                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                                p.rect, 0, font);
+                HWND list = control = MakeControl(
+                    L"COMBOBOX", L"",
+                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, p.rect, 0);
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
@@ -103,18 +127,21 @@ void CDlgSetting::OnInitDialog() {
                 break;
             }
             case PanelPlacement::kButton:
-                MakeControl(L"BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, p.rect, qdr::kBrowseButtonId, font);
+                control =
+                    MakeControl(L"BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, p.rect, qdr::kBrowseButtonId);
                 break;
             case PanelPlacement::kPicture: {
-                HWND s =
-                    MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, p.rect, 0, nullptr);
+                HWND s = control =
+                    MakeControl(L"STATIC", text, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, p.rect, 0);
                 picture_ = std::make_unique<CPictureCtrl>();
                 picture_->Attach(s);
                 break;
             }
         }
+        if (control) placed_.push_back({control, p.kind, p.rect});
     }
     contentHeight_ = layout.contentHeight;
+    LayOut(dpi_);
 }
 
 qdr::PanelEntry CDlgSetting::Entry() const {

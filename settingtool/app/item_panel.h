@@ -12,6 +12,7 @@
 #include "app/picture_ctrl.h"
 #include "core/bitmap.h"
 #include "core/command.h"
+#include "core/panel_model.h"
 #include "core/profile.h"
 #include "winkit/dialog.h"
 #include "winkit/handles.h"
@@ -22,6 +23,12 @@ public:
     ~CDlgSetting() override;
 
     void SetItem(const std::u16string& name, const qdr::SettingItem& item);
+    // The DPI the panel is laid out at when its window is made (0: the window's own).
+    void SetDpi(UINT dpi) { dpi_ = dpi; }
+    // Moves and sizes every control, and sets their fonts, for `dpi`: the layout's pixels are
+    // those of 96 DPI, scaled. The controls keep what was entered.
+    void LayOut(UINT dpi);
+    UINT Dpi() const { return dpi_; }
     // Reads the panel's controls and builds the item's value (see the command builder).
     qdr::CollectResult CollectValue();
     // What the controls hold now.
@@ -38,6 +45,7 @@ public:
 
     const std::u16string& ItemName() const { return itemName_; }
     const qdr::SettingItem& Item() const { return item_; }
+    // The height the controls need at 96 DPI (the column of panels counts in these pixels).
     int ContentHeight() const { return contentHeight_; }
     bool BitmapLoaded() const { return bitmapLoaded_ != 0; }
     const std::wstring& BitmapPath() const { return bitmapPath_; }
@@ -53,8 +61,14 @@ protected:
 private:
     void OnInitDialog();
     void Status(std::u16string_view text) const;
-    HWND MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r, int id,
-                     HFONT font);
+    HWND MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r, int id);
+
+    // A control the panel made, where the layout puts it at 96 DPI.
+    struct Placed {
+        HWND hwnd;
+        qdr::PanelPlacement::Kind kind;
+        qdr::PanelRect rect;
+    };
 
     std::u16string itemName_;
     qdr::SettingItem item_;
@@ -65,5 +79,13 @@ private:
     qdr::MonoBitmap bitmap_;
     std::unique_ptr<CPictureCtrl> picture_;
     int contentHeight_ = 0;
+    std::vector<Placed> placed_;
+    UINT dpi_ = 0;
+    // The labels' font (face 宋体, 14 pixels at 96 DPI) at dpi_.
     winkit::UniqueGdiObject font_;
+    // The entry field's font is the dialog's, made by the system at dialogFontDpi_; at another
+    // DPI a scaled copy of it.
+    HFONT dialogFont_ = nullptr;
+    UINT dialogFontDpi_ = 0;
+    winkit::UniqueGdiObject scaledDialogFont_;
 };

@@ -11,15 +11,27 @@
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
 #include "winkit/controls.h"
+#include "winkit/dpi.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 namespace {
 
+// The column of item panels, in pixels of the client area at 96 DPI.
 constexpr int kPanelLeft = 315;
 constexpr int kPanelWidth = 320;
+// Room between the column and the right edge of its frame (the frame's line is 2 pixels wide).
+constexpr int kFrameMargin = 4;
 constexpr const wchar_t* kBaudRates[] = {L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"};
 constexpr int kDefaultBaud = 3;  // 9600
+
+// The child's rectangle in the parent's client area.
+RECT ClientRectOf(HWND parent, HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
 
 }  // namespace
 
@@ -120,11 +132,24 @@ bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result
             Tree().SetChecked(reinterpret_cast<HTREEITEM>(m.wParam), m.lParam != 0);
             result = 0;
             return true;
+        case WM_DPICHANGED:
+            OnDpiChanged(LOWORD(m.wParam), *reinterpret_cast<const RECT*>(m.lParam));
+            result = 0;
+            return true;
     }
     return winkit::Dialog::HandleMessage(m, result);
 }
 
 void CWPNSettingToolDlg::OnInitDialog() {
+    // The window lays itself out at another DPI (OnDpiChanged).
+    winkit::KeepDialogLayoutOnDpiChange(hwnd());
+    dpi_ = createdDpi_ = winkit::WindowDpi(hwnd());
+    createdFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+    for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        templateControls_.push_back({child, RECT{}});
+    FitPanelFrame();
+    for (TemplateControl& control : templateControls_) control.rect = ClientRectOf(hwnd(), control.hwnd);
+
     wchar_t about[128] = {};
     if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0) AppendSystemMenuItem(IDM_ABOUTBOX, about);
     SetIcons(icon_, icon_);
@@ -237,11 +262,12 @@ void CWPNSettingToolDlg::ShowPanel(const std::u16string& name) {
         item->panel = panel.get();
         item->panelCreated = 1;
         panel->SetItem(name, *item);
+        panel->SetDpi(dpi_);
         panel->Create(hwnd());
         panelObjects_[name] = std::move(panel);
     }
     CDlgSetting* panel = item->panel;
-    MoveWindow(panel->hwnd(), kPanelLeft, top, kPanelWidth, panel->ContentHeight(), TRUE);
+    PlacePanel(*panel, top, top + panel->ContentHeight());
     ShowWindow(panel->hwnd(), SW_SHOW);
     panels_.Open(name, panel->ContentHeight());
 }
@@ -251,9 +277,66 @@ void CWPNSettingToolDlg::HidePanel(const std::u16string& name) {
     if (!item || !panels_.Contains(name)) return;
     if (item->panelCreated == 1) ShowWindow(item->panel->hwnd(), SW_HIDE);
     for (const auto& move : panels_.Close(name)) {
-        if (CDlgSetting* panel = PanelOf(move.name))
-            MoveWindow(panel->hwnd(), kPanelLeft, move.top, kPanelWidth, panel->ContentHeight(), TRUE);
+        if (CDlgSetting* panel = PanelOf(move.name)) PlacePanel(*panel, move.top, move.top + panel->ContentHeight());
     }
+}
+
+// Each edge is scaled on its own, so a panel ends exactly where the next one starts.
+void CWPNSettingToolDlg::PlacePanel(CDlgSetting& panel, int top, int bottom) const {
+    const RECT r = winkit::ScaleRect(RECT{kPanelLeft, top, kPanelLeft + kPanelWidth, bottom}, dpi_);
+    MoveWindow(panel.hwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+// The frame comes from dialog units, which follow the dialog font's measures, and those do not
+// grow exactly as the DPI does; the column is pixels scaled by the DPI. At 96 DPI the template
+// holds the column with room to spare.
+void CWPNSettingToolDlg::FitPanelFrame() {
+    HWND frame = GetDlgItem(hwnd(), IDC_PANEL_FRAME);
+    if (!frame) return;
+    const RECT frameRect = ClientRectOf(hwnd(), frame);
+    const int shortfall = winkit::ScalePx(kPanelLeft + kPanelWidth + kFrameMargin, dpi_) - frameRect.right;
+    if (shortfall <= 0) return;
+    for (const TemplateControl& control : templateControls_) {
+        RECT r = ClientRectOf(hwnd(), control.hwnd);
+        if (control.hwnd == frame) {
+            r.right += shortfall;
+        } else if (r.left >= frameRect.right) {
+            OffsetRect(&r, shortfall, 0);
+        } else {
+            continue;
+        }
+        MoveWindow(control.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    }
+    RECT window;
+    GetWindowRect(hwnd(), &window);
+    SetWindowPos(hwnd(), nullptr, 0, 0, window.right - window.left + shortfall, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWPNSettingToolDlg::OnDpiChanged(UINT dpi, const RECT& suggested) {
+    if (dpi == 0 || dpi == dpi_) return;
+    SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The template's controls: from where they were at the DPI the window was made at, with the
+    // dialog font made for this DPI.
+    winkit::UniqueGdiObject font(dpi == createdDpi_ ? nullptr : winkit::ScaledFont(createdFont_, createdDpi_, dpi));
+    const HFONT controlFont = font ? static_cast<HFONT>(font.get()) : createdFont_;
+    for (const TemplateControl& control : templateControls_) {
+        const RECT& r = control.rect;
+        const auto scale = [&](LONG v) { return MulDiv(v, static_cast<int>(dpi), static_cast<int>(createdDpi_)); };
+        MoveWindow(control.hwnd, scale(r.left), scale(r.top), scale(r.right) - scale(r.left),
+                   scale(r.bottom) - scale(r.top), FALSE);
+        SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), FALSE);
+    }
+    scaledFont_ = std::move(font);
+    dpi_ = dpi;
+    // Every panel made so far, open or not, so that one opened later is laid out already.
+    for (auto& [name, panel] : panelObjects_) panel->LayOut(dpi);
+    for (const auto& entry : panels_.Entries()) {
+        if (CDlgSetting* panel = PanelOf(entry.name)) PlacePanel(*panel, entry.top, entry.bottom);
+    }
+    FitPanelFrame();
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 std::wstring CWPNSettingToolDlg::StatusText() const { return winkit::Window(GetDlgItem(hwnd(), IDC_STATUS)).Text(); }

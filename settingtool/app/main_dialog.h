@@ -17,6 +17,7 @@
 #include "core/main_window_model.h"
 #include "win/port_channel.h"
 #include "winkit/dialog.h"
+#include "winkit/handles.h"
 
 class CWPNSettingToolDlg : public winkit::Dialog {
 public:
@@ -50,6 +51,11 @@ public:
     bool RunUnderWay() const { return worker_ && WaitForSingleObject(worker_.get(), 0) == WAIT_TIMEOUT; }
     // Cancels a run under way and waits, for a bound, until its worker has ended.
     void StopRun();
+    // The DPI the window is laid out at.
+    UINT Dpi() const { return dpi_; }
+    // WM_DPICHANGED: the window takes the suggested rectangle (screen coordinates) and lays
+    // its controls and the open panels out again at `dpi`, with what was entered kept.
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
 
     static constexpr wchar_t kTitle[] = L"Orvanta打印机设置工具";
     static constexpr UINT kSetCheckState = WM_APP + 20;  // wParam: node, lParam: checked
@@ -64,6 +70,11 @@ private:
     void OnTreeNotify(const NMHDR& header);
     void ShowPanel(const std::u16string& name);
     void HidePanel(const std::u16string& name);
+    // Moves the panel to its place in the column: top and bottom are the stack's (96 DPI).
+    void PlacePanel(CDlgSetting& panel, int top, int bottom) const;
+    // Widens the panel frame (moving what is right of it, and the window) where the column of
+    // panels at the window's DPI would not fit in it.
+    void FitPanelFrame();
     void AppendStatus(const wchar_t* text);
     void ShowMessage(const std::wstring& text) const;
     // Collects the open panel of the item; false after Set's message for a refusal.
@@ -83,6 +94,17 @@ private:
     qdr::ItemPanelStack panels_;
     std::wstring versionTexts_[6];
     HICON icon_ = nullptr;
+    // The layout's DPI, and the template's controls where they were at the DPI the window was
+    // made at (after FitPanelFrame), so that each change of DPI scales from the same numbers.
+    struct TemplateControl {
+        HWND hwnd;
+        RECT rect;
+    };
+    UINT dpi_ = 96;
+    UINT createdDpi_ = 96;
+    std::vector<TemplateControl> templateControls_;
+    HFONT createdFont_ = nullptr;
+    winkit::UniqueGdiObject scaledFont_;
     winkit::UniqueHandle worker_;
     std::shared_ptr<qdr::PortChannel> runChannel_;  // the channel of the last run started
 };

@@ -13,6 +13,7 @@
 #include "win/app.h"
 #include "win/dialogs.h"
 #include "win/resource.h"
+#include "winkit/dpi.h"
 #include "winkit/handles.h"
 
 namespace hbt {
@@ -31,11 +32,19 @@ TEST(Prompt, ShowsTheCountAndItsButtonsGiveAddDeleteOrExit) {
     for (const Case& c : cases) {
         std::wstring text;
         bool topmost = false;
+        SIZE picture{};
+        UINT dpi = 0;
         ModalDriver driver([&](const SeenDialog& seen) {
             wchar_t tip[256] = {};
             GetDlgItemTextW(seen.hwnd, IDC_STATIC_TIP, tip, 256);
             text = tip;
             topmost = (GetWindowLongPtrW(seen.hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+            BITMAP shown{};
+            GetObjectW(reinterpret_cast<HGDIOBJ>(
+                           SendDlgItemMessageW(seen.hwnd, IDC_PROMPT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0)),
+                       sizeof shown, &shown);
+            picture = SIZE{shown.bmWidth, shown.bmHeight};
+            dpi = winkit::WindowDpi(seen.hwnd);
             EXPECT_EQ(seen.caption, L"打印机重复安装");
             EXPECT_EQ(seen.buttons, (std::vector<std::pair<int, std::wstring>>{
                                         {IDOK, L"添加"}, {IDC_BTN_DELETE, L"删除"}, {IDCANCEL, L"退出"}}));
@@ -53,6 +62,12 @@ TEST(Prompt, ShowsTheCountAndItsButtonsGiveAddDeleteOrExit) {
         }
         EXPECT_EQ(text, L"提示: 当前系统已经安装 2 个打印机，是否删除，还是要继续安装?");
         EXPECT_TRUE(topmost);
+        // The 100-pixel picture at the display's DPI (QDR_TEST_DPI: that of the prefix).
+        if (const char* expected = std::getenv("QDR_TEST_DPI")) {
+            EXPECT_EQ(dpi, static_cast<UINT>(std::atoi(expected)));
+        }
+        EXPECT_EQ(picture.cx, winkit::ScalePx(100, dpi));
+        EXPECT_EQ(picture.cy, winkit::ScalePx(100, dpi));
         EXPECT_FALSE(driver.timedOut());
     }
 }

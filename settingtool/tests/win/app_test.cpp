@@ -17,6 +17,7 @@
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
+#include "app_fixture.h"
 #include "bmp_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
@@ -33,23 +34,8 @@ using winkit::U16;
 
 namespace {
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD deadline = GetTickCount() + timeoutMs;
-    while (!done()) {
-        if (static_cast<LONG>(GetTickCount() - deadline) > 0) return false;
-        Pump();
-        Sleep(10);
-    }
-    return true;
-}
+using qdr::test::Pump;
+using qdr::test::PumpUntil;
 
 bool gMarkerSeen = false;
 LRESULT CALLBACK MarkerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -85,58 +71,8 @@ std::wstring TempFile(const std::wstring& name, const std::vector<uint8_t>& byte
     return path;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public qdr::test::MainWindowTest {
 protected:
-    void SetUp() override {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&controls);
-        dialog = std::make_unique<CWPNSettingToolDlg>();
-        ASSERT_NE(dialog->Create(nullptr), nullptr);
-        Pump();
-    }
-    void TearDown() override {
-        if (dialog && dialog->WorkerThread()) WaitForSingleObject(dialog->WorkerThread(), 30000);
-        Pump();
-        dialog.reset();
-    }
-
-    // Presses OK in every message box, and leaves the main window (a dialog box too) alone.
-    testkit::ModalDriver::Answer AnswerOk() {
-        return [this](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; };
-    }
-    winkit::TreeView Tree() { return dialog->Tree(); }
-    std::vector<HTREEITEM> Roots() {
-        std::vector<HTREEITEM> out;
-        for (HTREEITEM n = Tree().Root(); n; n = Tree().Sibling(n)) out.push_back(n);
-        return out;
-    }
-    HTREEITEM Node(const std::wstring& text) {
-        for (HTREEITEM root : Roots()) {
-            if (Tree().ItemText(root) == text) return root;
-            for (HTREEITEM n = Tree().Child(root); n; n = Tree().Sibling(n))
-                if (Tree().ItemText(n) == text) return n;
-        }
-        return nullptr;
-    }
-    // Ticks an item's box as a click on it would.
-    bool Tick(const std::wstring& name, bool checked = true) {
-        HTREEITEM node = Node(name);
-        EXPECT_NE(node, nullptr) << qdr::Utf16ToUtf8(U16(name));
-        const bool ok = dialog->ToggleNode(node, checked);
-        if (ok) Tree().SetChecked(node, checked);
-        return ok;
-    }
-    CDlgSetting* Panel(const std::wstring& name) { return dialog->PanelOf(U16(name)); }
-    // The panel's top in the main window's client area.
-    int PanelTop(const std::wstring& name) {
-        RECT r;
-        GetWindowRect(Panel(name)->hwnd(), &r);
-        MapWindowPoints(nullptr, dialog->hwnd(), reinterpret_cast<POINT*>(&r), 2);
-        return r.top;
-    }
-    void Type(HWND edit, const std::wstring& keys) {
-        for (wchar_t k : keys) SendMessageW(edit, WM_CHAR, k, 0);
-    }
     void PressSet() { SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_SET, BN_CLICKED), 0); }
     bool SetEnabled() { return IsWindowEnabled(GetDlgItem(dialog->hwnd(), IDC_SET)) != FALSE; }
     void SelectPort(const std::wstring& text) {
@@ -154,8 +90,6 @@ protected:
         SelectPort(L"COM1:");
         PressSet();
     }
-
-    std::unique_ptr<CWPNSettingToolDlg> dialog;
 };
 
 TEST_F(AppTest, TreeOfTheCatalogue) {

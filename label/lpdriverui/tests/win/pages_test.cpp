@@ -482,6 +482,24 @@ TEST_F(DevicePagesTest, AboutPageShowsLogoFiles) {
     EXPECT_EQ(DebugCapture::Count(L"UI:  pageclbk DlgAboutProc WM_INITDIALOG [QDR Test Printer] entry.\r\n"), 1);
 }
 
+// The pages run in their host's DPI context: showing them leaves the thread's DPI awareness (and
+// so the process's default) as the host set it.
+TEST_F(DevicePagesTest, PagesLeaveTheHostsDpiAwareness) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    using Context = void*;  // DPI_AWARENESS_CONTEXT
+    const auto threadContext = reinterpret_cast<Context(WINAPI*)()>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<int(WINAPI*)(Context)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (!threadContext || !awareness) GTEST_SKIP() << "no per-monitor DPI functions on this system";
+    const int before = awareness(threadContext());
+    ASSERT_NE(Open(0), nullptr);                        // the status page
+    SendMessageW(sheet.window(), PSM_SETCURSEL, 1, 0);  // the About page
+    host::Pump();
+    EXPECT_NE(sheet.Page(1), nullptr);
+    EXPECT_EQ(awareness(threadContext()), before);
+}
+
 TEST_F(DevicePagesTest, AboutPageOddTextAndMissingFiles) {
     DriverFile text(L"logo.txt");
     DriverFile bitmap(L"logo.bmp");

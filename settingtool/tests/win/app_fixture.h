@@ -1,0 +1,99 @@
+// The settings tool's main window made in-process for a test, with the helpers that tick its
+// tree and find its panels, as the window tests and the DPI tests use them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_dialog.h"
+#include "core/text.h"
+#include "testkit/modal_driver.h"
+#include "winkit/controls.h"
+#include "winkit/wide.h"
+
+namespace qdr::test {
+
+inline void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD deadline = GetTickCount() + timeoutMs;
+    while (!done()) {
+        if (static_cast<LONG>(GetTickCount() - deadline) > 0) return false;
+        Pump();
+        Sleep(10);
+    }
+    return true;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        dialog = std::make_unique<CWPNSettingToolDlg>();
+        ASSERT_NE(dialog->Create(nullptr), nullptr);
+        Pump();
+    }
+    void TearDown() override {
+        if (dialog && dialog->WorkerThread()) WaitForSingleObject(dialog->WorkerThread(), 30000);
+        Pump();
+        dialog.reset();
+    }
+
+    // Presses OK in every message box, and leaves the main window (a dialog box too) alone.
+    testkit::ModalDriver::Answer AnswerOk() {
+        return [this](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; };
+    }
+    winkit::TreeView Tree() { return dialog->Tree(); }
+    std::vector<HTREEITEM> Roots() {
+        std::vector<HTREEITEM> out;
+        for (HTREEITEM n = Tree().Root(); n; n = Tree().Sibling(n)) out.push_back(n);
+        return out;
+    }
+    HTREEITEM Node(const std::wstring& text) {
+        for (HTREEITEM root : Roots()) {
+            if (Tree().ItemText(root) == text) return root;
+            for (HTREEITEM n = Tree().Child(root); n; n = Tree().Sibling(n))
+                if (Tree().ItemText(n) == text) return n;
+        }
+        return nullptr;
+    }
+    // Ticks an item's box as a click on it would.
+    bool Tick(const std::wstring& name, bool checked = true) {
+        HTREEITEM node = Node(name);
+        EXPECT_NE(node, nullptr) << qdr::Utf16ToUtf8(winkit::U16(name));
+        const bool ok = dialog->ToggleNode(node, checked);
+        if (ok) Tree().SetChecked(node, checked);
+        return ok;
+    }
+    CDlgSetting* Panel(const std::wstring& name) { return dialog->PanelOf(winkit::U16(name)); }
+    // A window's rectangle in the main window's client area.
+    RECT InClient(HWND window) {
+        RECT r{};
+        GetWindowRect(window, &r);
+        MapWindowPoints(nullptr, dialog->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    // The panel's top in the main window's client area.
+    int PanelTop(const std::wstring& name) { return InClient(Panel(name)->hwnd()).top; }
+    void Type(HWND edit, const std::wstring& keys) {
+        for (wchar_t k : keys) SendMessageW(edit, WM_CHAR, k, 0);
+    }
+
+    std::unique_ptr<CWPNSettingToolDlg> dialog;
+};
+
+}  // namespace qdr::test

@@ -157,17 +157,39 @@ void PackRow(const uint8_t* bits, int32_t width, uint8_t* out, int32_t stride) {
     std::memset(out + bytes, 0, static_cast<size_t>(stride - bytes));
 }
 
+uint8_t* RasterRow(MonoBitmap& dots, int32_t y) {
+    return dots.raster.data() + static_cast<size_t>(y) * static_cast<size_t>(dots.stride);
+}
+
+// The dots of one row from a table per column phase (x % 8) telling which greys get a dot:
+// eight lookups make a byte. `phase(k)` is the 256-entry table of phase k.
+template <typename Phase>
+void PackedRow(const uint8_t* grey, int32_t width, Phase phase, uint8_t* out) {
+    const int32_t full = width / 8;
+    for (int32_t i = 0; i < full; ++i, grey += 8) {
+        uint32_t byte = 0;
+        for (int k = 0; k < 8; ++k) byte |= uint32_t{phase(k)[grey[k]]} << (7 - k);
+        out[i] = static_cast<uint8_t>(byte);
+    }
+    if (width % 8) {
+        uint32_t byte = 0;
+        for (int k = 0; k < width % 8; ++k) byte |= uint32_t{phase(k)[grey[k]]} << (7 - k);
+        out[full] = static_cast<uint8_t>(byte);
+    }
+}
+
 void ThresholdDots(const uint8_t* grey, int32_t width, int32_t height, const uint8_t table[256], int32_t threshold,
                    MonoBitmap& dots) {
-    uint8_t dot[256];
-    for (int g = 0; g < 256; ++g) dot[g] = table[g] < threshold;
-    std::vector<uint8_t> row(static_cast<size_t>(width) + 8, 0);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* g = grey + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int32_t x = 0; x < width; ++x) row[static_cast<size_t>(x)] = dot[g[x]];
-        PackRow(row.data(), width, dots.raster.data() + static_cast<size_t>(y) * static_cast<size_t>(dots.stride),
-                dots.stride);
-    }
+    // The same table for each of the eight columns of a byte: the row is read as the ordered
+    // dithering reads it.
+    std::vector<uint8_t> dot(8 * 256);
+    for (int k = 0; k < 8; ++k)
+        for (int g = 0; g < 256; ++g) dot[static_cast<size_t>(k * 256 + g)] = table[g] < threshold;
+    const uint8_t* row = dot.data();
+    for (int32_t y = 0; y < height; ++y)
+        PackedRow(
+            grey + static_cast<size_t>(y) * static_cast<size_t>(width), width, [row](int k) { return row + k * 256; },
+            RasterRow(dots, y));
 }
 
 constexpr uint8_t kBayer8[8][8] = {
@@ -177,23 +199,57 @@ constexpr uint8_t kBayer8[8][8] = {
 };
 
 void OrderedDots(const uint8_t* grey, int32_t width, int32_t height, const uint8_t table[256], MonoBitmap& dots) {
-    std::vector<uint8_t> row(static_cast<size_t>(width) + 8, 0);
+    // For each cell of the matrix, which greys get a dot there.
+    std::vector<uint8_t> dot(64 * 256);
+    for (int cell = 0; cell < 64; ++cell)
+        for (int g = 0; g < 256; ++g)
+            dot[static_cast<size_t>(cell * 256 + g)] = table[g] < 4 * kBayer8[cell / 8][cell % 8] + 2;
     for (int32_t y = 0; y < height; ++y) {
-        int32_t limit[8];
-        for (int k = 0; k < 8; ++k) limit[k] = 4 * kBayer8[y % 8][k] + 2;
-        const uint8_t* g = grey + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int32_t x = 0; x < width; ++x) row[static_cast<size_t>(x)] = table[g[x]] < limit[x % 8];
-        PackRow(row.data(), width, dots.raster.data() + static_cast<size_t>(y) * static_cast<size_t>(dots.stride),
-                dots.stride);
+        const uint8_t* row = dot.data() + (y % 8) * 8 * 256;
+        PackedRow(
+            grey + static_cast<size_t>(y) * static_cast<size_t>(width), width, [&](int k) { return row + k * 256; },
+            RasterRow(dots, y));
     }
 }
 
-// Error diffusion keeps the errors of the rows below in arrays with one spare entry on each
-// side (pixel x at index x + 1), and the errors of the pixels nearest ahead and below in
-// registers. The shares are floored (an arithmetic shift) and the last share takes what the
-// others left, so no error is lost inside the picture.
+// Error diffusion runs one pixel after another: each pixel's decision waits for the error of
+// the one before. That chain is kept to one table lookup a pixel: the sum v of a pixel's grey
+// and the errors carried to it indexes tables of what it passes on. Errors are saturated at
+// +-512 (far beyond what real pictures give), which bounds every sum inside the tables.
+constexpr int kErrorLimit = 512;
+constexpr int kSums = 2048;  // v from -1024 to 1023
+constexpr int kSumOffset = kSums / 2;
+
+int ErrorOf(int v) {
+    const int e = v < 128 ? v : v - 255;
+    return std::clamp(e, -kErrorLimit, kErrorLimit);
+}
+
+// Floyd-Steinberg: the share carried to the next pixel (on the chain), and in one entry the
+// three shares for the row below, floored, the last taking what the others left, and the dot.
+struct FloydSteinbergTables {
+    int64_t ahead[kSums];
+    uint64_t rest[kSums];  // bits 0-15: behind-below, 16-31: below, 32-47: ahead-below, 48: the dot
+
+    FloydSteinbergTables() {
+        for (int v = -kSumOffset; v < kSumOffset; ++v) {
+            const int e = ErrorOf(v), e7 = (e * 7) >> 4, e3 = (e * 3) >> 4, e5 = (e * 5) >> 4, e1 = e - e7 - e3 - e5;
+            ahead[v + kSumOffset] = e7;
+            rest[v + kSumOffset] = uint64_t{static_cast<uint16_t>(e3)} | uint64_t{static_cast<uint16_t>(e5)} << 16 |
+                                   uint64_t{static_cast<uint16_t>(e1)} << 32 | uint64_t{v < 128} << 48;
+        }
+    }
+};
+
+int32_t Share(uint64_t rest, int shift) { return static_cast<int16_t>(static_cast<uint16_t>(rest >> shift)); }
+
+// The rows below keep their errors in arrays with one spare entry on each side (pixel x at
+// index x + 1); the errors nearest ahead and below stay in registers.
 void FloydSteinbergDots(const uint8_t* grey, int32_t width, int32_t height, const uint8_t table[256],
                         MonoBitmap& dots) {
+    static const FloydSteinbergTables tables;
+    const int64_t* aheadOf = tables.ahead + kSumOffset;
+    const uint64_t* restOf = tables.rest + kSumOffset;
     const size_t w = static_cast<size_t>(width);
     std::vector<int32_t> a(w + 2, 0), b(w + 2, 0);
     std::vector<uint8_t> row(w + 8, 0);
@@ -202,41 +258,48 @@ void FloydSteinbergDots(const uint8_t* grey, int32_t width, int32_t height, cons
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* g = grey + static_cast<size_t>(y) * w;
         uint8_t* out = row.data();
-        int32_t ahead = 0, belowBehind = 0, below = 0;
+        int64_t ahead = 0;
+        int32_t belowBehind = 0, below = 0;
         if (y % 2 == 0) {
             for (int32_t x = 0; x < width; ++x) {
-                const int32_t v = table[g[x]] + cur[x + 1] + ahead;
-                const bool dot = v < 128;
-                const int32_t e = dot ? v : v - 255;
-                out[x] = dot;
-                const int32_t e7 = (e * 7) >> 4, e3 = (e * 3) >> 4, e5 = (e * 5) >> 4;
-                ahead = e7;
-                next[x] = belowBehind + e3;  // pixel x - 1 of the next row is complete
-                belowBehind = below + e5;
-                below = e - e7 - e3 - e5;
+                const ptrdiff_t base = table[g[x]] + cur[x + 1];
+                const uint64_t rest = (restOf + base)[ahead];
+                ahead = (aheadOf + base)[ahead];
+                out[x] = static_cast<uint8_t>(rest >> 48);
+                next[x] = belowBehind + Share(rest, 0);  // pixel x - 1 of the next row is complete
+                belowBehind = below + Share(rest, 16);
+                below = Share(rest, 32);
             }
             next[width] = belowBehind;
         } else {
             for (int32_t x = width - 1; x >= 0; --x) {
-                const int32_t v = table[g[x]] + cur[x + 1] + ahead;
-                const bool dot = v < 128;
-                const int32_t e = dot ? v : v - 255;
-                out[x] = dot;
-                const int32_t e7 = (e * 7) >> 4, e3 = (e * 3) >> 4, e5 = (e * 5) >> 4;
-                ahead = e7;
-                next[x + 2] = belowBehind + e3;  // pixel x + 1
-                belowBehind = below + e5;
-                below = e - e7 - e3 - e5;
+                const ptrdiff_t base = table[g[x]] + cur[x + 1];
+                const uint64_t rest = (restOf + base)[ahead];
+                ahead = (aheadOf + base)[ahead];
+                out[x] = static_cast<uint8_t>(rest >> 48);
+                next[x + 2] = belowBehind + Share(rest, 0);  // pixel x + 1
+                belowBehind = below + Share(rest, 16);
+                below = Share(rest, 32);
             }
             next[1] = belowBehind;
         }
-        PackRow(out, width, dots.raster.data() + static_cast<size_t>(y) * static_cast<size_t>(dots.stride),
-                dots.stride);
+        PackRow(out, width, RasterRow(dots, y), dots.stride);
         std::swap(cur, next);
     }
 }
 
+// Atkinson: an eighth of the error (rounded) to each of six neighbours.
+struct AtkinsonTables {
+    int64_t eighth[kSums];
+
+    AtkinsonTables() {
+        for (int v = -kSumOffset; v < kSumOffset; ++v) eighth[v + kSumOffset] = (ErrorOf(v) + 4) >> 3;
+    }
+};
+
 void AtkinsonDots(const uint8_t* grey, int32_t width, int32_t height, const uint8_t table[256], MonoBitmap& dots) {
+    static const AtkinsonTables tables;
+    const int64_t* eighthOf = tables.eighth + kSumOffset;
     const size_t w = static_cast<size_t>(width);
     // Rows y, y + 1 and y + 2; pixel x at index x + 1, two spare entries on the right.
     std::vector<int32_t> a(w + 3, 0), b(w + 3, 0), c(w + 3, 0);
@@ -247,24 +310,24 @@ void AtkinsonDots(const uint8_t* grey, int32_t width, int32_t height, const uint
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* g = grey + static_cast<size_t>(y) * w;
         uint8_t* out = row.data();
-        int32_t ahead1 = 0, ahead2 = 0, belowBehind = 0, below = 0;
+        // The errors of the last two pixels: the one before last is added ahead of time, so
+        // that the chain is the lookup alone.
+        int64_t last = 0, beforeLast = 0;
+        int32_t belowBehind = 0, below = 0;
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t v = table[g[x]] + cur[x + 1] + ahead1;
-            const bool dot = v < 128;
-            const int32_t e = dot ? v : v - 255;
-            out[x] = dot;
-            const int32_t q = (e + 4) >> 3;  // an eighth, rounded
-            ahead1 = ahead2 + q;
-            ahead2 = q;
-            next[x] += belowBehind + q;  // pixel x - 1 of the next row
-            belowBehind = below + q;
-            below = q;
-            after[x + 1] += q;
+            const ptrdiff_t base = table[g[x]] + cur[x + 1] + beforeLast;
+            const int64_t q = (eighthOf + base)[last];
+            out[x] = base + last < 128;
+            beforeLast = last;
+            last = q;
+            const int32_t share = static_cast<int32_t>(q);
+            next[x] += belowBehind + share;  // pixel x - 1 of the next row
+            belowBehind = below + share;
+            below = share;
+            after[x + 1] = share;  // the first to reach that row: the recycled row's old values go
         }
         next[width] += belowBehind;
-        PackRow(out, width, dots.raster.data() + static_cast<size_t>(y) * static_cast<size_t>(dots.stride),
-                dots.stride);
-        std::fill(cur, cur + w + 3, 0);
+        PackRow(out, width, RasterRow(dots, y), dots.stride);
         int32_t* recycled = cur;
         cur = next;
         next = after;

@@ -1,6 +1,6 @@
 // A photo-like picture made from nothing, for the benchmarks and the README's pictures: a sky
-// that fades, a soft sun, two rows of shaded hills, a house with a roof and windows, fine
-// lines and grain, and a grey ramp along the bottom: smooth greys, edges and fine detail.
+// that fades, a soft sun, two rows of shaded hills, a house with a roof and windows, a pole
+// with thin wires, grain, and a grey ramp along the bottom: smooth greys, edges and fine detail.
 #pragma once
 
 #include <algorithm>
@@ -36,9 +36,9 @@ inline BgraPicture SyntheticPhoto(int32_t width, int32_t height) {
                 b += (0.55 - b) * t;
             }
             // Far hills, then near hills, shaded along their slopes.
-            const double far = 0.55 + 0.06 * std::sin(u * 9.0) + 0.03 * std::sin(u * 23.0);
+            const double farHill = 0.55 + 0.06 * std::sin(u * 9.0) + 0.03 * std::sin(u * 23.0);
             const double nearHill = 0.70 + 0.08 * std::sin(u * 5.0 + 1.0);
-            if (v > far) {
+            if (v > farHill) {
                 const double shade = 0.75 + 0.25 * std::cos(u * 9.0);
                 r = 0.30 * shade, g = 0.45 * shade, b = 0.40 * shade;
             }
@@ -54,8 +54,14 @@ inline BgraPicture SyntheticPhoto(int32_t width, int32_t height) {
                 if (window) r = 0.15, g = 0.20, b = 0.30;
             }
             if (hy <= 0 && hy > -0.4 && std::abs(hx) < 0.6 * (1 + hy / 0.4)) r = 0.55, g = 0.15, b = 0.10;
-            // Fine lines: one-pixel rays from the sun's corner that must not vanish when shrunk.
-            if (v < 0.5 && u < 0.5 && (x + 2 * y) % std::max(4, width / 40) == 0) r *= 0.5, g *= 0.5, b *= 0.5;
+            // Fine lines: a pole and two sagging wires one pixel thick, which must not vanish
+            // when the picture shrinks.
+            const double poleX = 0.62 * w;
+            if (v > 0.18 && v < 0.80 && std::abs(x - poleX) < std::max(1.0, w / 400)) r = 0.25, g = 0.18, b = 0.12;
+            for (double wire : {0.20, 0.26}) {
+                const double sag = wire + 0.06 * (u - 0.62) * (u - 0.62) * 4;
+                if (std::abs(y - sag * h) < 0.5) r *= 0.3, g *= 0.3, b *= 0.3;
+            }
             // A grey ramp along the bottom, black to white.
             if (v > 0.92) r = g = b = u;
             const double n = 0.06 * grain();

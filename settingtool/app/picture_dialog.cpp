@@ -388,6 +388,7 @@ void CPictureDialog::OnWorkerNews() {
     while (worker_ && worker_->Take(update)) {
         if (update.hasSource) {
             sourceReady_ = update.sourceError.empty();
+            sourceFailed_ = !sourceReady_;
             if (sourceReady_) {
                 thumbnail_ = std::move(update.thumbnail);
                 SetDlgItemTextW(hwnd(), IDC_PIC_SOURCE,
@@ -427,7 +428,7 @@ void CPictureDialog::OnWorkerNews() {
             if (ResultCurrent()) EnableWindow(GetDlgItem(hwnd(), IDOK), sourceReady_ && shownCode_ == qdr::kPictureOk);
         }
     }
-    if (okWaiting_ && (ResultCurrent() || !sourceReady_)) {
+    if (okWaiting_ && (ResultCurrent() || sourceFailed_)) {
         okWaiting_ = false;
         OnOk();
     }
@@ -445,8 +446,8 @@ void CPictureDialog::DrawOriginal(const DRAWITEMSTRUCT& item) const {
 }
 
 void CPictureDialog::OnOk() {
-    if (!sourceReady_ || !optionsValid_) return;
-    if (!ResultCurrent()) {
+    if (!optionsValid_ || sourceFailed_) return;
+    if (!sourceReady_ || !ResultCurrent()) {
         okWaiting_ = true;  // saved as soon as the result of the controls as they are arrives
         return;
     }

@@ -59,7 +59,8 @@ private:
     qdr::BitmapLimits limits_;
     std::wstring savedPath_;
 
-    bool sourceReady_ = false;
+    bool sourceReady_ = false;   // the picture has been read
+    bool sourceFailed_ = false;  // it could not be
     bool optionsValid_ = true;
     qdr::BgraPicture thumbnail_;
     uint64_t lastRequest_ = 0;   // the newest request made

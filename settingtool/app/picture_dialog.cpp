@@ -25,6 +25,7 @@ constexpr wchar_t kDotViewClass[] = L"QdrDotView";
 // Scrolling the result: an arrow click moves this far, a wheel notch three times as far.
 constexpr int kScrollLinePixelsAt96Dpi = 16;
 constexpr int kLinesPerWheelNotch = 3;
+constexpr int kDarknessSpan = qdr::kMaxDarkness - qdr::kMinDarkness;
 
 struct MethodChoice {
     const wchar_t* name;
@@ -271,7 +272,8 @@ bool CPictureDialog::ReadOptions(qdr::PictureOptions& options) const {
     const int method = winkit::ComboBox(GetDlgItem(hwnd(), IDC_PIC_METHOD)).Selection();
     options.method = kMethods[method >= 0 && method < 4 ? method : 0].method;
     options.threshold = static_cast<int32_t>(SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_GETPOS, 0, 0));
-    options.darkness = static_cast<int32_t>(SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_GETPOS, 0, 0));
+    options.darkness =
+        static_cast<int32_t>(SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_GETPOS, 0, 0)) + qdr::kMinDarkness;
     options.invert = winkit::Button(GetDlgItem(hwnd(), IDC_PIC_INVERT)).Check() == BST_CHECKED;
     return ReadWidth(winkit::Window(GetDlgItem(hwnd(), IDC_PIC_WIDTH)).Text(), options.width);
 }
@@ -343,10 +345,10 @@ void CPictureDialog::OnInitDialog() {
     SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_SETRANGE, FALSE, MAKELPARAM(0, 255));
     SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_SETPAGESIZE, 0, 16);
     SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_SETPOS, TRUE, qdr::PictureOptions{}.threshold);
-    SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETRANGEMIN, FALSE, qdr::kMinDarkness);
-    SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETRANGEMAX, FALSE, qdr::kMaxDarkness);
+    // The darkness slider counts from 0: its position is the darkness plus 50.
+    SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETRANGE, FALSE, MAKELPARAM(0, kDarknessSpan));
     SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETPAGESIZE, 0, 10);
-    SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETPOS, TRUE, 0);
+    SendDlgItemMessageW(hwnd(), IDC_PIC_DARKNESS, TBM_SETPOS, TRUE, -qdr::kMinDarkness);
     SetDlgItemTextW(hwnd(), IDC_PIC_SOURCE, FileName(path_).c_str());
 
     view_->Attach(GetDlgItem(hwnd(), IDC_PIC_RESULT));

@@ -878,6 +878,17 @@ TEST_F(PictureTest, TheDialogFollowsEveryChange) {
                 if (!picture.ResultCurrent()) return 0;
                 EXPECT_EQ(picture.Result().dots.raster, std::vector<uint8_t>(picture.Result().dots.raster.size(), 0));
                 EXPECT_EQ(text(IDC_PIC_THRESHOLD_VALUE), L"50");
+                // The darkness slider runs from -50 at its left end to +50 at its right.
+                EXPECT_EQ(text(IDC_PIC_DARKNESS_VALUE), L"0");
+                SendDlgItemMessageW(d.hwnd, IDC_PIC_DARKNESS, TBM_SETPOS, TRUE, 0);
+                SendMessageW(d.hwnd, WM_HSCROLL, SB_THUMBPOSITION,
+                             reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd, IDC_PIC_DARKNESS)));
+                {
+                    qdr::PictureOptions options;
+                    EXPECT_TRUE(picture.ReadOptions(options));
+                    EXPECT_EQ(options.darkness, -50);
+                }
+                EXPECT_EQ(text(IDC_PIC_DARKNESS_VALUE), L"-50");
                 return IDCANCEL;
         }
         return 0;

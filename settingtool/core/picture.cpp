@@ -21,27 +21,27 @@ constexpr int32_t kRowsBetweenCancelChecks = 32;
 
 int64_t StrideOf(int64_t width) { return ((width + 31) >> 3) & ~int64_t{3}; }
 
-// sRGB <-> linear light. Decoding is a table of the 256 values; encoding is a table indexed by
-// the linear value in 1/65535 steps, fine enough that every 8-bit value comes back as itself.
+// sRGB <-> linear light, in 16-bit fixed point (0..65535): decoding is a table of the 256
+// values, encoding a table of every 16-bit value, fine enough that each 8-bit value comes back
+// as itself. Integers, not floating point: the same results on every compiler and processor,
+// and fast where floating point is emulated.
+constexpr uint32_t kLinearMax = 65535;
+
 struct SrgbTables {
-    static constexpr int kEncodeSteps = 65535;
-    float linear[256];
+    uint16_t linear[256];
     std::vector<uint8_t> encode;
 
-    SrgbTables() : encode(kEncodeSteps + 1) {
+    SrgbTables() : encode(kLinearMax + 1) {
         for (int c = 0; c < 256; ++c) {
             const double v = c / 255.0;
-            linear[c] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+            const double l = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            linear[c] = static_cast<uint16_t>(std::lround(l * kLinearMax));
         }
-        for (int i = 0; i <= kEncodeSteps; ++i) {
-            const double l = static_cast<double>(i) / kEncodeSteps;
+        for (uint32_t i = 0; i <= kLinearMax; ++i) {
+            const double l = static_cast<double>(i) / kLinearMax;
             const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-            encode[static_cast<size_t>(i)] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            encode[i] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
         }
-    }
-    uint8_t Encode(float l) const {
-        const float clamped = l < 0 ? 0 : (l > 1 ? 1 : l);
-        return encode[static_cast<size_t>(clamped * kEncodeSteps + 0.5f)];
     }
 };
 
@@ -60,12 +60,16 @@ int32_t NearestSource(int64_t i, int32_t source, int32_t destination) {
 
 // Area weights of a shrinking axis: destination pixel i covers [i * source, (i + 1) * source)
 // and source pixel k covers [k * destination, (k + 1) * destination), in units of
-// 1 / (source * destination); the weight of k in i is their overlap / source.
+// 1 / (source * destination); the weight of k in i is their overlap / source, in 1/65536, the
+// weights of each destination pixel adding up to exactly 65536. A sum of 16-bit values times
+// such weights stays below 2^32.
+constexpr uint32_t kWeightOne = 65536;
+
 struct AreaWeights {
-    std::vector<int32_t> first;  // per destination pixel: its first source pixel
-    std::vector<int32_t> count;  // and how many
-    std::vector<float> weights;  // all weights, destination after destination
-    std::vector<size_t> offset;  // where each destination pixel's weights start
+    std::vector<int32_t> first;     // per destination pixel: its first source pixel
+    std::vector<int32_t> count;     // and how many
+    std::vector<uint32_t> weights;  // all weights, destination after destination
+    std::vector<size_t> offset;     // where each destination pixel's weights start
 
     AreaWeights(int32_t source, int32_t destination) {
         first.resize(static_cast<size_t>(destination));
@@ -78,17 +82,25 @@ struct AreaWeights {
             first[static_cast<size_t>(i)] = k0;
             count[static_cast<size_t>(i)] = k1 - k0;
             offset[static_cast<size_t>(i)] = weights.size();
+            const size_t start = weights.size();
+            size_t largest = start;
+            int64_t total = 0;
             for (int32_t k = k0; k < k1; ++k) {
                 const int64_t lo = std::max(begin, int64_t{k} * destination);
                 const int64_t hi = std::min(end, int64_t{k + 1} * destination);
-                weights.push_back(static_cast<float>(static_cast<double>(hi - lo) / source));
+                const uint32_t w = static_cast<uint32_t>(((hi - lo) * kWeightOne + source / 2) / source);
+                if (weights.size() > start && w > weights[largest]) largest = weights.size();
+                weights.push_back(w);
+                total += w;
             }
+            // What the rounding left (or took) goes to the largest share.
+            weights[largest] = static_cast<uint32_t>(weights[largest] + (int64_t{kWeightOne} - total));
         }
     }
 };
 
-// One source row in linear light (3 floats a pixel, B G R), composited onto white.
-void LinearRow(const uint8_t* bgra, int32_t width, float* out) {
+// One source row in linear light (B, G, R a pixel), composited onto white.
+void LinearRow(const uint8_t* bgra, int32_t width, uint16_t* out) {
     const SrgbTables& s = Srgb();
     for (int32_t x = 0; x < width; ++x, bgra += 4, out += 3) {
         const uint8_t a = bgra[3];
@@ -104,11 +116,13 @@ void LinearRow(const uint8_t* bgra, int32_t width, float* out) {
     }
 }
 
+uint16_t Weighted(uint32_t sum) { return static_cast<uint16_t>((sum + kWeightOne / 2) / kWeightOne); }
+
 // The source row scaled horizontally, in linear light.
-void ScaleRow(const float* linear, int32_t sourceWidth, int32_t width, const AreaWeights* area, float* out) {
+void ScaleRow(const uint16_t* linear, int32_t sourceWidth, int32_t width, const AreaWeights* area, uint16_t* out) {
     if (!area) {
         for (int32_t i = 0; i < width; ++i) {
-            const float* p = linear + 3 * NearestSource(i, sourceWidth, width);
+            const uint16_t* p = linear + 3 * NearestSource(i, sourceWidth, width);
             out[3 * i] = p[0];
             out[3 * i + 1] = p[1];
             out[3 * i + 2] = p[2];
@@ -116,17 +130,17 @@ void ScaleRow(const float* linear, int32_t sourceWidth, int32_t width, const Are
         return;
     }
     for (int32_t i = 0; i < width; ++i) {
-        const float* w = area->weights.data() + area->offset[static_cast<size_t>(i)];
-        const float* p = linear + 3 * area->first[static_cast<size_t>(i)];
-        float b = 0, g = 0, r = 0;
+        const uint32_t* w = area->weights.data() + area->offset[static_cast<size_t>(i)];
+        const uint16_t* p = linear + 3 * area->first[static_cast<size_t>(i)];
+        uint32_t b = 0, g = 0, r = 0;
         for (int32_t k = 0; k < area->count[static_cast<size_t>(i)]; ++k, p += 3) {
             b += w[k] * p[0];
             g += w[k] * p[1];
             r += w[k] * p[2];
         }
-        out[3 * i] = b;
-        out[3 * i + 1] = g;
-        out[3 * i + 2] = r;
+        out[3 * i] = Weighted(b);
+        out[3 * i + 1] = Weighted(g);
+        out[3 * i + 2] = Weighted(r);
     }
 }
 
@@ -390,7 +404,8 @@ bool ScaleOverWhite(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeig
         if (width < sourceWidth) across = std::make_unique<AreaWeights>(sourceWidth, width);
         std::unique_ptr<AreaWeights> down;
         if (height < sourceHeight) down = std::make_unique<AreaWeights>(sourceHeight, height);
-        std::vector<float> linear(sw * 3), scaled(w * 3), sum(w * 3);
+        std::vector<uint16_t> linear(sw * 3), scaled(w * 3);
+        std::vector<uint32_t> sum(w * 3);
         int32_t scaledRow = -1;  // the source row that `scaled` holds
         auto scaleSourceRow = [&](int32_t r) {
             if (r == scaledRow) return;
@@ -400,8 +415,9 @@ bool ScaleOverWhite(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeig
         };
         int32_t rowsSinceCheck = 0;
         for (int32_t y = 0; y < height; ++y) {
+            uint8_t* dst = pixels.data() + static_cast<size_t>(y) * w * 4;
             if (down) {
-                std::fill(sum.begin(), sum.end(), 0.0f);
+                std::fill(sum.begin(), sum.end(), 0u);
                 const size_t at = down->offset[static_cast<size_t>(y)];
                 const int32_t first = down->first[static_cast<size_t>(y)];
                 for (int32_t k = 0; k < down->count[static_cast<size_t>(y)]; ++k) {
@@ -410,8 +426,14 @@ bool ScaleOverWhite(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeig
                         if (Cancelled(cancel)) return false;
                     }
                     scaleSourceRow(first + k);
-                    const float weight = down->weights[at + static_cast<size_t>(k)];
+                    const uint32_t weight = down->weights[at + static_cast<size_t>(k)];
                     for (size_t i = 0; i < sum.size(); ++i) sum[i] += weight * scaled[i];
+                }
+                for (size_t x = 0; x < w; ++x, dst += 4) {
+                    dst[0] = s.encode[Weighted(sum[3 * x])];
+                    dst[1] = s.encode[Weighted(sum[3 * x + 1])];
+                    dst[2] = s.encode[Weighted(sum[3 * x + 2])];
+                    dst[3] = 255;
                 }
             } else {
                 if (++rowsSinceCheck >= kRowsBetweenCancelChecks) {
@@ -419,14 +441,12 @@ bool ScaleOverWhite(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeig
                     if (Cancelled(cancel)) return false;
                 }
                 scaleSourceRow(NearestSource(y, sourceHeight, height));
-                sum = scaled;
-            }
-            uint8_t* dst = pixels.data() + static_cast<size_t>(y) * w * 4;
-            for (size_t x = 0; x < w; ++x, dst += 4) {
-                dst[0] = s.Encode(sum[3 * x]);
-                dst[1] = s.Encode(sum[3 * x + 1]);
-                dst[2] = s.Encode(sum[3 * x + 2]);
-                dst[3] = 255;
+                for (size_t x = 0; x < w; ++x, dst += 4) {
+                    dst[0] = s.encode[scaled[3 * x]];
+                    dst[1] = s.encode[scaled[3 * x + 1]];
+                    dst[2] = s.encode[scaled[3 * x + 2]];
+                    dst[3] = 255;
+                }
             }
         }
     }

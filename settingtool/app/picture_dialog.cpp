@@ -122,7 +122,6 @@ public:
         Layout();
         Invalidate();
     }
-    const std::wstring& Message() const { return message_; }
 
 private:
     int ContentWidth() const { return dots_ ? width_ : 0; }
@@ -255,8 +254,6 @@ CPictureDialog::CPictureDialog(std::wstring path, std::vector<uint8_t> file, std
 }
 
 CPictureDialog::~CPictureDialog() { worker_.reset(); }
-
-std::wstring CPictureDialog::ViewMessage() const { return view_->Message(); }
 
 std::wstring CPictureDialog::DefaultSavePath() const {
     const size_t slash = path_.find_last_of(L"\\/");

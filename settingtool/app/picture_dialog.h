@@ -35,9 +35,6 @@ public:
     // Whether the result shown answers the controls as they are now.
     bool ResultCurrent() const { return optionsValid_ && shownRequest_ != 0 && shownRequest_ == lastRequest_; }
     const qdr::PictureResult& Result() const { return shown_; }
-    // The text the result view shows instead of dots (while reading, for a refusal); empty
-    // when it shows dots.
-    std::wstring ViewMessage() const;
 
     static constexpr UINT kWorkerNews = WM_APP + 30;
 

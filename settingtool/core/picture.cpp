@@ -27,20 +27,21 @@ int64_t StrideOf(int64_t width) { return ((width + 31) >> 3) & ~int64_t{3}; }
 // and fast where floating point is emulated.
 constexpr uint32_t kLinearMax = 65535;
 
+double LinearOf(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
+
 struct SrgbTables {
     uint16_t linear[256];
     std::vector<uint8_t> encode;
 
     SrgbTables() : encode(kLinearMax + 1) {
+        for (int c = 0; c < 256; ++c) linear[c] = static_cast<uint16_t>(std::lround(LinearOf(c / 255.0) * kLinearMax));
+        // encode[i] is the 8-bit value nearest to the sRGB encoding of i / 65535: c from the
+        // linear value where c - 0.5 begins, up to where c + 0.5 does.
+        uint32_t i = 0;
         for (int c = 0; c < 256; ++c) {
-            const double v = c / 255.0;
-            const double l = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-            linear[c] = static_cast<uint16_t>(std::lround(l * kLinearMax));
-        }
-        for (uint32_t i = 0; i <= kLinearMax; ++i) {
-            const double l = static_cast<double>(i) / kLinearMax;
-            const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-            encode[i] = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            const uint32_t end =
+                c == 255 ? kLinearMax + 1 : static_cast<uint32_t>(std::ceil(LinearOf((c + 0.5) / 255.0) * kLinearMax));
+            for (; i < end && i <= kLinearMax; ++i) encode[i] = static_cast<uint8_t>(c);
         }
     }
 };

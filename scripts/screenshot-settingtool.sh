@@ -3,10 +3,12 @@
 # as a user starts it, under Xvfb with the virtual printer on COM1. A driver program ticks three
 # items, fills their panels, picks COM1 and presses Set, as a user's clicks would; the picture
 # is taken once the run has ended. A second picture (OUTPUT-profile.png) shows the window after
-# a profile was loaded through 载入配置…. With --dpi N the display has N pixels per inch (144 is
-# 150%, 192 is 200%; a prefix of its own) and only the first picture is taken, by default
+# a profile was loaded through 载入配置…, and a third (OUTPUT-picture.png) the conversion dialog of
+# a photo picked with the download bitmap's 浏览. With --dpi N the display has N pixels per inch
+# (144 is 150%, 192 is 200%; a prefix of its own) and only the first picture is taken, by default
 # docs/screenshots/settingtool-<percent>.png.
-#   scripts/screenshot-settingtool.sh [--dpi N] [OUTPUT.png]   (after make build)
+#   scripts/screenshot-settingtool.sh [--dpi N] [OUTPUT.png]   (after make build; the photo comes
+#                                                               from the bench tree's settingtool_pgm_dither)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dpi=96
@@ -87,5 +89,31 @@ picture "${out%.png}-profile.png"
 run "$win32/settingtool/tests/qdr_window_driver.exe" close
 wait $app || true
 app=
+
+# The conversion dialog: a photo-like picture (made by the bench program) picked with 浏览 in
+# the download bitmap's panel, at 384 dots with Floyd-Steinberg, in a fresh window.
+bench=$top/build/bench
+[ -x "$bench/settingtool/bench/settingtool_pgm_dither" ] ||
+  { cmake --preset bench >/dev/null && cmake --build --preset bench --target settingtool_pgm_dither >/dev/null; }
+"$bench/settingtool/bench/settingtool_pgm_dither" --make 480 320 "$work/photo.ppm"
+pnmtopng "$work/photo.ppm" >"$work/风景.png"
+(cd "$win32/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
+app=$!
+run "$win32/settingtool/tests/qdr_window_driver.exe" tick 下载位图 browse 0 "Z:$work/风景.png" picture 384 0
+# Wine gives a window that another owns an X window of its own, which a grab of the root shows
+# black: the dialog is taken by its X window, once two grabs agree (the last paint has landed).
+id=$(xwininfo -root -children -display "$display" | awk '/"转换图片/ {print $1; exit}')
+[ -n "$id" ] || { echo "screenshot: no conversion dialog" >&2; exit 1; }
+previous=""
+for _ in $(seq 50); do
+  grab=$(xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | md5sum)
+  [ "$grab" = "$previous" ] && break
+  previous=$grab
+  sleep 0.2
+done
+xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"${out%.png}-picture.png"
+run "$win32/settingtool/tests/qdr_window_driver.exe" picture-cancel close
+wait $app || true
+app=
 kill -TERM $printer 2>/dev/null || true
-echo "screenshot: $out ${out%.png}-profile.png"
+echo "screenshot: $out ${out%.png}-profile.png ${out%.png}-picture.png"

@@ -2,8 +2,10 @@
 
 #include <commdlg.h>
 
+#include "app/picture_dialog.h"
 #include "app/resource.h"
 #include "core/panel_model.h"
+#include "core/picture_file.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
 #include "winkit/controls.h"
@@ -177,13 +179,39 @@ void CDlgSetting::OnBrowse() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd();
-    ofn.lpstrFilter = L"数据包文件(*.BMP)\0*.BMP\0\0";
+    ofn.lpstrFilter =
+        L"数据包文件(*.BMP)\0*.BMP\0"
+        L"图片 (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff)\0*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff\0\0";
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = L"BMP";
     ofn.Flags = OFN_EXPLORER;
     if (!GetOpenFileNameW(&ofn) || path[0] == 0) return;  // cancelled: nothing changes
-    LoadBitmapFile(path);
+    LoadPictureFile(path);
+}
+
+void CDlgSetting::LoadPictureFile(const std::wstring& path) {
+    std::vector<uint8_t> bytes;
+    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
+        Status(u"无法读取文件：" + winkit::U16(path));
+        return;
+    }
+    const qdr::BitmapLimits* limits = qdr::BitmapLimitsForItemType(item_.type);
+    if (!limits || qdr::IsMonochromeBitmapFile(bytes.data(), bytes.size())) {
+        LoadBitmapBytes(path, bytes);
+        return;
+    }
+    // Any other picture is converted first; its headers are read before the dialog opens.
+    const qdr::PictureFileInfo info = qdr::ProbePictureFile(bytes.data(), bytes.size());
+    if (info.status == qdr::kPictureFileOk) {
+        CPictureDialog dialog(path, bytes, itemName_, *limits);
+        if (dialog.DoModal(GetAncestor(hwnd(), GA_ROOT)) == IDOK) {
+            LoadBitmapFile(dialog.SavedPath());
+            return;
+        }
+    }
+    LoadBitmapBytes(path, bytes);  // the refusal of today's conversion: "该功能仅支持单色位图！" and the like
+    if (info.status != qdr::kPictureFileOk) Status(u"无法转换这张图片：" + qdr::PictureFileStatusText(info));
 }
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
@@ -192,11 +220,16 @@ void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
         Status(u"无法读取文件：" + winkit::U16(path));
         return;
     }
+    LoadBitmapBytes(path, bytes);
+}
+
+void CDlgSetting::LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
     bitmapLoaded_ = 0;
     const qdr::BitmapLimits* limits = qdr::BitmapLimitsForItemType(item_.type);
     if (!limits) return;
     if (ConvertBitmapFile(bytes.data(), bytes.size(), *limits) != qdr::kBitmapOk) return;
     bitmapLoaded_ = 1;
     bitmapPath_ = path;
+    if (qdr::PaletteLightFirst(bytes.data(), bytes.size())) Status(qdr::kInvertedPaletteWarning);
     if (picture_) picture_->LoadFromFile(path);
 }

@@ -35,9 +35,15 @@ public:
     qdr::PanelEntry Entry() const;
     // Shows the state in the controls: list selections, entry text, bitmap.
     void Fill(const qdr::PanelState& state);
-    // The browse button: the open-file dialog, then LoadBitmapFile with the chosen file.
+    // The browse button: the open-file dialog (1-bit BMP files, or pictures of any kind), then
+    // LoadPictureFile with the chosen file.
     void OnBrowse();
-    // Reads the file and converts it for the item; unreadable files change nothing.
+    // A chosen file: a 1-bit BMP is converted as LoadBitmapFile does; any other picture opens
+    // the conversion dialog, whose saved 1-bit BMP is then loaded. Cancelled, or a picture that
+    // cannot be read, leaves the panel as a refused file does, with the reason.
+    void LoadPictureFile(const std::wstring& path);
+    // Reads the file and converts it for the item; unreadable files change nothing. A palette
+    // that makes the file print inverted adds a warning line.
     void LoadBitmapFile(const std::wstring& path);
     // Checks and converts the bitmap with the item's limits; the refusal text goes to the
     // status pane. 0 on success; the earlier bitmap stays on failure.
@@ -60,6 +66,7 @@ protected:
 
 private:
     void OnInitDialog();
+    void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
     void Status(std::u16string_view text) const;
     HWND MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r, int id);
 

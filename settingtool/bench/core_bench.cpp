@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_photo.h"
 #include "core/bitmap.h"
 #include "core/catalog.h"
 #include "core/hex_text.h"
+#include "core/picture.h"
 
 namespace {
 
@@ -115,6 +117,49 @@ void BM_CatalogLoad_Floor_Tinyxml2Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogLoad_Floor_Tinyxml2Parse);
 
+// The dithering methods on a 576 x 2000 grey picture (80 mm paper, a long receipt), each
+// against one pass over its grey bytes.
+constexpr int32_t kDitherWidth = 576, kDitherHeight = 2000;
+
+const std::vector<uint8_t>& DitherGrey() {
+    static const std::vector<uint8_t> grey = qdr::LumaOf(qdr::bench::SyntheticPhoto(kDitherWidth, kDitherHeight));
+    return grey;
+}
+
+void Dither(benchmark::State& state, qdr::DitherMethod method) {
+    const std::vector<uint8_t>& grey = DitherGrey();
+    qdr::PictureOptions options;
+    options.method = method;
+    qdr::MonoBitmap dots;
+    for (auto _ : state) {
+        qdr::Dither(grey.data(), kDitherWidth, kDitherHeight, options, dots);
+        benchmark::DoNotOptimize(dots.raster.data());
+        benchmark::ClobberMemory();
+    }
+}
+void BM_DitherFloydSteinberg(benchmark::State& state) { Dither(state, qdr::DitherMethod::kFloydSteinberg); }
+void BM_DitherAtkinson(benchmark::State& state) { Dither(state, qdr::DitherMethod::kAtkinson); }
+void BM_DitherThreshold(benchmark::State& state) { Dither(state, qdr::DitherMethod::kThreshold); }
+void BM_DitherOrdered(benchmark::State& state) { Dither(state, qdr::DitherMethod::kOrdered); }
+BENCHMARK(BM_DitherFloydSteinberg);
+BENCHMARK(BM_DitherAtkinson);
+BENCHMARK(BM_DitherThreshold);
+BENCHMARK(BM_DitherOrdered);
+
+// One pass over the grey bytes: each byte read once, one byte a step, as the dithering reads
+// them (kept from being vectorised, which would read sixteen or more at once).
+__attribute__((noinline, optimize("no-tree-vectorize"))) uint32_t SumBytes(const uint8_t* bytes, size_t count) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += bytes[i];
+    return sum;
+}
+
+void BM_Dither_Floor_GreyPass(benchmark::State& state) {
+    const std::vector<uint8_t>& grey = DitherGrey();
+    for (auto _ : state) benchmark::DoNotOptimize(SumBytes(grey.data(), grey.size()));
+}
+BENCHMARK(BM_Dither_Floor_GreyPass);
+
 // Keeps each benchmark's best time per iteration over its repetitions, so that the ratios
 // printed at the end compare the runs least disturbed by the rest of the machine (the
 // repetitions of the benchmarks are interleaved by run-benchmarks.sh).
@@ -155,6 +200,10 @@ int main(int argc, char** argv) {
         {"BM_ConvertBitmapFile", "BM_ConvertBitmapFile_Floor_Memcpy", 4.0},
         {"BM_HexTextToBytes", "BM_HexTextToBytes_Floor_Memcpy", 8.0},
         {"BM_CatalogLoad", "BM_CatalogLoad_Floor_Tinyxml2Parse", 1.5},
+        {"BM_DitherFloydSteinberg", "BM_Dither_Floor_GreyPass", 10.0},
+        {"BM_DitherAtkinson", "BM_Dither_Floor_GreyPass", 10.0},
+        {"BM_DitherThreshold", "BM_Dither_Floor_GreyPass", 3.0},
+        {"BM_DitherOrdered", "BM_Dither_Floor_GreyPass", 3.0},
     };
     std::printf("\n%-24s %10s %8s  %s\n", "ratio to floor", "measured", "goal", "");
     int failed = 0;

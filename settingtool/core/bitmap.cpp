@@ -108,4 +108,25 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     return kBitmapOk;
 }
 
+bool IsMonochromeBitmapFile(const uint8_t* file, size_t length) {
+    return length >= kHeaderBytesRead && file[0] == 'B' && file[1] == 'M' && U16(file + kBitsPerPixelOffset) == 1;
+}
+
+bool PaletteLightFirst(const uint8_t* file, size_t length) {
+    constexpr size_t kInfoHeaderOffset = 14;
+    // Headers of 40 bytes or more; the conversion reads the bits per pixel where they keep it.
+    constexpr uint32_t kInfoHeaderBytes = 40;
+    constexpr size_t kColoursUsedOffset = 46;
+    constexpr size_t kEntryBytes = 4;  // blue, green, red, unused
+    if (!IsMonochromeBitmapFile(file, length) || length < kInfoHeaderOffset + kInfoHeaderBytes) return false;
+    const uint32_t headerBytes = U32(file + kInfoHeaderOffset);
+    if (headerBytes < kInfoHeaderBytes || headerBytes > length) return false;
+    if (U32(file + kColoursUsedOffset) == 1) return false;  // a palette of one colour has no colour 1
+    const size_t palette = kInfoHeaderOffset + headerBytes;
+    if (palette > length || length - palette < 2 * kEntryBytes) return false;
+    // Rec. 709 luma of each entry (blue, green, red).
+    auto luma = [&](const uint8_t* e) { return 722 * e[0] + 7152 * e[1] + 2126 * e[2]; };
+    return luma(file + palette) > luma(file + palette + kEntryBytes);
+}
+
 }  // namespace qdr

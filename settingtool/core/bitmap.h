@@ -54,4 +54,16 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
 // The byte with its n highest bits inverted (n > 8 inverts all, n <= 0 none).
 uint8_t InvertTopBits(uint8_t byte, int n);
 
+// Whether the file is a .BMP of one bit per pixel: the files that ConvertBitmapFile takes
+// (or refuses for their size); other pictures have to be converted first (picture.h).
+bool IsMonochromeBitmapFile(const uint8_t* file, size_t length);
+
+// Whether colour 0 of the file's palette is lighter than colour 1. The conversion ignores the
+// palette (a 0 bit always prints), so such a file prints as the negative of what viewers show.
+// False when the palette cannot be read.
+bool PaletteLightFirst(const uint8_t* file, size_t length);
+// The status line that warns of it.
+inline constexpr char16_t kInvertedPaletteWarning[] =
+    u"注意：该位图调色板的颜色顺序与打印机相反，打印出来会与预览黑白颠倒。";
+
 }  // namespace qdr

@@ -48,6 +48,67 @@ constexpr char kValueHelp[] =
     "OPTION,OPTION,... for the serial parameters, SLOT,FILE.BMP for a download bitmap, FILE.BMP for the logo. "
     "A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line.";
 
+// picture IN OUT.bmp [--width DOTS] [--for ITEM] [--dither ...] [--threshold N] [--darkness N]
+// [--invert]; the texts of IN, OUT and ITEM are kept as UTF-8 until the parse is done.
+struct PictureArguments {
+    std::string in, out, fitItem, dither = "floyd";
+};
+
+CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArguments& args) {
+    CLI::App* picture = app.add_subcommand(
+        "picture",
+        "converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for 下载位图 or 设置开机LOGO, and says "
+        "whether it fits each; exit code 0 when written, 2 when the picture cannot be read, converted or written");
+    picture->add_option("in", args.in, "the picture")->required()->type_name("IN");
+    picture->add_option("out", args.out, "the 1-bit BMP to write (replaced only once complete)")
+        ->required()
+        ->type_name("OUT.bmp");
+    picture->add_option("--width", command.picture.width, "the width in dots (58 mm paper: 384, 80 mm: 576)")
+        ->type_name("DOTS")
+        ->default_val(kNarrowPaperDots)
+        ->check(CLI::Range(1, kMaxPictureSide).description(""));
+    picture->add_option("--for", args.fitItem, "shrinks the picture, keeping its aspect, until it fits the item")
+        ->type_name("ITEM");
+    picture
+        ->add_option("--dither", args.dither,
+                     "floyd (Floyd-Steinberg), atkinson, ordered (Bayer 8x8), or none "
+                     "(a threshold)")
+        ->type_name("METHOD")
+        ->default_str("floyd")
+        ->check(CLI::IsMember({"floyd", "atkinson", "ordered", "none"}).description(""));
+    picture->add_option("--threshold", command.picture.threshold, "with --dither none: a dot where the grey is below N")
+        ->type_name("N")
+        ->default_val(128)
+        ->check(CLI::Range(0, 255).description(""));
+    picture
+        ->add_option("--darkness", command.picture.darkness,
+                     "-50..50: positive values print the mid-tones darker, negative lighter")
+        ->type_name("N")
+        ->default_val(0)
+        ->check(CLI::Range(kMinDarkness, kMaxDarkness).description(""));
+    picture->add_flag("--invert", command.picture.invert, "prints the negative");
+    return picture;
+}
+
+// The picture command's texts and method, once parsed; --threshold only means something
+// without dithering.
+bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, CommandLine& command,
+                         std::string& err) {
+    const std::map<std::string, DitherMethod> methods = {{"floyd", DitherMethod::kFloydSteinberg},
+                                                         {"atkinson", DitherMethod::kAtkinson},
+                                                         {"ordered", DitherMethod::kOrdered},
+                                                         {"none", DitherMethod::kThreshold}};
+    command.picture.method = methods.at(args.dither);
+    if (picture.count("--threshold") > 0 && command.picture.method != DitherMethod::kThreshold) {
+        err = "qdrset picture: --threshold takes effect with --dither none only\n";
+        return false;
+    }
+    command.pictureIn = Utf8ToUtf16(args.in);
+    command.pictureOut = Utf8ToUtf16(args.out);
+    command.fitItem = Utf8ToUtf16(args.fitItem);
+    return true;
+}
+
 }  // namespace
 
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err) {
@@ -117,6 +178,9 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         ->type_name("FILE.csv")
         ->needs(batch);
 
+    PictureArguments pictureArgs;
+    CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
+
     if (args.empty()) {
         err = app.help();
         return kExitUsage;
@@ -140,6 +204,10 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     if (chosen == list) command.kind = CommandKind::kList;
     if (chosen == show) command.kind = CommandKind::kShow;
     if (chosen == ports) command.kind = CommandKind::kPorts;
+    if (chosen == picture) {
+        command.kind = CommandKind::kPicture;
+        if (!PictureOptionsAgree(*picture, pictureArgs, command, err)) return kExitUsage;
+    }
     if (chosen == build || chosen == set) {
         command.kind = chosen == build ? CommandKind::kBuild : CommandKind::kSet;
         command.job = JobInOrder(*chosen);

@@ -1,4 +1,4 @@
-// qdrset's command line: its five commands and their options, declared once (usage, each
+// qdrset's command line: its six commands and their options, declared once (usage, each
 // command's --help and the errors for unknown or malformed options all come from it).
 #pragma once
 
@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/picture.h"
+
 namespace qdr::cli {
 
-enum class CommandKind { kList, kShow, kBuild, kSet, kPorts };
+enum class CommandKind { kList, kShow, kBuild, kSet, kPorts, kPicture };
 
 // A piece of a job in the order given: an ITEM[=VALUE] argument, or the profile of a --job.
 struct JobSource {
@@ -27,6 +29,9 @@ struct CommandLine {
     int64_t count = 0;  // batch: units to do, 0 until stopped
     int64_t start = 0;  // batch: the first unit, 0 when not given
     std::u16string logPath;
+    // picture: IN OUT.bmp, the conversion's options, the item to fit (empty: none)
+    std::u16string pictureIn, pictureOut, fitItem;
+    PictureOptions picture;
 };
 
 // Reads the arguments (UTF-8, without the program's name). Returns -1 when the command is to

@@ -12,8 +12,10 @@
 #include "qdrset/command_line.h"
 #include "qdrset/console.h"
 #include "qdrset/interrupt.h"
+#include "qdrset/picture_command.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
+#include "win/picture_read.h"
 #include "win/port_channel.h"
 #include "win/port_choices.h"
 #include "winkit/dll_search.h"
@@ -100,6 +102,19 @@ int Ports() {
     return cli::kExitOk;
 }
 
+// picture IN OUT.bmp: read with the system's imaging component, written through a temporary file.
+int Picture(const cli::CommandLine& command) {
+    SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+    auto read = [](const std::u16string& path, BgraPicture& picture, std::u16string& error) {
+        return ReadPicture(path, picture, error);
+    };
+    std::u16string out, err;
+    const int code = cli::PictureCommand(command, catalog, read, WriteFileReplacing, out, err);
+    WriteOut(out);
+    WriteErr(err);
+    return code;
+}
+
 int Main(const std::vector<std::string>& args) {
     cli::CommandLine command;
     std::string out, err;
@@ -128,6 +143,8 @@ int Main(const std::vector<std::string>& args) {
             return Set(command);
         case cli::CommandKind::kPorts:
             return Ports();
+        case cli::CommandKind::kPicture:
+            return Picture(command);
     }
     return cli::kExitUsage;
 }

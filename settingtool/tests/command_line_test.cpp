@@ -118,5 +118,52 @@ TEST(CommandLine, HelpOfEachCommand) {
     EXPECT_EQ(show.out.find("--batch"), std::string::npos) << show.out;
 }
 
+TEST(CommandLine, Picture) {
+    Parsed p = Parse({"picture", "photo.png", "logo.bmp"});
+    ASSERT_EQ(p.code, -1) << p.err;
+    EXPECT_EQ(p.command.kind, CommandKind::kPicture);
+    EXPECT_EQ(p.command.pictureIn, u"photo.png");
+    EXPECT_EQ(p.command.pictureOut, u"logo.bmp");
+    EXPECT_EQ(p.command.fitItem, u"");
+    EXPECT_EQ(p.command.picture.width, 384);
+    EXPECT_EQ(p.command.picture.method, DitherMethod::kFloydSteinberg);
+    EXPECT_EQ(p.command.picture.threshold, 128);
+    EXPECT_EQ(p.command.picture.darkness, 0);
+    EXPECT_FALSE(p.command.picture.invert);
+
+    p = Parse({"picture", "照片.jpg", "标志.bmp", "--width", "576", "--for", "设置开机LOGO", "--dither", "none",
+               "--threshold", "100", "--darkness", "-20", "--invert"});
+    ASSERT_EQ(p.code, -1) << p.err;
+    EXPECT_EQ(p.command.pictureIn, u"照片.jpg");
+    EXPECT_EQ(p.command.fitItem, u"设置开机LOGO");
+    EXPECT_EQ(p.command.picture.width, 576);
+    EXPECT_EQ(p.command.picture.method, DitherMethod::kThreshold);
+    EXPECT_EQ(p.command.picture.threshold, 100);
+    EXPECT_EQ(p.command.picture.darkness, -20);
+    EXPECT_TRUE(p.command.picture.invert);
+    EXPECT_EQ(Parse({"picture", "a", "b", "--dither", "atkinson"}).command.picture.method, DitherMethod::kAtkinson);
+    EXPECT_EQ(Parse({"picture", "a", "b", "--dither", "ordered"}).command.picture.method, DitherMethod::kOrdered);
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"picture"},
+             {"picture", "a.png"},
+             {"picture", "a.png", "b.bmp", "c"},
+             {"picture", "a.png", "b.bmp", "--width", "0"},
+             {"picture", "a.png", "b.bmp", "--width", "16385"},
+             {"picture", "a.png", "b.bmp", "--dither", "random"},
+             {"picture", "a.png", "b.bmp", "--dither", "none", "--threshold", "256"},
+             {"picture", "a.png", "b.bmp", "--darkness", "51"},
+             {"picture", "a.png", "b.bmp", "--threshold", "100"},  // only without dithering
+         }) {
+        const Parsed refused = Parse(args);
+        EXPECT_EQ(refused.code, 2) << refused.out;
+        EXPECT_FALSE(refused.err.empty());
+    }
+    const Parsed help = Parse({"picture", "--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--width", "--for", "--dither", "--threshold", "--darkness", "--invert"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
 }  // namespace
 }  // namespace qdr::cli

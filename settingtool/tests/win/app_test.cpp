@@ -16,13 +16,18 @@
 #include <vector>
 
 #include "app/main_dialog.h"
+#include "app/picture_dialog.h"
 #include "app/resource.h"
 #include "app_fixture.h"
 #include "bmp_fixture.h"
 #include "core/command.h"
+#include "core/picture.h"
 #include "core/text.h"
 #include "qdrset/cli.h"
+#include "picture_files.h"
+#include "run_fixture.h"
 #include "testkit/modal_driver.h"
+#include "testkit/process_resources.h"
 #include "testkit/program.h"
 #include "vprinter_control.h"
 #include "win/app_messages.h"
@@ -591,6 +596,278 @@ TEST_F(ProfileTest, QdrsetSendsWhatSetSends) {
     printed.erase(std::remove(printed.begin(), printed.end(), '\r'), printed.end());
     built.erase(std::remove(built.begin(), built.end(), '\r'), built.end());
     EXPECT_EQ(printed, built);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures that are not 1-bit BMPs: the conversion dialog between the browse button and the
+// panel, and 1-bit BMPs whose palette prints inverted.
+class PictureTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        folder = TempFolder(L"qdr-pictures");
+    }
+    // A 60 x 40 picture: a dark disc on a light grey ground with a transparent corner.
+    static qdr::BgraPicture Logo() {
+        qdr::BgraPicture p;
+        p.width = 60;
+        p.height = 40;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const bool disc = (x - 30) * (x - 30) + (y - 20) * (y - 20) < 15 * 15;
+                const uint8_t alpha = x < 10 && y < 10 ? 0 : 255;
+                const uint8_t grey = disc ? static_cast<uint8_t>(40 + x) : 200;
+                p.pixels.insert(p.pixels.end(), {grey, grey, grey, alpha});
+            }
+        }
+        return p;
+    }
+    void Browse(CDlgSetting* panel) {
+        SendMessageW(panel->hwnd(), WM_COMMAND, MAKEWPARAM(qdr::kBrowseButtonId, BN_CLICKED), 0);
+    }
+    // The name field of a file dialog (the explorer style's combo box, or its edit).
+    static void EnterFileName(HWND dialog, const std::wstring& path) {
+        HWND field = GetDlgItem(dialog, 1148);
+        if (!field) field = GetDlgItem(dialog, 1152);
+        SetWindowTextW(field, path.c_str());
+    }
+    static bool IsConversion(const testkit::SeenDialog& d) { return d.caption.rfind(L"转换图片", 0) == 0; }
+
+    std::wstring folder;
+};
+
+// The whole way: a PNG picked with the browse button, converted with Atkinson at 576 dots
+// (the logo's 48 rows shrink it), saved beside the picture, then Set sends exactly the dots
+// that the conversion makes of the picture.
+TEST_F(PictureTest, APngPickedThroughBrowseIsConvertedAndSent) {
+    qdr::test::VPrinter printer;
+    ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
+    printer.Reset();
+    const std::wstring png = folder + L"标志.png", saved = folder + L"标志.bmp";
+    ASSERT_TRUE(qdr::test::WriteBytes(png, qdr::test::EncodeWithWic(GUID_ContainerFormatPng, Logo())));
+    DeleteFileW(saved.c_str());
+    ASSERT_TRUE(Tick(L"设置开机LOGO"));
+    CDlgSetting* panel = Panel(L"设置开机LOGO");
+
+    std::vector<std::wstring> captions;
+    testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
+        if (d.hwnd == dialog->hwnd()) return 0;
+        captions.push_back(d.caption);
+        if (IsConversion(d)) {
+            winkit::ComboBox method(GetDlgItem(d.hwnd, IDC_PIC_METHOD));
+            method.Select(1);  // Atkinson
+            SendMessageW(d.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PIC_METHOD, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(method.hwnd()));
+            HWND width = GetDlgItem(d.hwnd, IDC_PIC_WIDTH);
+            SetWindowTextW(width, L"576");
+            SendMessageW(d.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PIC_WIDTH, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(width));
+            return IDOK;  // saved once the result of these options has arrived
+        }
+        if (d.caption == L"保存单色位图") return IDOK;  // where it suggests: beside the picture
+        EnterFileName(d.hwnd, png);
+        return IDOK;
+    });
+    Browse(panel);
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[1], L"转换图片 - 用于“设置开机LOGO”");
+    EXPECT_EQ(captions[2], L"保存单色位图");
+    EXPECT_FALSE(dialogs.timedOut());
+    ASSERT_TRUE(panel->BitmapLoaded()) << qdr::Utf16ToUtf8(U16(dialog->StatusText()));
+    EXPECT_EQ(CompareStringOrdinal(panel->BitmapPath().c_str(), -1, saved.c_str(), -1, TRUE), CSTR_EQUAL)
+        << qdr::Utf16ToUtf8(U16(panel->BitmapPath()));
+    EXPECT_TRUE(panel->Picture()->HasPicture());
+
+    // What the core makes of the same pixels.
+    const qdr::BgraPicture logo = Logo();
+    qdr::PictureOptions options;
+    options.width = 576;
+    options.method = qdr::DitherMethod::kAtkinson;
+    qdr::PictureResult expected;
+    ASSERT_EQ(qdr::ConvertPicture(logo.pixels.data(), logo.width, logo.height, options, &qdr::kLogoLimits, expected),
+              qdr::kPictureOk);
+    EXPECT_EQ(expected.width, 72);
+    EXPECT_EQ(expected.height, 48);
+    EXPECT_EQ(panel->Bitmap().raster, expected.dots.raster);
+
+    qdr::SettingItem item = *dialog->Catalog().Find(u"设置开机LOGO");
+    qdr::PanelEntry entry;
+    entry.bitmap = &expected.dots;
+    ASSERT_EQ(qdr::CollectValue(item, entry), qdr::CollectResult::Ok);
+    const qdr::Bytes message = qdr::BuildMessage(item);
+    std::string payload;
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 3; i < message.size(); ++i) {  // after the command 1D 28 4C
+        if (!payload.empty()) payload += ' ';
+        payload += kDigits[message[i] >> 4];
+        payload += kDigits[message[i] & 15];
+    }
+    SelectPort(L"COM" + std::to_wstring(printer.Com()) + L":");
+    PressSet();
+    ASSERT_TRUE(PumpUntil([&] { return SetEnabled(); }, 60000));
+    const std::vector<std::string> log = printer.Log();
+    ASSERT_EQ(log.size(), 1u) << qdr::Utf16ToUtf8(U16(dialog->StatusText()));
+    EXPECT_EQ(qdr::test::Field(log[0], "command"), "设置开机LOGO");
+    EXPECT_EQ(qdr::test::Field(log[0], "payload"), payload);
+}
+
+// 取消 leaves the panel as a refused file leaves it; a picture that cannot be read opens no
+// dialog and says why.
+TEST_F(PictureTest, CancelAndUnreadablePicturesLeaveTheFileRefused) {
+    const std::wstring good = TempFile(L"qdr-logo.bmp", qdr::test::MakeBmp({128, 48}));
+    qdr::test::FileBytes deep = qdr::test::Bmp24(Logo());
+    const std::wstring deepPath = folder + L"deep.bmp", cutPath = folder + L"cut.png";
+    ASSERT_TRUE(qdr::test::WriteBytes(deepPath, deep));
+    qdr::test::FileBytes cut = qdr::test::EncodeWithWic(GUID_ContainerFormatPng, Logo());
+    cut.resize(cut.size() / 2);
+    ASSERT_TRUE(qdr::test::WriteBytes(cutPath, cut));
+    DeleteFileW((folder + L"deep-1bit.bmp").c_str());
+    ASSERT_TRUE(Tick(L"设置开机LOGO"));
+    CDlgSetting* panel = Panel(L"设置开机LOGO");
+
+    const struct {
+        std::wstring path;
+        std::vector<std::wstring> captions;
+        std::wstring status;
+    } cases[] = {
+        {deepPath, {L"打开", L"转换图片 - 用于“设置开机LOGO”"}, L"该功能仅支持单色位图！\r\n"},
+        {cutPath, {L"打开"}, L"不支持该位图类型！\r\n无法转换这张图片：图片文件不完整（可能没有下载或复制完）\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qdr::Utf16ToUtf8(U16(c.path)));
+        panel->LoadBitmapFile(good);
+        ASSERT_TRUE(panel->BitmapLoaded());
+        SendMessageW(dialog->hwnd(), WM_COMMAND, MAKEWPARAM(IDC_CLEAR, BN_CLICKED), 0);
+        std::vector<std::wstring> captions;
+        testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
+            if (d.hwnd == dialog->hwnd()) return 0;
+            captions.push_back(d.caption);
+            if (IsConversion(d)) return IDCANCEL;
+            EnterFileName(d.hwnd, c.path);
+            return IDOK;
+        });
+        Browse(panel);
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_FALSE(panel->BitmapLoaded());
+        EXPECT_EQ(dialog->StatusText(), c.status);
+    }
+    EXPECT_EQ(GetFileAttributesW((folder + L"deep-1bit.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// The dialog on its own: a width that cannot be read, fitting the download item's 49152 bytes,
+// each change followed by its result, and a close while the worker is busy that leaves no
+// thread or handle behind.
+TEST_F(PictureTest, TheDialogFollowsEveryChange) {
+    // A tall picture: at 576 dots it would be 1152 rows, a 83006-byte file.
+    qdr::BgraPicture tall;
+    tall.width = 300;
+    tall.height = 600;
+    for (int i = 0; i < 300 * 600; ++i) tall.pixels.insert(tall.pixels.end(), {90, 90, 90, 255});
+    const qdr::test::FileBytes file = qdr::test::EncodeWithWic(GUID_ContainerFormatPng, tall);
+    CPictureDialog picture(folder + L"tall.png", file, u"下载位图", qdr::kDownloadBitmapLimits);
+    int step = 0;
+    std::wstring sizeLine, fitLine;
+    std::vector<int32_t> widths;
+    testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
+        if (d.hwnd == dialog->hwnd() || !IsConversion(d)) return 0;
+        HWND width = GetDlgItem(d.hwnd, IDC_PIC_WIDTH);
+        auto typeWidth = [&](const wchar_t* text) {
+            SetWindowTextW(width, text);
+            SendMessageW(d.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PIC_WIDTH, CBN_EDITCHANGE),
+                         reinterpret_cast<LPARAM>(width));
+        };
+        auto text = [&](int id) { return winkit::Window(GetDlgItem(d.hwnd, id)).Text(); };
+        switch (step) {
+            case 0:  // the first result: 384 dots by 768 rows fits
+                if (!picture.ResultCurrent()) return 0;
+                widths.push_back(picture.Result().width);
+                typeWidth(L"57x");
+                step = 1;
+                return 0;
+            case 1:  // a width that cannot be read: no request, 确定 greyed
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d.hwnd, IDOK)));
+                EXPECT_EQ(text(IDC_PIC_SIZE), L"宽度须是 1～16384 之间的整数（点）");
+                typeWidth(L"576");
+                step = 2;
+                return 0;
+            case 2:  // fitted to 49152 bytes
+                if (!picture.ResultCurrent()) return 0;
+                widths.push_back(picture.Result().width);
+                sizeLine = text(IDC_PIC_SIZE);
+                fitLine = text(IDC_PIC_FIT);
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d.hwnd, IDOK)));
+                // A threshold below every grey: no dots at all.
+                winkit::ComboBox(GetDlgItem(d.hwnd, IDC_PIC_METHOD)).Select(3);
+                SendMessageW(d.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PIC_METHOD, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd, IDC_PIC_METHOD)));
+                SendDlgItemMessageW(d.hwnd, IDC_PIC_THRESHOLD, TBM_SETPOS, TRUE, 50);
+                SendMessageW(d.hwnd, WM_HSCROLL, SB_THUMBPOSITION,
+                             reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd, IDC_PIC_THRESHOLD)));
+                step = 3;
+                return 0;
+            case 3:
+                if (!picture.ResultCurrent()) return 0;
+                EXPECT_EQ(picture.Result().dots.raster, std::vector<uint8_t>(picture.Result().dots.raster.size(), 0));
+                EXPECT_EQ(text(IDC_PIC_THRESHOLD_VALUE), L"50");
+                // The darkness slider runs from -50 at its left end to +50 at its right.
+                EXPECT_EQ(text(IDC_PIC_DARKNESS_VALUE), L"0");
+                SendDlgItemMessageW(d.hwnd, IDC_PIC_DARKNESS, TBM_SETPOS, TRUE, 0);
+                SendMessageW(d.hwnd, WM_HSCROLL, SB_THUMBPOSITION,
+                             reinterpret_cast<LPARAM>(GetDlgItem(d.hwnd, IDC_PIC_DARKNESS)));
+                {
+                    qdr::PictureOptions options;
+                    EXPECT_TRUE(picture.ReadOptions(options));
+                    EXPECT_EQ(options.darkness, -50);
+                }
+                EXPECT_EQ(text(IDC_PIC_DARKNESS_VALUE), L"-50");
+                return IDCANCEL;
+        }
+        return 0;
+    });
+    EXPECT_EQ(picture.DoModal(dialog->hwnd()), IDCANCEL);
+    EXPECT_FALSE(dialogs.timedOut());
+    EXPECT_EQ(widths, (std::vector<int32_t>{384, 438}));
+    EXPECT_EQ(sizeLine, L"大小：438 × 876 点，49118 字节");
+    EXPECT_EQ(fitLine, L"适合“下载位图”（为此已从 576 点缩小到 438 点宽）");
+    EXPECT_EQ(picture.DefaultSavePath(), folder + L"tall.bmp");
+}
+
+TEST_F(PictureTest, ClosingWhileTheWorkerIsBusyLeavesNothing) {
+    // 4000 x 3000: reading and scaling it takes long enough to be under way at the close.
+    qdr::BgraPicture photo;
+    photo.width = 4000;
+    photo.height = 3000;
+    photo.pixels.assign(4000u * 3000u * 4, 128);
+    const qdr::test::FileBytes file = qdr::test::Bmp24(photo);
+    auto openAndClose = [&] {
+        CPictureDialog picture(folder + L"photo.bmp", file, u"下载位图", qdr::kDownloadBitmapLimits);
+        testkit::ModalDriver dialogs(
+            [&](const testkit::SeenDialog& d) { return d.hwnd != dialog->hwnd() && IsConversion(d) ? IDCANCEL : 0; });
+        EXPECT_EQ(picture.DoModal(dialog->hwnd()), IDCANCEL);
+    };
+    openAndClose();  // the first opening loads the imaging component for good
+    const DWORD handles = testkit::ProcessHandleCount();
+    for (int i = 0; i < 3; ++i) openAndClose();
+    EXPECT_EQ(testkit::ProcessHandleCount(), handles);
+}
+
+// A 1-bit BMP whose palette has white first loads as before, with one warning line.
+TEST_F(PictureTest, AnInvertedPaletteWarns) {
+    ASSERT_TRUE(Tick(L"下载位图"));
+    CDlgSetting* panel = Panel(L"下载位图");
+    std::vector<uint8_t> swapped = qdr::test::MakeBmp({16, 2});
+    std::swap_ranges(swapped.begin() + 54, swapped.begin() + 58, swapped.begin() + 58);
+    panel->LoadBitmapFile(TempFile(L"qdr-plain.bmp", qdr::test::MakeBmp({16, 2})));
+    EXPECT_TRUE(panel->BitmapLoaded());
+    EXPECT_EQ(dialog->StatusText(), L"");
+    panel->LoadBitmapFile(TempFile(L"qdr-swapped.bmp", swapped));
+    EXPECT_TRUE(panel->BitmapLoaded());
+    // Every 0 bit still prints, whatever colour the palette gives it.
+    EXPECT_EQ(panel->Bitmap().raster, (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0}));
+    EXPECT_EQ(dialog->StatusText(), L"注意：该位图调色板的颜色顺序与打印机相反，打印出来会与预览黑白颠倒。\r\n");
 }
 
 }  // namespace

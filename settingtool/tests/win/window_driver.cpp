@@ -7,6 +7,12 @@
 //     port TEXT            the port list shows TEXT
 //     press ID             clicks the main window's button ID
 //     load-profile PATH    clicks 载入配置…, enters PATH in the file dialog and confirms it
+//     browse P PATH        clicks the P-th open panel's 浏览, enters PATH in the file dialog and
+//                          confirms it
+//     picture WIDTH M      in the conversion dialog: the width WIDTH and method M (0 first),
+//                          then waits until the result of WIDTH dots shows
+//     picture-rect FILE    writes the conversion dialog's left, top, width and height to FILE
+//     picture-cancel       closes the conversion dialog with 取消
 //     wait-enabled ID S    waits up to S seconds until the button ID is enabled
 //     rect FILE            writes the main window's left, top, width and height to FILE
 //     close                asks the main window to close
@@ -178,6 +184,27 @@ HWND DialogOwnedBy(HWND main) {
     return search.found;
 }
 
+// Clicks OK in a file dialog after entering `path` in its name field; false when it stays.
+bool ConfirmFileDialog(HWND dialog, std::wstring path) {
+    constexpr int kFileNameBox = 1148, kFileNameEdit = 1152;
+    HWND field = GetDlgItem(dialog, kFileNameBox);
+    if (!field) field = GetDlgItem(dialog, kFileNameEdit);
+    if (!field) return false;
+    // The file dialog takes Windows paths only.
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return WaitFor(30000, [&] { return !IsWindow(dialog); });
+}
+
+// The picture conversion dialog, once the main window has opened it; null when none.
+HWND ConversionDialog(HWND main) {
+    HWND dialog = DialogOwnedBy(main);
+    wchar_t caption[64] = {};
+    if (dialog) GetWindowTextW(dialog, caption, 64);
+    return std::wcsncmp(caption, L"转换图片", 4) == 0 ? dialog : nullptr;
+}
+
 void Choose(HWND combo, int index) {
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
@@ -267,6 +294,50 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
                 return Fail(L"the caption does not name the profile", name);
             RedrawWindow(target.main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             SendMessageW(target.main, WM_NULL, 0, 0);
+            i += 1;
+        } else if (action == L"browse") {
+            HWND button = PanelControl(target.main, arg(1), L"Button", 0);
+            if (!button) return Fail(L"no browse button in panel", arg(1));
+            PostMessageW(button, BM_CLICK, 0, 0);  // the file dialog is modal
+            HWND dialog = nullptr;
+            if (!WaitFor(30000, [&] { return (dialog = DialogOwnedBy(target.main)) != nullptr; }))
+                return Fail(L"no file dialog");
+            if (!ConfirmFileDialog(dialog, arg(2))) return Fail(L"the file dialog did not take", arg(2));
+            i += 2;
+        } else if (action == L"picture") {
+            constexpr int kWidthId = 1032, kMethodId = 1033, kSizeId = 1040;
+            HWND dialog = nullptr;
+            if (!WaitFor(60000, [&] { return (dialog = ConversionDialog(target.main)) != nullptr; }))
+                return Fail(L"no conversion dialog");
+            HWND width = GetDlgItem(dialog, kWidthId);
+            SendMessageW(width, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(1).c_str()));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kWidthId, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(width));
+            Choose(GetDlgItem(dialog, kMethodId), _wtoi(arg(2).c_str()));
+            const std::wstring shown = L"大小：" + arg(1) + L" ×";
+            if (!WaitFor(60000, [&] {
+                    wchar_t size[128] = {};
+                    GetWindowTextW(GetDlgItem(dialog, kSizeId), size, 128);
+                    return std::wcsncmp(size, shown.c_str(), shown.size()) == 0;
+                }))
+                return Fail(L"no result of", arg(1));
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            SendMessageW(dialog, WM_NULL, 0, 0);
+            i += 2;
+        } else if (action == L"picture-rect" || action == L"picture-cancel") {
+            HWND dialog = ConversionDialog(target.main);
+            if (!dialog) return Fail(L"no conversion dialog");
+            if (action == L"picture-cancel") {
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                if (!WaitFor(30000, [&] { return !IsWindow(dialog); }))
+                    return Fail(L"the conversion dialog stayed open");
+                continue;
+            }
+            RECT r{};
+            GetWindowRect(dialog, &r);
+            FILE* out = _wfopen(arg(1).c_str(), L"w");
+            if (!out) return Fail(L"cannot write", arg(1));
+            std::fprintf(out, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+            std::fclose(out);
             i += 1;
         } else if (action == L"wait-enabled") {
             HWND button = GetDlgItem(target.main, _wtoi(arg(1).c_str()));

@@ -12,6 +12,7 @@
 #include "win/file_io.h"
 #include "win/picture_read.h"
 #include "winkit/controls.h"
+#include "winkit/dpi.h"
 #include "winkit/wide.h"
 
 using common::Decimal;
@@ -69,20 +70,6 @@ struct DibHeader {
 };
 
 }  // namespace
-
-int PixelsForDpi(HWND hwnd, int pixelsAt96Dpi) {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    // Windows 10 and later; older systems have one DPI for the whole screen.
-    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(hwnd)) : 0;
-    if (dpi <= 0) {
-        HDC dc = GetDC(hwnd);
-        dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc) ReleaseDC(hwnd, dc);
-    }
-    return MulDiv(pixelsAt96Dpi, dpi > 0 ? dpi : 96, 96);
-}
 
 // The result view: the dots at one pixel each on a grey ground, scrolled when they are larger
 // than the view; or a line of text. The dialog owns it and keeps the dots alive while shown.
@@ -163,7 +150,8 @@ private:
         info.cbSize = sizeof info;
         info.fMask = SIF_ALL;
         GetScrollInfo(hwnd_, bar, &info);
-        const int line = PixelsForDpi(hwnd_, kScrollLinePixelsAt96Dpi), page = static_cast<int>(info.nPage);
+        const int line = winkit::ScalePx(kScrollLinePixelsAt96Dpi, winkit::WindowDpi(hwnd_)),
+                  page = static_cast<int>(info.nPage);
         switch (code) {
             case SB_LINEUP:
                 return position - line;
@@ -230,7 +218,8 @@ private:
                 return 0;
             case WM_MOUSEWHEEL: {
                 const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
-                const int step = kLinesPerWheelNotch * PixelsForDpi(hwnd, kScrollLinePixelsAt96Dpi);
+                const int step =
+                    kLinesPerWheelNotch * winkit::ScalePx(kScrollLinePixelsAt96Dpi, winkit::WindowDpi(hwnd));
                 self->ScrollTo(self->x_, self->y_ - notches * step);
                 return 0;
             }

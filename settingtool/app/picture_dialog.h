@@ -69,6 +69,3 @@ private:
     // Last, so that it is stopped before the rest goes.
     std::unique_ptr<qdr::PictureWorker> worker_;
 };
-
-// Pixels for the window's DPI, from pixels at 96 DPI.
-int PixelsForDpi(HWND hwnd, int pixelsAt96Dpi);

@@ -161,12 +161,12 @@ int Batch::Finish(int code) {
 int Batch::Run() {
     std::vector<Collected> collected;
     int64_t unit = settings_.start;
-    if (!Collect(unit, collected)) return kBatchUsage;
+    if (!Collect(unit, collected)) return kExitUsage;
     if (Usb()) {
         std::u16string path;
         if (!host_.UsbPrinter(path)) {
             host_.Out(u"Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
-            if (!WaitForUsb(true)) return Finish(kBatchOk);
+            if (!WaitForUsb(true)) return Finish(kExitOk);
         }
     }
     for (;;) {
@@ -176,7 +176,7 @@ int Batch::Run() {
         host_.UnitBegins(stopsBefore);
         const bool logged = RunUnit(unit, collected, succeeded);
         host_.UnitEnds();
-        if (!logged) return Finish(kBatchUnitFailed);
+        if (!logged) return Finish(kExitRunFailed);
         ++done_;
         if (!succeeded) failed_.push_back(unit);
         const int stopsDuring = host_.StopRequests() - stopsBefore;
@@ -185,7 +185,7 @@ int Batch::Run() {
                           ? u"Unit " + common::Decimal(unit) +
                                 u" was cut short by Ctrl+C: configure it again with --start " + common::Decimal(unit)
                           : u"Stopped by Ctrl+C after unit " + common::Decimal(unit));
-            return Finish(kBatchInterrupted);
+            return Finish(kExitInterrupted);
         }
         const bool last = settings_.count > 0 && done_ >= settings_.count;
         if (succeeded) {
@@ -194,11 +194,11 @@ int Batch::Run() {
             host_.Out(u"Unit " + common::Decimal(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
         }
         if (last) break;
-        if (!Collect(unit + 1, collected)) return Finish(kBatchUnitFailed);
+        if (!Collect(unit + 1, collected)) return Finish(kExitRunFailed);
         if (WaitForNextPrinter() == Next::kStop) break;
         ++unit;
     }
-    return Finish(failed_.empty() ? kBatchOk : kBatchUnitFailed);
+    return Finish(failed_.empty() ? kExitOk : kExitRunFailed);
 }
 
 // Splits CSV text into records of fields (RFC 4180: quoted fields may hold commas, quotes

@@ -53,8 +53,6 @@ struct BatchSettings {
     std::u16string logName;  // for messages
 };
 
-enum BatchExit : int { kBatchOk = 0, kBatchUnitFailed = 1, kBatchUsage = 2, kBatchInterrupted = 130 };
-
 // Runs the batch. Unit K's values have their placeholders filled in with K and are collected
 // as Set collects them; a refusal stops the batch before that unit is sent. Between units it
 // waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for

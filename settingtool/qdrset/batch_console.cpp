@@ -11,11 +11,9 @@
 #include "qdrset/batch.h"
 #include "qdrset/console.h"
 #include "qdrset/interrupt.h"
-#include "qdrset/transcript.h"
+#include "qdrset/console_job.h"
 #include "win/file_io.h"
-#include "win/port_channel.h"
 #include "win/port_discovery.h"
-#include "win/run_worker.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
 
@@ -24,58 +22,6 @@ using winkit::W;
 
 namespace qdr {
 namespace {
-
-// Ctrl+C and Ctrl+Break while a batch runs: counted, and signalled to whatever waits. During
-// a unit the user is told what the press does, since the unit goes on for a while; a second
-// press cancels the unit's channel.
-std::atomic<int> gStopRequests{0};
-std::atomic<int> gStopsBeforeUnit{-1};  // -1 between units
-HANDLE gStopEvent = nullptr;
-
-bool CutShort(int presses, int before) { return before >= 0 && presses - before >= 2; }
-
-BOOL WINAPI OnConsoleControl(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-    const int presses = ++gStopRequests;
-    SetEvent(gStopEvent);
-    const int before = gStopsBeforeUnit.load();
-    if (before >= 0 && presses - before == 1)
-        WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
-    if (before >= 0 && presses - before == 2) WriteErr(u"Ctrl+C: stopping at once\n");
-    if (CutShort(presses, before)) CancellableChannel::CancelCurrent();
-    return TRUE;
-}
-
-// Makes the unit's channel the one a second Ctrl+C cancels, for the unit's length.
-class UnitChannel {
-public:
-    explicit UnitChannel(PortChannel& channel) : registration_(channel) {
-        // A second press before the channel was there.
-        if (CutShort(gStopRequests.load(), gStopsBeforeUnit.load())) channel.Cancel();
-    }
-
-private:
-    CancellableChannel registration_;
-};
-
-// Installs the handler for the batch's lifetime.
-class CtrlCHandler {
-public:
-    CtrlCHandler() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        gStopEvent = event_.get();
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    }
-    ~CtrlCHandler() {
-        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-        gStopEvent = nullptr;
-    }
-    CtrlCHandler(const CtrlCHandler&) = delete;
-    CtrlCHandler& operator=(const CtrlCHandler&) = delete;
-    HANDLE Event() const { return event_.get(); }
-
-private:
-    winkit::UniqueHandle event_;
-};
 
 // Standard input, line by line, read by a thread of its own so that the batch can wait for a
 // line and for Ctrl+C at once. The thread may still be blocked in its read when the program
@@ -217,15 +163,14 @@ public:
         return InputLines::Instance().Wait(line, ms, stop_);
     }
     void Pause(uint32_t ms) override { WaitForSingleObject(stop_, ms); }
-    int StopRequests() override { return gStopRequests.load(); }
-    void UnitBegins(int stopsBefore) override { gStopsBeforeUnit = stopsBefore; }
-    void UnitEnds() override { gStopsBeforeUnit = -1; }
+    int StopRequests() override { return Presses().Presses(); }
+    // A second press during the unit cuts it short.
+    void UnitBegins(int /*stopsBefore*/) override { Presses().RunBegins(2); }
+    void UnitEnds() override { Presses().RunEnds(); }
     std::u16string Now() override { return LocalTimeNow(); }
 
     bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
-        PortChannel port;
-        UnitChannel cancelledBySecondCtrlC(port);
-        return RunOnConsole(items, collected, command_, port, sink, catalogMessages_);
+        return RunOnConsole(items, collected, command_, sink, catalogMessages_);
     }
 
 private:
@@ -236,15 +181,6 @@ private:
 
 }  // namespace
 
-bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                  const cli::CommandLine& command, PortChannel& port, StatusSink& sink,
-                  CatalogMessageSink catalogMessages) {
-    cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });
-    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
-    PrinterChannel& channel = command.transcript ? static_cast<PrinterChannel&>(traced) : port;
-    return RunJob(items, command.portNumber, command.baudRate, channel, sink, catalogMessages);
-}
-
 int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                     CatalogMessageSink catalogMessages) {
     AuditLogFile log;
@@ -252,7 +188,7 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     std::u16string error;
     if (!command.logPath.empty() && !log.Open(command.logPath, lastUnit, error)) {
         WriteErr(error + u"\n");
-        return cli::kBatchUsage;
+        return cli::kExitUsage;
     }
     cli::BatchSettings settings;
     settings.portNumber = command.portNumber;
@@ -265,8 +201,8 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     InputLines::Instance();
-    CtrlCHandler ctrlC;
-    ConsoleBatchHost host(command, catalogMessages, ctrlC.Event());
+    Presses().Claim();
+    ConsoleBatchHost host(command, catalogMessages, PressEvent());
     return cli::RunBatch(catalog, job, ReadWholeFile, settings, host, append);
 }
 

@@ -196,14 +196,7 @@ std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
 }
 
 std::u16string BuildLine(const std::u16string& name, const Bytes& message) {
-    std::u16string hex = BytesToHexText(message);
-    std::u16string out = name + u"\t";
-    out.reserve(out.size() + message.size() * 3);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        if (i) out += u' ';
-        out.append(hex, i, 2);
-    }
-    return out;
+    return name + u"\t" + SpacedHexText(message.data(), message.size());
 }
 
 }  // namespace qdr::cli

@@ -13,10 +13,9 @@
 #include "core/hex_text.h"
 #include "core/profile.h"
 #include "qdrset/command_line.h"
+#include "qdrset/exit_codes.h"
 
 namespace qdr::cli {
-
-enum ExitCode : int { kExitOk = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 using qdr::FileReader;
 

@@ -21,12 +21,7 @@ std::u16string Elapsed(Clock::time_point start) {
 }  // namespace
 
 std::u16string DescribeBytes(const uint8_t* bytes, size_t count) {
-    const std::u16string hex = BytesToHexText(bytes, count);
-    std::u16string out;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        if (i) out += u' ';
-        out.append(hex, i, 2);
-    }
+    std::u16string out = SpacedHexText(bytes, count);
     std::u16string text;
     bool printable = count > 0;
     for (size_t i = 0; i < count && printable; ++i) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <deque>
 #include <map>
 
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
+#include "qdrset/ctrl_c.h"
 
 namespace qdr::cli {
 namespace {
@@ -152,7 +155,7 @@ protected:
 TEST_F(BatchTest, ThreeComUnitsOneFailing) {
     host.input = {"", ""};
     host.printer.answers[{2, u"1B1601"}] = "ERROR";
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitRunFailed);
     EXPECT_EQ(Rows(),
               (std::vector<std::string>{
                   "1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
@@ -173,7 +176,7 @@ TEST_F(BatchTest, ThreeComUnitsOneFailing) {
 
 TEST_F(BatchTest, StatusLinesOfEachUnit) {
     host.input = {"q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kBatchOk);
+    EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kExitOk);
     EXPECT_EQ(host.out, (std::vector<std::string>{"Unit 5:", "开始设置！", "进入设置模式成功！", "设置语言成功！",
                                                   "退出设置模式成功！", "设置结束！", "Unit 5: done",
                                                   U8(kNextComPrinterPrompt), "Batch ended: 1 unit, none failed."}));
@@ -186,12 +189,12 @@ TEST_F(BatchTest, StopsBetweenUnits) {
         int units;
         int code;
     } cases[] = {
-        {{"q"}, 1, kBatchOk},
-        {{" Q \r"}, 1, kBatchOk},
-        {{"<end>"}, 1, kBatchOk},
-        {{"", "<end>"}, 2, kBatchOk},
-        {{"<ctrl-c>"}, 1, kBatchOk},  // Ctrl+C while waiting for the next printer: a clean stop
-        {{"", "", "", "q"}, 4, kBatchOk},
+        {{"q"}, 1, kExitOk},
+        {{" Q \r"}, 1, kExitOk},
+        {{"<end>"}, 1, kExitOk},
+        {{"", "<end>"}, 2, kExitOk},
+        {{"<ctrl-c>"}, 1, kExitOk},  // Ctrl+C while waiting for the next printer: a clean stop
+        {{"", "", "", "q"}, 4, kExitOk},
     };
     for (const auto& c : cases) {
         host = FakeHost();
@@ -212,7 +215,7 @@ TEST_F(BatchTest, CtrlCDuringAUnit) {
         if (++writes == 2) ++host.stops;  // while the first item is under way
     };
     host.input = {"", ""};
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
     EXPECT_EQ(Rows().size(), 4u);
     for (const std::string& row : Rows()) EXPECT_NE(row.find(",ok"), std::string::npos) << row;
     EXPECT_TRUE(host.Printed("Stopped by Ctrl+C after unit 1"));
@@ -224,7 +227,7 @@ TEST_F(BatchTest, CtrlCDuringAUnit) {
     host.printer.onWrite = [&] {
         if (++writes == 2 || writes == 3) ++host.stops;
     };
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
     EXPECT_EQ(host.printer.sent.size(), 3u);  // enter, the first item, and the one cut short
     EXPECT_TRUE(host.Printed("Unit 1 was cut short by Ctrl+C: configure it again with --start 1"));
     const std::vector<std::string> rows = Rows();
@@ -239,7 +242,7 @@ TEST_F(BatchTest, CtrlCDuringAUnit) {
 // 500 ms, and the log names the device each unit was.
 TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
     host.usb = {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 2, u"log.csv"}), kBatchOk);
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 2, u"log.csv"}), kExitOk);
     EXPECT_TRUE(host.Printed("Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)"));
     EXPECT_TRUE(host.Printed("Waiting for the next printer to be connected"));
     EXPECT_FALSE(host.Printed("Waiting for a printer to be connected (q or Ctrl+C stops the batch)"));
@@ -252,12 +255,12 @@ TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
     host = FakeHost();
     host.usb = {false, false, true, true};
     host.input = {"", "", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kExitOk);
     EXPECT_EQ(host.out[0], "Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
     EXPECT_EQ(host.out.back(), "Batch ended: 1 unit, none failed.");
     host = FakeHost();
     host.input = {"x", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
+    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kExitOk);
     EXPECT_EQ(host.out.back(), "Batch ended: 0 units.");
 }
 
@@ -265,7 +268,7 @@ TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
 TEST_F(BatchTest, RefusedExpansions) {
     const std::string nfc = "设置NFC校验密码=12345{n}\n";  // six characters up to unit 9
     host.input = {"", ""};
-    EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kExitRunFailed);
     EXPECT_EQ(host.err,
               (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"9,COM1,设置NFC校验密码,****,ok"}));
@@ -273,7 +276,7 @@ TEST_F(BatchTest, RefusedExpansions) {
 
     host = FakeHost();
     log.clear();
-    EXPECT_EQ(Run(nfc, {1, 10, 3, u"log.csv"}), kBatchUsage);  // before the first unit
+    EXPECT_EQ(Run(nfc, {1, 10, 3, u"log.csv"}), kExitUsage);  // before the first unit
     EXPECT_EQ(host.printer.unit, 0);
     EXPECT_TRUE(log.empty());
 }
@@ -281,9 +284,69 @@ TEST_F(BatchTest, RefusedExpansions) {
 TEST_F(BatchTest, ALogThatCannotBeWrittenStopsTheBatch) {
     logFails = true;
     host.input = {"", ""};
-    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 3, u"审计.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 3, u"审计.csv"}), kExitRunFailed);
     EXPECT_EQ(host.err, (std::vector<std::string>{"cannot write to the audit log 审计.csv; the batch stops"}));
     EXPECT_EQ(host.printer.unit, 1);
+}
+
+// What each press does, from a script of the program's steps: "claim" (set or set --batch
+// starts), "set" (a plain set's run begins), "unit" (a batch's unit begins), "end" (the run
+// ends), "^C" (a press, whose effect is written after it).
+TEST(CtrlC, PressPolicy) {
+    using E = PressEffect;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, E>> steps;
+        bool interrupted;  // the run under way or the last one
+        bool cutShort;
+    } cases[] = {
+        {"a command that does not claim presses", {{"^C", E::kNotOurs}}, false, false},
+        {"set: a press during the run cuts it short",
+         {{"claim", E::kNone}, {"set", E::kNone}, {"^C", E::kCutShort}, {"^C", E::kNone}, {"end", E::kNone}},
+         true,
+         true},
+        {"set: a press after the run changes nothing",
+         {{"claim", E::kNone}, {"set", E::kNone}, {"end", E::kNone}, {"^C", E::kStop}},
+         false,
+         false},
+        {"set: a press before the run", {{"claim", E::kNone}, {"^C", E::kStop}, {"set", E::kNone}}, false, false},
+        {"batch: between units a press stops", {{"claim", E::kNone}, {"^C", E::kStop}}, false, false},
+        {"batch: one press during a unit lets it finish",
+         {{"claim", E::kNone}, {"unit", E::kNone}, {"^C", E::kStopAfterRun}, {"end", E::kNone}},
+         true,
+         false},
+        {"batch: a second press cuts the unit short",
+         {{"claim", E::kNone}, {"unit", E::kNone}, {"^C", E::kStopAfterRun}, {"^C", E::kCutShort}, {"^C", E::kNone}},
+         true,
+         true},
+        {"batch: presses between units do not count for the next",
+         {{"claim", E::kNone},
+          {"unit", E::kNone},
+          {"end", E::kNone},
+          {"^C", E::kStop},
+          {"unit", E::kNone},
+          {"^C", E::kStopAfterRun}},
+         true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressPolicy policy;
+        for (const auto& [step, effect] : c.steps) {
+            if (step == "claim") policy.Claim();
+            else if (step == "set") policy.RunBegins(1);
+            else if (step == "unit") policy.RunBegins(2);
+            else if (step == "end") policy.RunEnds();
+            else {
+                const PressOutcome outcome = policy.Press();
+                EXPECT_EQ(outcome.effect, effect) << step;
+                const bool told = effect == E::kStopAfterRun || (effect == E::kCutShort && c.name[0] == 'b');
+                EXPECT_EQ(!outcome.message.empty(), told) << U8(outcome.message);
+            }
+        }
+        EXPECT_EQ(policy.RunInterrupted(), c.interrupted);
+        EXPECT_EQ(policy.CutShort(), c.cutShort);
+    }
 }
 
 TEST(AuditLog, FieldsAndRows) {

@@ -265,14 +265,14 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
         case WAIT_OBJECT_0:
             SetLastError(0);
             if (gChannelCalls.GetOverlappedResult(handle_.get(), &overlapped, &read, FALSE)) {
-                ResetEvent(event.get());
+                gChannelCalls.ResetEvent(event.get());
                 return static_cast<int32_t>(read);
             }
             error = GetLastError();
             // Wine completes a serial read that received nothing within the port's read
             // time-out with ERROR_TIMEOUT, where Windows completes it with 0 bytes.
             if (error == ERROR_TIMEOUT) {
-                ResetEvent(event.get());
+                gChannelCalls.ResetEvent(event.get());
                 return 0;
             }
             if (error == ERROR_OPERATION_ABORTED) {
@@ -282,12 +282,12 @@ int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs)
                 ReportPortError(L"GetOverlappedResult(in Read)", true);
             }
             CancelAndWait(overlapped);
-            ResetEvent(event.get());
+            gChannelCalls.ResetEvent(event.get());
             return -1;
         case WAIT_TIMEOUT:
             ReportPortError(L"等待超时，当前读取事件状态依然是无信号!", false);
             CancelAndWait(overlapped);
-            ResetEvent(event.get());
+            gChannelCalls.ResetEvent(event.get());
             return 0;
         default:
             ReportPortError(L"WaitForSingleObject(in Read)返回其他错误", true);

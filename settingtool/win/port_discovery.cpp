@@ -25,7 +25,7 @@ struct InterfaceDetail {
 };
 
 winkit::InterfacePath ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
-    return winkit::ReadInterfacePath(set, iface, gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW, out.path,
+    return winkit::ReadInterfacePath(set, iface, gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW.get(), out.path,
                                      &out.device);
 }
 

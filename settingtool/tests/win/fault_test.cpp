@@ -594,7 +594,7 @@ TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
 TEST(PortListFaultTest, SpoolerAnswers) {
     const struct {
         const char* name;
-        decltype(gDiscoveryCalls.EnumPortsW) enumPorts;
+        decltype(&::EnumPortsW) enumPorts;
         std::vector<std::wstring> ports;
         std::wstring report;
     } cases[] = {

@@ -1,5 +1,6 @@
 #include "qdrset/batch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -201,15 +202,24 @@ int Batch::Run() {
     return Finish(failed_.empty() ? kExitOk : kExitRunFailed);
 }
 
+// One record of CSV text and the line it starts on (from 1).
+struct CsvRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+
 // Splits CSV text into records of fields (RFC 4180: quoted fields may hold commas, quotes
-// written twice, and line breaks).
-std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> record;
+// written twice, and line breaks). Blank lines are no records.
+std::vector<CsvRecord> CsvRecords(std::string_view text) {
+    std::vector<CsvRecord> records;
+    CsvRecord record;
     std::string field;
     bool quoted = false, any = false;
+    int line = 1;
+    record.line = 1;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\n') ++line;
         if (quoted) {
             if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
                 field += '"';
@@ -224,15 +234,16 @@ std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
         if (c == '"') {
             quoted = any = true;
         } else if (c == ',') {
-            record.push_back(std::move(field));
+            record.fields.push_back(std::move(field));
             field.clear();
             any = true;
         } else if (c == '\n') {
             if (!field.empty() && field.back() == '\r') field.pop_back();
-            record.push_back(std::move(field));
+            record.fields.push_back(std::move(field));
             field.clear();
-            if (record.size() > 1 || !record[0].empty()) records.push_back(std::move(record));  // blank lines go
-            record.clear();
+            if (record.fields.size() > 1 || !record.fields[0].empty()) records.push_back(std::move(record));
+            record = CsvRecord{};
+            record.line = line;
             any = false;
         } else {
             field += c;
@@ -240,10 +251,26 @@ std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
         }
     }
     if (any || !field.empty()) {
-        record.push_back(std::move(field));
+        record.fields.push_back(std::move(field));
         records.push_back(std::move(record));
     }
     return records;
+}
+
+constexpr size_t kAuditFields = 6;
+
+bool IsUnitNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A result a row can hold, and the beginnings of one, which a row cut short may end with.
+bool IsResult(std::string_view text) {
+    return text == kResultOk || text == kResultFailed || text == kResultNotSent || text == kResultUnconfirmed;
+}
+bool BeginsAResult(std::string_view text) {
+    for (std::string_view result : {kResultOk, kResultFailed, kResultNotSent, kResultUnconfirmed})
+        if (result.substr(0, text.size()) == text) return true;
+    return false;
 }
 
 }  // namespace
@@ -269,24 +296,36 @@ std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view
            CsvField(Utf16ToUtf8(item)) + "," + CsvField(Utf16ToUtf8(value)) + "," + CsvField(result) + "\r\n";
 }
 
-bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error) {
-    lastUnit = 0;
+bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error) {
+    reading = AuditLogReading{};
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const std::vector<std::vector<std::string>> records = CsvRecords(bytes);
+    const std::vector<CsvRecord> records = CsvRecords(bytes);
     if (records.empty()) return true;
     const std::vector<std::string> header = {"time", "unit", "port", "item", "value", "result"};
-    if (records.front() != header) {
+    if (records.front().fields != header) {
         error = u"is not an audit log of qdrset: its first line is not time,unit,port,item,value,result";
         return false;
     }
-    if (records.size() == 1) return true;
-    const std::vector<std::string>& last = records.back();
-    const std::string unit = last.size() > 1 ? last[1] : std::string();
-    if (unit.empty() || unit.size() > 12 || unit.find_first_not_of("0123456789") != std::string::npos) {
-        error = u"has a last row without a unit number";
-        return false;
+    for (size_t i = 1; i < records.size(); ++i) {
+        const CsvRecord& row = records[i];
+        const std::vector<std::string>& fields = row.fields;
+        // A row that a crash or a stop cut short: fewer fields, or a result cut within its word.
+        const bool cut = fields.size() < kAuditFields ||
+                         (fields.size() == kAuditFields && !IsResult(fields[5]) && BeginsAResult(fields[5]));
+        if (cut) {
+            reading.tornLines.push_back(row.line);
+            continue;
+        }
+        if (fields.size() != kAuditFields || !IsUnitNumber(fields[1]) || !IsResult(fields[5])) {
+            error = u"line " + common::Decimal(row.line) + u" is not a row of an audit log: " +
+                    (fields.size() != kAuditFields
+                         ? u"it has " + common::Decimal(static_cast<int64_t>(fields.size())) + u" fields, not 6"
+                     : !IsUnitNumber(fields[1]) ? std::u16string(u"its unit is not a number")
+                                                : u"its result is not one of ok, failed, not sent, unconfirmed");
+            return false;
+        }
+        reading.lastUnit = std::max<int64_t>(reading.lastUnit, std::stoll(fields[1]));
     }
-    lastUnit = std::stoll(unit);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/decimal.h"
 #include "core/text.h"
 #include "qdrset/batch.h"
 #include "qdrset/console.h"
@@ -15,6 +16,7 @@
 #include "win/file_io.h"
 #include "win/port_discovery.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -89,27 +91,47 @@ private:
     bool ended_ = false;
 };
 
-// The audit log file, opened for appending for the batch's whole run.
+// The audit log file, opened once for the batch's whole run: read through the same handle that
+// then appends, and shared with readers only, so that no other writer appends between the
+// reading and the first rows.
 class AuditLogFile {
 public:
-    // Reads what the file holds (`lastUnit`: its last row's unit, 0 for none) and opens it;
-    // false with `error` when it is no audit log or cannot be opened.
-    bool Open(const std::u16string& path, int64_t& lastUnit, std::u16string& error) {
-        std::vector<uint8_t> bytes;
-        const bool exists = GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
-        if (exists && !ReadWholeFile(path, bytes)) {
-            error = u"cannot read the audit log " + path;
-            return false;
-        }
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!cli::ReadAuditLog(text, lastUnit, error)) {
-            error = path + u" " + error;
-            return false;
-        }
-        file_.reset(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    AuditLogFile() = default;
+    AuditLogFile(const AuditLogFile&) = delete;
+    AuditLogFile& operator=(const AuditLogFile&) = delete;
+    // A file the batch made and never wrote a row to goes again (a batch refused before its
+    // first unit leaves nothing behind).
+    ~AuditLogFile() {
+        if (!file_ || !created_ || written_) return;
+        file_.reset();
+        DeleteFileW(path_.c_str());
+    }
+
+    // Opens the file (made when missing) and reads what it holds; false with `error` when it is
+    // no audit log or cannot be opened or read.
+    bool Open(const std::u16string& path, cli::AuditLogReading& reading, std::u16string& error) {
+        path_ = winkit::Wide(path);
+        // Appending writes go to the end of the file, wherever the reads left the position.
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
-            error = u"cannot open the audit log " + path + u" for writing";
+            error = u"cannot open the audit log " + path + u": " + SystemReason(GetLastError());
+            return false;
+        }
+        created_ = GetLastError() != ERROR_ALREADY_EXISTS;
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file_.get(), buffer, sizeof buffer, &got, nullptr)) {
+                error = u"cannot read the audit log " + path + u": " + SystemReason(GetLastError());
+                return false;
+            }
+            if (got == 0) break;
+            text.append(buffer, got);
+        }
+        if (!cli::ReadAuditLog(text, reading, error)) {
+            error = path + u" " + error;
             return false;
         }
         pending_ = cli::AuditLogLead(text);
@@ -123,12 +145,18 @@ public:
             done != bytes.size() || !FlushFileBuffers(file_.get()))
             return false;
         pending_.clear();
+        written_ = true;
         return true;
     }
 
 private:
+    static std::u16string SystemReason(DWORD error) { return U16(winkit::SystemErrorText(error)); }
+
     winkit::UniqueFile file_;
+    std::wstring path_;
     std::string pending_;
+    bool created_ = false;
+    bool written_ = false;
 };
 
 std::u16string LocalTimeNow() {
@@ -184,15 +212,21 @@ private:
 int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                     CatalogMessageSink catalogMessages) {
     AuditLogFile log;
-    int64_t lastUnit = 0;
+    cli::AuditLogReading reading;
     std::u16string error;
-    if (!command.logPath.empty() && !log.Open(command.logPath, lastUnit, error)) {
-        WriteErr(error + u"\n");
-        return cli::kExitUsage;
+    if (!command.logPath.empty()) {
+        if (!log.Open(command.logPath, reading, error)) {
+            WriteErr(error + u"\n");
+            return cli::kExitUsage;
+        }
+        for (int line : reading.tornLines) {
+            WriteErr(command.logPath + u" line " + common::Decimal(line) +
+                     u" is a row cut short (the program ended while writing it); it counts for nothing\n");
+        }
     }
     cli::BatchSettings settings;
     settings.portNumber = command.portNumber;
-    settings.start = command.start > 0 ? command.start : lastUnit + 1;
+    settings.start = command.start > 0 ? command.start : reading.lastUnit + 1;
     settings.count = command.count;
     settings.logName = command.logPath;
     cli::AuditAppend append;

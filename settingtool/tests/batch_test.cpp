@@ -367,31 +367,57 @@ TEST(AuditLog, FieldsAndRows) {
 
 TEST(AuditLog, ReadingAnExistingLog) {
     const std::string start(kAuditLogStart);
-    const std::string rows = AuditRow(u"t", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk) +
-                             AuditRow(u"t", 8, u"COM1", u"设置蓝牙名称", u"x", kResultFailed);
+    const auto row = [](int64_t unit, std::string_view result = kResultOk) {
+        return AuditRow(u"t", unit, u"COM1", u"设置蓝牙名称", u"x", result);
+    };
+    const std::string rows =
+        AuditRow(u"t", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk) + row(8, kResultFailed);
     const struct {
         std::string bytes;
         bool ok;
         int64_t last;
+        std::vector<int> torn;
         std::string error;
     } cases[] = {
-        {"", true, 0, ""},
-        {start, true, 0, ""},
-        {start.substr(3), true, 0, ""},  // no byte-order mark
-        {start + rows, true, 8, ""},
-        {start + rows + "\r\n", true, 8, ""},
-        {start + AuditRow(u"t", 8, u"COM1", u"x", u"y", kResultOk) + AuditRow(u"t", 3, u"COM1", u"x", u"y", kResultOk),
-         true, 3, ""},
-        {"name,phone\r\nA,1\r\n", false, 0,
+        {"", true, 0, {}, ""},
+        {start, true, 0, {}, ""},
+        {start.substr(3), true, 0, {}, ""},  // no byte-order mark
+        {start + rows, true, 8, {}, ""},
+        {start + rows + "\r\n", true, 8, {}, ""},
+        {start + row(9, kResultUnconfirmed), true, 9, {}, ""},
+        // A unit configured again later (--start 3) does not move the resumption back.
+        {start + row(8) + row(3), true, 8, {}, ""},
+        // A row torn in its unit number ("12" cut to "1"): resumed after unit 12, not 1.
+        {start + row(11) + row(12) + "2026-05-01T14:03:07+08:00,1", true, 12, {4}, ""},
+        // Cut within its result, and followed by the rows of a later batch.
+        {start + row(5) + "t,6,COM1,设置语言,西文,fai\r\n" + row(6), true, 6, {3}, ""},
+        {start + row(5) + "t,6,COM1,设置语言,西", true, 5, {3}, ""},
+        {start + "2026-05", true, 0, {2}, ""},
+        {"name,phone\r\nA,1\r\n",
+         false,
+         0,
+         {},
          "is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"},
-        {start + "t,x,COM1,i,v,ok\r\n", false, 0, "has a last row without a unit number"},
+        {start + "t,x,COM1,i,v,ok\r\n", false, 0, {}, "line 2 is not a row of an audit log: its unit is not a number"},
+        {start + rows + "t,9,COM1,i,v,done\r\n",
+         false,
+         0,
+         {},
+         "line 5 is not a row of an audit log: its result is not one of ok, failed, not sent, unconfirmed"},
+        {start + "t,9,COM1,i,v,ok,more\r\n",
+         false,
+         0,
+         {},
+         "line 2 is not a row of an audit log: it has 7 fields, not 6"},
     };
     for (const auto& c : cases) {
-        int64_t last = -1;
+        AuditLogReading reading;
+        reading.lastUnit = -1;
         std::u16string error;
-        EXPECT_EQ(ReadAuditLog(c.bytes, last, error), c.ok) << c.bytes;
+        EXPECT_EQ(ReadAuditLog(c.bytes, reading, error), c.ok) << c.bytes;
         if (c.ok) {
-            EXPECT_EQ(last, c.last) << c.bytes;
+            EXPECT_EQ(reading.lastUnit, c.last) << c.bytes;
+            EXPECT_EQ(reading.tornLines, c.torn) << c.bytes;
         }
         EXPECT_EQ(U8(error), c.error);
     }
@@ -417,10 +443,10 @@ TEST(AuditLog, LeadBeforeAppendedRows) {
     for (const auto& c : cases) {
         EXPECT_EQ(AuditLogLead(c.existing), c.lead) << c.existing;
         const std::string grown = c.existing + AuditLogLead(c.existing) + row;
-        int64_t last = 0;
+        AuditLogReading reading;
         std::u16string error;
-        EXPECT_TRUE(ReadAuditLog(grown, last, error)) << grown << U8(error);
-        EXPECT_EQ(last, 4) << grown;
+        EXPECT_TRUE(ReadAuditLog(grown, reading, error)) << grown << U8(error);
+        EXPECT_EQ(reading.lastUnit, 4) << grown;
     }
 }
 

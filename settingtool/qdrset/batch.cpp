@@ -22,16 +22,27 @@ class UnitSink final : public StatusSink {
 public:
     explicit UnitSink(BatchHost& host) : host_(host) {}
     void Line(std::u16string_view text) override { host_.Out(text); }
-    void ItemResult(std::u16string_view name, bool succeeded) override { results_[std::u16string(name)] = succeeded; }
+    // A later result of an item (its write failed after all) replaces the earlier one.
+    void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
+        results_[std::u16string(name)] = outcome;
+    }
     std::string_view ResultOf(const std::u16string& name) const {
         const auto it = results_.find(name);
         if (it == results_.end()) return kResultNotSent;
-        return it->second ? kResultOk : kResultFailed;
+        switch (it->second) {
+            case ItemOutcome::kOk:
+                return kResultOk;
+            case ItemOutcome::kUnconfirmed:
+                return kResultUnconfirmed;
+            case ItemOutcome::kFailed:
+                break;
+        }
+        return kResultFailed;
     }
 
 private:
     BatchHost& host_;
-    std::map<std::u16string, bool> results_;
+    std::map<std::u16string, ItemOutcome> results_;
 };
 
 class Batch {

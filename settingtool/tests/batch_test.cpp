@@ -25,18 +25,18 @@ public:
     std::vector<std::u16string> sent;
     std::function<void()> onWrite;
 
-    bool Open(const PrinterPort&) override { return true; }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
+    common::Status Open(const PrinterPort&) override { return common::Succeeded(); }
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
         last_ = BytesToHexText(bytes, static_cast<size_t>(length));
         sent.push_back(last_);
         if (onWrite) onWrite();
-        return length;
+        return Transfer{length, 0, {}};
     }
-    int32_t Read(uint8_t* buffer, int32_t, uint32_t) override {
+    Transfer Read(uint8_t* buffer, int32_t, uint32_t) override {
         const auto it = answers.find({unit, last_});
         const std::string answer = it == answers.end() ? "OK" : it->second;
         std::copy(answer.begin(), answer.end(), buffer);
-        return static_cast<int32_t>(answer.size());
+        return Transfer{static_cast<int32_t>(answer.size()), 0, {}};
     }
     void Close() override {}
 
@@ -47,14 +47,19 @@ private:
 // Refuses every transfer once `stopped` says so, as a cancelled port channel does.
 class StoppableChannel final : public PrinterChannel {
 public:
+    static constexpr unsigned long kCancelled = 995;  // ERROR_OPERATION_ABORTED
     StoppableChannel(PrinterChannel& inner, std::function<bool()> stopped)
         : inner_(inner), stopped_(std::move(stopped)) {}
-    bool Open(const PrinterPort& port) override { return !stopped_() && inner_.Open(port); }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
-        return stopped_() ? -1 : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    common::Status Open(const PrinterPort& port) override {
+        return stopped_() ? common::Failed(u"Open", kCancelled) : inner_.Open(port);
     }
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
-        return stopped_() ? -1 : inner_.Read(buffer, capacity, timeoutMs);
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        return stopped_() ? Transfer{0, 0, common::Failed(u"WriteFile", kCancelled)}
+                          : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    }
+    Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+        return stopped_() ? Transfer{0, 0, common::Failed(u"ReadFile", kCancelled)}
+                          : inner_.Read(buffer, capacity, timeoutMs);
     }
     void Close() override { inner_.Close(); }
 
@@ -172,6 +177,15 @@ TEST_F(BatchTest, ThreeComUnitsOneFailing) {
     // Each unit's name, in the messages the printer received.
     for (const char16_t* name : {u"1B130853686F702D303031", u"1B130853686F702D303032", u"1B130853686F702D303033"})
         EXPECT_EQ(std::count(host.printer.sent.begin(), host.printer.sent.end(), name), 1) << U8(name);
+}
+
+// An item the printer never answered within the time-out: a success in the status lines and
+// the exit code, "unconfirmed" in the log.
+TEST_F(BatchTest, AnItemWithoutAnswerIsUnconfirmed) {
+    host.printer.answers[{1, u"1B1600"}] = "";
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 1, u"log.csv"}), kExitOk);
+    EXPECT_TRUE(host.Printed("设置语言成功！"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"1,COM1,设置语言,西文,unconfirmed"});
 }
 
 TEST_F(BatchTest, StatusLinesOfEachUnit) {

@@ -201,9 +201,11 @@ namespace {
 
 class NullChannel final : public PrinterChannel {
 public:
-    bool Open(const PrinterPort&) override { return true; }
-    int32_t WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override { return length; }
-    int32_t Read(uint8_t*, int32_t, uint32_t) override { return 0; }
+    common::Status Open(const PrinterPort&) override { return common::Succeeded(); }
+    Transfer WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override {
+        return Transfer{length, 0, {}};
+    }
+    Transfer Read(uint8_t*, int32_t, uint32_t) override { return Transfer{}; }
     void Close() override {}
 };
 

@@ -237,7 +237,7 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     InputLines::Instance();
     Presses().Claim();
     ConsoleBatchHost host(command, catalogMessages, PressEvent());
-    return cli::RunBatch(catalog, job, ReadWholeFile, settings, host, append);
+    return cli::RunBatch(catalog, job, WholeFileReader(), settings, host, append);
 }
 
 }  // namespace qdr

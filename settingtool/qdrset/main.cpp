@@ -46,13 +46,13 @@ int Fail(std::u16string_view message, int code = cli::kExitUsage) {
 // Reads the job and collects every entry as Set would; false after the message.
 bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collected>& collected) {
     std::u16string error;
-    std::vector<cli::JobEntry> job;
-    if (!cli::ReadJob(command.job, ReadWholeFile, job, error) || !cli::RefusePlaceholders(job, error)) {
+    std::vector<cli::JobEntry> job, literal;
+    if (!cli::ReadJob(command.job, WholeFileReader(), job, error) || !cli::LiteralJob(job, literal, error)) {
         Fail(error);
         return false;
     }
     SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
-    if (!cli::CollectJob(catalog, job, ReadWholeFile, collected, error)) {
+    if (!cli::CollectJob(catalog, literal, WholeFileReader(), collected, error)) {
         Fail(error);
         return false;
     }
@@ -63,7 +63,7 @@ bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collect
 int Batch(const cli::CommandLine& command) {
     std::u16string error;
     std::vector<cli::JobEntry> job;
-    if (!cli::ReadJob(command.job, ReadWholeFile, job, error)) return Fail(error);
+    if (!cli::ReadJob(command.job, WholeFileReader(), job, error)) return Fail(error);
     return RunConsoleBatch(command, job, CatalogMessageToStderr);
 }
 

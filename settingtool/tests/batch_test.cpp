@@ -284,7 +284,8 @@ TEST_F(BatchTest, RefusedExpansions) {
     host.input = {"", ""};
     EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kExitRunFailed);
     EXPECT_EQ(host.err,
-              (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
+              (std::vector<std::string>{
+                  "unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"9,COM1,设置NFC校验密码,****,ok"}));
     EXPECT_EQ(host.printer.unit, 1);
 

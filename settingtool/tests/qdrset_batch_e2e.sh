@@ -80,7 +80,7 @@ grep -q "audit.csv line $torn_line is a row cut short" "$work/err" || fail "the 
 : >"$printer_log"
 printf '设置NFC校验密码=12345{n}\n' >"$work/nfc.txt"
 printf 'name,phone\r\n' >"$work/other.csv"
-for case in "--job Z:$work/nfc.txt --batch --start 10 --log Z:$work/new.csv|unit 10: Z:$work/nfc.txt line 1: 设置NFC校验密码: 输入失败: 超过限制长度" \
+for case in "--job Z:$work/nfc.txt --batch --start 10 --log Z:$work/new.csv|unit 10: Z:$work/nfc.txt line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）" \
             "${batch[*]} --log Z:$work/other.csv|Z:$work/other.csv is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"; do
   args=${case%%|*} message=${case#*|}
   # shellcheck disable=SC2086
@@ -95,7 +95,7 @@ done
 [ "$(cat "$work/other.csv")" = $'name,phone\r' ] || fail "another CSV file was changed"
 placeholder=$(QDR_WINE_CAPTURE=1 "$wine_run" --root "$root" --lang "$lang" -- "$exe" set --port "$port" \
   --job "Z:$work/nfc.txt" 2>&1 >/dev/null | tr -d '\r')
-[ "$placeholder" = "Z:$work/nfc.txt line 1: “设置NFC校验密码” holds a {n} placeholder, which only set --batch fills in" ] ||
+[ "$placeholder" = "Z:$work/nfc.txt line 1: “设置NFC校验密码” holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for braces)" ] ||
   fail "placeholder outside a batch: $placeholder"
 
 # Ctrl+C in a console: between units a clean stop; during a unit that unit ends first and the

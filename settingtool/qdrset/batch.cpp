@@ -220,8 +220,9 @@ struct CsvRecord {
 };
 
 // Splits CSV text into records of fields (RFC 4180: quoted fields may hold commas, quotes
-// written twice, and line breaks). Blank lines are no records.
-std::vector<CsvRecord> CsvRecords(std::string_view text) {
+// written twice, and line breaks). Blank lines are no records. `openQuote` tells whether the
+// text ends within a quoted field (cut short).
+std::vector<CsvRecord> CsvRecords(std::string_view text, bool* openQuote = nullptr) {
     std::vector<CsvRecord> records;
     CsvRecord record;
     std::string field;
@@ -262,9 +263,12 @@ std::vector<CsvRecord> CsvRecords(std::string_view text) {
         }
     }
     if (any || !field.empty()) {
+        // A last line cut between its CR and LF.
+        if (!quoted && !field.empty() && field.back() == '\r') field.pop_back();
         record.fields.push_back(std::move(field));
         records.push_back(std::move(record));
     }
+    if (openQuote) *openQuote = quoted;
     return records;
 }
 
@@ -342,11 +346,16 @@ bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16stri
 
 std::string AuditLogLead(std::string_view existing) {
     if (existing.empty()) return std::string(kAuditLogStart);
-    const std::string lineEnd = existing.back() == '\n' ? "" : "\r\n";
     std::string_view text = existing;
     const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
     if (bom) text.remove_prefix(3);
-    if (!CsvRecords(text).empty()) return lineEnd;
+    bool openQuote = false;
+    const bool anyRecord = !CsvRecords(text, &openQuote).empty();
+    // A row cut short is ended, so that the rows appended after it are rows of their own: a
+    // quoted field cut within is closed, a line cut between its CR and LF gets its LF.
+    std::string lineEnd = existing.back() == '\n' ? "" : existing.back() == '\r' ? "\n" : "\r\n";
+    if (openQuote) lineEnd = "\"\r\n";
+    if (anyRecord) return lineEnd;
     // A byte-order mark counts only at the file's start.
     return (bom && text.empty() ? "" : lineEnd) + std::string(kAuditLogStart.substr(3));
 }

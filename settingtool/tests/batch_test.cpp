@@ -407,6 +407,7 @@ TEST(AuditLog, ReadingAnExistingLog) {
         // Cut within its result, and followed by the rows of a later batch.
         {start + row(5) + "t,6,COM1,设置语言,西文,fai\r\n" + row(6), true, 6, {3}, ""},
         {start + row(5) + "t,6,COM1,设置语言,西", true, 5, {3}, ""},
+        {start + row(5) + "t,6,COM1,设置语言,西文,ok\r", true, 6, {}, ""},  // cut between CR and LF
         {start + "2026-05", true, 0, {2}, ""},
         {"name,phone\r\nA,1\r\n",
          false,
@@ -454,6 +455,8 @@ TEST(AuditLog, LeadBeforeAppendedRows) {
         {start, ""},
         {start + row, ""},
         {start + row.substr(0, row.size() - 2), "\r\n"},  // torn last row
+        {start + row.substr(0, row.size() - 1), "\n"},    // cut between its CR and LF
+        {start + "t,8,COM1,x,\"torn, within", "\"\r\n"},  // cut within a quoted value
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AuditLogLead(c.existing), c.lead) << c.existing;

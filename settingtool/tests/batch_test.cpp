@@ -224,58 +224,94 @@ TEST_F(BatchTest, StopsBetweenUnits) {
 // Ctrl+C during a unit: the unit ends and is logged, then the batch stops with 130. A second
 // one cuts the unit short: nothing more goes to the printer.
 TEST_F(BatchTest, CtrlCDuringAUnit) {
-    int writes = 0;
-    host.printer.onWrite = [&] {
-        if (++writes == 2) ++host.stops;  // while the first item is under way
+    const struct {
+        const char* name;
+        std::vector<int> pressAtWrite;  // a press while this write is under way (1: enter)
+        size_t sent;                    // messages the printer received
+        std::string said;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"one press during the first item",
+         {2},
+         6,
+         "Stopped by Ctrl+C after unit 1",
+         {"1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
+          "1,COM1,设置语言,简体中文,ok"}},
+        {"a second press cuts the unit short",
+         {2, 3},
+         3,  // enter, the first item, and the one cut short
+         "Unit 1 was cut short by Ctrl+C: configure it again with --start 1",
+         {"1,COM1,清除开机LOGO,,not sent", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,failed",
+          "1,COM1,设置语言,简体中文,failed"}},
     };
-    host.input = {"", ""};
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
-    EXPECT_EQ(Rows().size(), 4u);
-    for (const std::string& row : Rows()) EXPECT_NE(row.find(",ok"), std::string::npos) << row;
-    EXPECT_TRUE(host.Printed("Stopped by Ctrl+C after unit 1"));
-    EXPECT_FALSE(host.Printed(U8(kNextComPrinterPrompt)));
-
-    host = FakeHost();
-    log.clear();
-    writes = 0;
-    host.printer.onWrite = [&] {
-        if (++writes == 2 || writes == 3) ++host.stops;
-    };
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
-    EXPECT_EQ(host.printer.sent.size(), 3u);  // enter, the first item, and the one cut short
-    EXPECT_TRUE(host.Printed("Unit 1 was cut short by Ctrl+C: configure it again with --start 1"));
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "1,COM1,清除开机LOGO,,not sent");
-    EXPECT_EQ(rows[1], "1,COM1,设置蓝牙名称,Shop-001,ok");
-    EXPECT_EQ(rows[2], "1,COM1,设置蓝牙密码,****,failed");
-    EXPECT_EQ(rows[3], "1,COM1,设置语言,简体中文,failed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost();
+        log.clear();
+        int writes = 0;
+        host.printer.onWrite = [&] {
+            ++writes;
+            for (int at : c.pressAtWrite)
+                if (writes == at) ++host.stops;
+        };
+        host.input = {"", ""};
+        EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
+        EXPECT_EQ(host.printer.sent.size(), c.sent);
+        EXPECT_TRUE(host.Printed(c.said)) << host.out.back();
+        EXPECT_FALSE(host.Printed(U8(kNextComPrinterPrompt)));
+        EXPECT_EQ(Rows(), c.rows);
+    }
 }
 
 // USB: after each unit the printer must go away and another come; the lookup is polled every
 // 500 ms, and the log names the device each unit was.
 TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
-    host.usb = {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 2, u"log.csv"}), kExitOk);
-    EXPECT_TRUE(host.Printed("Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)"));
-    EXPECT_TRUE(host.Printed("Waiting for the next printer to be connected"));
-    EXPECT_FALSE(host.Printed("Waiting for a printer to be connected (q or Ctrl+C stops the batch)"));
-    EXPECT_EQ(host.waits, (std::vector<uint32_t>{500, 500, 500, 500}));  // two lookups each way
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1], "2,\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2},设置语言,西文,ok");
-
-    // No printer at the start: wait for one; q while waiting stops without a unit.
-    host = FakeHost();
-    host.usb = {false, false, true, true};
-    host.input = {"", "", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kExitOk);
-    EXPECT_EQ(host.out[0], "Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
-    EXPECT_EQ(host.out.back(), "Batch ended: 1 unit, none failed.");
-    host = FakeHost();
-    host.input = {"x", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kExitOk);
-    EXPECT_EQ(host.out.back(), "Batch ended: 0 units.");
+    const std::string device = "\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+    const struct {
+        const char* name;
+        std::deque<bool> usb;  // the lookup's answers in turn; the last one stays
+        std::deque<std::string> input;
+        int64_t count;
+        std::vector<std::string> said;  // lines printed, in order (others may come between)
+        std::string last;
+        std::vector<uint32_t> waits;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"two units, the printer unplugged and another plugged in between",
+         {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */},
+         {},
+         2,
+         {"Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)",
+          "Waiting for the next printer to be connected"},
+         "Batch ended: 2 units, none failed.",
+         {500, 500, 500, 500},  // two lookups each way
+         {"1," + device + ",设置语言,西文,ok", "2," + device + ",设置语言,西文,ok"}},
+        {"no printer at the start: the batch waits for one",
+         {false, false, true, true},
+         {""},  // a line typed while waiting changes nothing
+         1,
+         {"Waiting for a printer to be connected (q or Ctrl+C stops the batch)"},
+         "Batch ended: 1 unit, none failed.",
+         {500},
+         {"1," + device + ",设置语言,西文,ok"}},
+        {"q while waiting for the first printer", {false}, {"x", "q"}, 1, {}, "Batch ended: 0 units.", {500, 500}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost();
+        log.clear();
+        host.usb = c.usb;
+        host.input = c.input;
+        EXPECT_EQ(Run("设置语言=西文\n", {0, 1, c.count, u"log.csv"}), kExitOk);
+        auto from = host.out.begin();
+        for (const std::string& line : c.said) {
+            from = std::find(from, host.out.end(), line);
+            EXPECT_NE(from, host.out.end()) << line;
+        }
+        EXPECT_EQ(host.out.back(), c.last);
+        EXPECT_EQ(host.waits, c.waits);
+        EXPECT_EQ(Rows(), c.rows);
+    }
 }
 
 // A unit whose values the panel would refuse stops the batch before it is sent.

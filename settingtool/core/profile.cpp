@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/decimal.h"
+#include "core/split.h"
 #include "text.h"
 
 namespace qdr {
@@ -59,18 +60,6 @@ bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_v
     }
     error = item + u": " + Quoted(name) + u" is not an option of " + Quoted(list.label) + u"; choose one of " + names;
     return false;
-}
-
-std::vector<std::u16string> Split(std::u16string_view text, char16_t sep) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(sep, start);
-        parts.emplace_back(
-            text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
-        if (at == std::u16string_view::npos) return parts;
-        start = at + 1;
-    }
 }
 
 // Reads and converts a bitmap file with the item's limits.
@@ -344,7 +333,8 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             return !hasValue || lists.empty() || SelectOption(name, lists[0], value, error);
         case SerialParams: {
             if (!hasValue) return true;
-            const std::vector<std::u16string> parts = Split(value, u',');
+            const std::vector<std::u16string> parts =
+                common::SplitList<char16_t>(value, u',', common::EmptyItems::kKeep);
             if (parts.size() > lists.size()) {
                 error = name + u" takes at most " + common::Decimal(static_cast<int64_t>(lists.size())) +
                         u" options separated by \",\"";

@@ -33,12 +33,15 @@ public:
     // The profile buttons: a file dialog, then SaveProfile or LoadProfile.
     void OnSaveProfile();
     void OnLoadProfile();
-    // Writes every checked item with its panel's entries, in key order. The entries are
-    // collected as Set collects them; on a refusal Set's message is shown and nothing written.
+    // Writes every checked item with its panel's entries, in key order, braces doubled so that
+    // every reader takes them as typed. The entries are collected as Set collects them, and
+    // what is written is read back and checked as a load checks it; on a refusal its message
+    // is shown and nothing written.
     bool SaveProfile(const std::wstring& path);
     // Clears every check, then checks each item of the profile and fills its panel. A line
-    // that names no item or holds a value the panel refuses stops the load before anything
-    // changes, with a message naming the file, the line and the reason.
+    // that names no item, holds a batch placeholder, or holds a value the panel refuses stops
+    // the load before anything changes, with a message naming the file, the line and the
+    // reason. The checks of a line are qdrset's (CheckProfileEntry).
     bool LoadProfile(const std::wstring& path);
 
     qdr::SettingCatalog& Catalog() { return catalog_; }

@@ -8,6 +8,7 @@
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
+#include "core/decimal.h"
 #include "core/main_window_model.h"
 #include "core/panel_model.h"
 #include "win/app_messages.h"
@@ -76,18 +77,26 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
                                           : std::u16string();
         qdr::ProfileLine line;
         line.item = name;
-        std::u16string error;
-        qdr::PanelState check;
-        // What is written must load again: the value is read back as a load would read it.
-        if (!qdr::ValueFromEntry(name, panel->Item(), panel->Entry(), bitmap, line.hasValue, line.value, error) ||
-            !qdr::PanelStateFromValue(name, panel->Item(), line.hasValue, line.value, folder, qdr::ReadWholeFile, check,
-                                      error)) {
+        std::u16string error, text;
+        if (!qdr::ValueFromEntry(name, panel->Item(), panel->Entry(), bitmap, line.hasValue, text, error)) {
             ShowMessage(winkit::Wide(error));
             return false;
         }
+        // Braces are written so that every reader takes them as typed, never as a placeholder.
+        line.value = qdr::EscapeBraces(text);
         lines.push_back(std::move(line));
     }
-    if (!qdr::WriteFileReplacing(winkit::U16(path), qdr::WriteProfile(lines))) {
+    // What is written must load again: it is read back and checked as a load reads and checks it.
+    const std::string written = qdr::WriteProfile(lines);
+    std::vector<qdr::ProfileLine> reread;
+    std::vector<qdr::PanelState> states;
+    std::vector<std::u16string> openOrder;
+    qdr::ProfileError refused;
+    if (!qdr::ParseProfile(written, reread, refused) || !CheckProfile(reread, folder, states, openOrder, refused)) {
+        ShowMessage(winkit::Wide(refused.reason));
+        return false;
+    }
+    if (!qdr::WriteFileReplacing(winkit::U16(path), written)) {
         ShowMessage(L"无法写入配置文件：" + path);
         return false;
     }
@@ -108,17 +117,13 @@ bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines
             error.reason = u"设置项目“" + line.item + u"”不存在";
             return false;
         }
+        // The window sends values as they are: a batch placeholder has no number here.
+        if (!qdr::RefusePlaceholder(line.item, line.value, error.reason)) return false;
         qdr::PanelState state;
-        if (!qdr::PanelStateFromValue(line.item, *item, line.hasValue, line.value, folder, qdr::ReadWholeFile, state,
-                                      error.reason))
-            return false;
         qdr::SettingItem collected = *item;
-        const qdr::CollectResult r = qdr::CollectValue(collected, state.Entry());
-        if (r != qdr::CollectResult::Ok) {
-            error.reason =
-                r == qdr::CollectResult::Missing ? qdr::MissingMessage(line.item) : qdr::InvalidMessage(line.item);
+        if (!qdr::CheckProfileEntry(line.item, collected, line.hasValue, qdr::LiteralValue(line.value), folder,
+                                    qdr::WholeFileReader(), state, error.reason))
             return false;
-        }
         if (std::find(items.begin(), items.end(), line.item) == items.end()) {
             items.push_back(line.item);
             heights.push_back(qdr::LayOutPanel(*item).contentHeight);
@@ -169,15 +174,16 @@ bool CWPNSettingToolDlg::LoadProfile(const std::wstring& path) {
     std::vector<qdr::PanelState> states;
     std::vector<std::u16string> openOrder;
     qdr::ProfileError error;
-    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
-        error.reason = u"无法读取文件";
+    std::u16string reason;
+    if (!qdr::ReadWholeFile(winkit::U16(path), bytes, reason)) {
+        error.reason = u"无法读取文件：" + reason;
     } else if (qdr::ParseProfile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines,
                                  error)) {
         CheckProfile(lines, qdr::ProfileFolder(winkit::U16(path)), states, openOrder, error);
     }
     if (!error.reason.empty()) {
         std::wstring text = L"无法载入配置文件：" + path + L"\r\n";
-        if (error.line > 0) text += L"第" + std::to_wstring(error.line) + L"行：";
+        if (error.line > 0) text += L"第" + winkit::Wide(common::Decimal(error.line)) + L"行：";
         ShowMessage(text + winkit::Wide(error.reason));
         return false;
     }

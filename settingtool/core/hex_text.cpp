@@ -104,6 +104,17 @@ std::u16string BytesToHexText(const uint8_t* bytes, size_t count) {
     return out;
 }
 
+std::u16string SpacedHexText(const uint8_t* bytes, size_t count) {
+    const std::u16string hex = BytesToHexText(bytes, count);
+    std::u16string out;
+    out.reserve(count * 3);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        if (i) out += u' ';
+        out.append(hex, i, 2);
+    }
+    return out;
+}
+
 std::u16string NumberToHexText(int32_t number, int min_digits) {
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     uint32_t v = static_cast<uint32_t>(number);

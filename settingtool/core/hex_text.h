@@ -22,6 +22,8 @@ void AppendHexTextBytes(std::u16string_view text, Bytes& out);
 // Two upper-case digits per byte, no separators.
 std::u16string BytesToHexText(const uint8_t* bytes, size_t count);
 inline std::u16string BytesToHexText(const Bytes& bytes) { return BytesToHexText(bytes.data(), bytes.size()); }
+// Two upper-case digits per byte, bytes separated by single blanks ("1B 2D 02"), for people.
+std::u16string SpacedHexText(const uint8_t* bytes, size_t count);
 
 // Lower-case hex with at least min_digits digits, zero-padded ("%.*x"); the number is
 // formatted as its unsigned 32-bit pattern, as printf's %x does.

@@ -1,5 +1,7 @@
 #include "panel_model.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace qdr {
@@ -62,6 +64,12 @@ const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view cur
     if (config.maxlength != 0 && length >= config.maxlength) return kRefuseTooLong;
     if (config.maxlength == 0 && config.minlength != 0) return kRefuseTooLong;
     return nullptr;
+}
+
+int32_t TextLengthLimit(const EditConfig& config) {
+    if (config.length != 0 && config.maxlength != 0) return std::min(config.length, config.maxlength);
+    if (config.length != 0) return config.length;
+    return config.maxlength;  // 0 with a minimum length alone: every key is refused
 }
 
 const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text) {

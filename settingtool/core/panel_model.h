@@ -59,6 +59,8 @@ const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view cur
 // Types `text` key by key into an empty field: null when every key is accepted, else the
 // refusal of the first key refused.
 const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text);
+// The length from which the field refuses every key with kRefuseTooLong.
+int32_t TextLengthLimit(const EditConfig& config);
 
 inline constexpr std::u16string_view kBalloonTitle = u"输入失败";
 inline constexpr const char16_t* kRefuseNotDigit = u"只能输入数字";

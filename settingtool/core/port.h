@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "core/status.h"
 
 namespace qdr {
 
@@ -17,19 +20,34 @@ struct PrinterPort {
 // Errors a serial line reported, as flags.
 enum LineError : uint32_t { kLineFraming = 1, kLineParity = 2, kLineOverrun = 4, kLineBreak = 8 };
 
-// A channel to the printer. Results as the setting run relies on them: Open reports
-// success; WriteChunked returns the bytes written or -1; Read returns the bytes read, 0
-// when nothing arrived within the time-out, or -1 on failure.
+// How one transfer ended: the bytes the system completed and, for a write still in the system
+// when its wait ended, the bytes not confirmed; a failure names the call and its error.
+struct Transfer {
+    int32_t done = 0;
+    // A write whose wait timed out is not cancelled: its bytes may still reach the printer, or
+    // fail later (TakeLateWrites tells which). The run counts them as sent and reads the answer.
+    int32_t pending = 0;
+    common::Status status;
+
+    bool ok() const { return status.ok; }
+};
+
+// A channel to the printer. Open reports success or the failed call; WriteChunked writes the
+// bytes; Read returns the bytes read, none when nothing arrived within the time-out.
 class PrinterChannel {
 public:
     virtual ~PrinterChannel() = default;
-    virtual bool Open(const PrinterPort& port) = 0;
-    virtual int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) = 0;
-    virtual int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) = 0;
+    virtual common::Status Open(const PrinterPort& port) = 0;
+    virtual Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) = 0;
+    virtual Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) = 0;
     virtual void Close() = 0;
     // The line errors (LineError flags) the port reported since it was opened; a channel
     // without a serial line has none.
     virtual uint32_t LineErrors() const { return 0; }
+    // How the writes that were still in the system when their wait ended have ended since the
+    // last call (seen at a later transfer or at Close), in the order they were written:
+    // success, or the failure. Each write is told once.
+    virtual std::vector<common::Status> TakeLateWrites() { return {}; }
 };
 
 }  // namespace qdr

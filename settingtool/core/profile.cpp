@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/decimal.h"
+#include "core/split.h"
 #include "text.h"
 
 namespace qdr {
@@ -61,25 +62,14 @@ bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_v
     return false;
 }
 
-std::vector<std::u16string> Split(std::u16string_view text, char16_t sep) {
-    std::vector<std::u16string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = text.find(sep, start);
-        parts.emplace_back(
-            text.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
-        if (at == std::u16string_view::npos) return parts;
-        start = at + 1;
-    }
-}
-
 // Reads and converts a bitmap file with the item's limits.
 bool LoadBitmap(const std::u16string& item, int32_t type, std::u16string_view folder, const std::u16string& given,
                 const FileReader& read, PanelState& out, std::u16string& error) {
     const std::u16string path = ResolveProfilePath(folder, given);
     std::vector<uint8_t> bytes;
-    if (!read(path, bytes)) {
-        error = item + u": cannot read " + path;
+    std::u16string reason;
+    if (!read(path, bytes, reason)) {
+        error = item + u": cannot read " + path + (reason.empty() ? u"" : u": " + reason);
         return false;
     }
     const int result = ConvertBitmapFile(bytes.data(), bytes.size(), *BitmapLimitsForItemType(type), out.bitmap);
@@ -194,44 +184,125 @@ std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_vi
     return IsSeparator(rest[0]) ? std::u16string(path) : std::u16string(rest);
 }
 
+namespace {
+
+// One piece of a value: literal text (an escaped brace stands for itself), a placeholder, or a
+// malformed one.
+struct ValuePiece {
+    enum Kind { kText, kPlaceholder, kMalformed } kind;
+    std::u16string_view text;  // kText: the text it stands for; else as written
+    int width = 0;             // kPlaceholder: the digits asked for (0: as many as needed)
+};
+
+// Walks `value` piece by piece; `visit` returns false to stop early. Returns false when stopped.
+template <typename Visit>
+bool ForEachPiece(std::u16string_view value, Visit visit) {
+    size_t text = 0;  // where the literal text under way began
+    auto flush = [&](size_t end) {
+        return end <= text || visit(ValuePiece{ValuePiece::kText, value.substr(text, end - text)});
+    };
+    for (size_t i = 0; i < value.size();) {
+        const char16_t c = value[i];
+        const bool doubled = (c == u'{' || c == u'}') && i + 1 < value.size() && value[i + 1] == c;
+        if (doubled) {
+            // "{{" and "}}" stand for one brace: the text so far, then that brace.
+            if (!flush(i + 1)) return false;
+            text = i + 2;
+            i += 2;
+            continue;
+        }
+        int width = 0;
+        const int length = c == u'{' ? PlaceholderAt(value, i, width) : 0;
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        if (!flush(i)) return false;
+        if (length < 0) {
+            const size_t close = value.find(u'}', i);
+            return visit(ValuePiece{ValuePiece::kMalformed,
+                                    value.substr(i, close == std::u16string_view::npos ? 3 : close - i + 1)});
+        }
+        if (!visit(ValuePiece{ValuePiece::kPlaceholder, value.substr(i, static_cast<size_t>(length)), width}))
+            return false;
+        i += static_cast<size_t>(length);
+        text = i;
+    }
+    return flush(value.size());
+}
+
+}  // namespace
+
 bool HasPlaceholder(std::u16string_view value) {
-    int width;
-    for (size_t at = value.find(u'{'); at != std::u16string_view::npos; at = value.find(u'{', at + 1))
-        if (PlaceholderAt(value, at, width) > 0) return true;
-    return false;
+    return !ForEachPiece(value, [](const ValuePiece& piece) { return piece.kind != ValuePiece::kPlaceholder; });
 }
 
 bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
-    int width;
-    for (size_t at = value.find(u'{'); at != std::u16string_view::npos; at = value.find(u'{', at + 1)) {
-        if (PlaceholderAt(value, at, width) < 0) {
-            const size_t close = value.find(u'}', at);
-            const std::u16string_view bad = value.substr(at, close == std::u16string_view::npos ? 3 : close - at + 1);
-            error = Quoted(bad) +
-                    u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
-                    u"with leading zeros (W from 1 to " +
-                    common::Decimal(kMaxPlaceholderWidth) + u")";
-            return false;
-        }
-    }
-    return true;
+    return ForEachPiece(value, [&](const ValuePiece& piece) {
+        if (piece.kind != ValuePiece::kMalformed) return true;
+        error = Quoted(piece.text) +
+                u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with leading zeros "
+                u"(W from 1 to " +
+                common::Decimal(kMaxPlaceholderWidth) + u"); write {{ and }} for braces";
+        return false;
+    });
 }
 
 std::u16string ExpandPlaceholders(std::u16string_view value, int64_t unit) {
     std::u16string out;
     const std::u16string digits = common::Decimal(unit);
-    for (size_t i = 0; i < value.size();) {
-        int width;
-        const int length = value[i] == u'{' ? PlaceholderAt(value, i, width) : 0;
-        if (length <= 0) {
-            out.push_back(value[i++]);
-            continue;
+    ForEachPiece(value, [&](const ValuePiece& piece) {
+        if (piece.kind != ValuePiece::kPlaceholder) {
+            out += piece.text;
+            return true;
         }
-        if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), u'0');
+        if (static_cast<int>(digits.size()) < piece.width)
+            out.append(static_cast<size_t>(piece.width) - digits.size(), u'0');
         out += digits;
-        i += static_cast<size_t>(length);
+        return true;
+    });
+    return out;
+}
+
+std::u16string LiteralValue(std::u16string_view value) {
+    std::u16string out;
+    ForEachPiece(value, [&](const ValuePiece& piece) {
+        out += piece.text;
+        return true;
+    });
+    return out;
+}
+
+std::u16string EscapeBraces(std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text) {
+        out += c;
+        if (c == u'{' || c == u'}') out += c;
     }
     return out;
+}
+
+bool RefusePlaceholder(std::u16string_view item, std::u16string_view value, std::u16string& error) {
+    if (!HasPlaceholder(value)) return true;
+    error =
+        Quoted(item) + u" holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for braces)";
+    return false;
+}
+
+bool CheckProfileEntry(const std::u16string& name, SettingItem& item, bool hasValue, const std::u16string& value,
+                       std::u16string_view folder, const FileReader& read, PanelState& state, std::u16string& error) {
+    if (!PanelStateFromValue(name, item, hasValue, value, folder, read, state, error)) return false;
+    switch (CollectValue(item, state.Entry())) {
+        case CollectResult::Ok:
+            return true;
+        case CollectResult::Missing:
+            error = MissingMessage(name);
+            return false;
+        case CollectResult::Invalid:
+            error = InvalidMessage(name);
+            return false;
+    }
+    return false;
 }
 
 bool IsSecretItem(std::u16string_view name) { return name == u"设置蓝牙密码" || name == u"设置NFC校验密码"; }
@@ -262,7 +333,8 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             return !hasValue || lists.empty() || SelectOption(name, lists[0], value, error);
         case SerialParams: {
             if (!hasValue) return true;
-            const std::vector<std::u16string> parts = Split(value, u',');
+            const std::vector<std::u16string> parts =
+                common::SplitList<char16_t>(value, u',', common::EmptyItems::kKeep);
             if (parts.size() > lists.size()) {
                 error = name + u" takes at most " + common::Decimal(static_cast<int64_t>(lists.size())) +
                         u" options separated by \",\"";
@@ -284,8 +356,12 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
         default:
             // Text entered in the item's field: the field refuses keys as it would while typing.
             if (const SettingControl* edit = FindEditControl(item)) {
-                if (const char16_t* refusal = CheckTypedText(EditConfigFor(*edit), value)) {
+                const EditConfig config = EditConfigFor(*edit);
+                if (const char16_t* refusal = CheckTypedText(config, value)) {
                     error = name + u": " + std::u16string(kBalloonTitle) + u": " + refusal;
+                    // The field's balloon shows while typing, beside the text; here the limit is said.
+                    if (std::u16string_view(refusal) == kRefuseTooLong)
+                        error += u"（最多 " + common::Decimal(TextLengthLimit(config)) + u" 个字符）";
                     return false;
                 }
             }

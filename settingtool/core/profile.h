@@ -17,8 +17,9 @@
 
 namespace qdr {
 
-// Reads a whole file; false when it cannot be opened or read.
-using FileReader = std::function<bool(const std::u16string& path, std::vector<uint8_t>& bytes)>;
+// Reads a whole file; false when it cannot be opened or read, with the system's reason (not
+// found, access denied) in `reason`.
+using FileReader = std::function<bool(const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason)>;
 
 inline constexpr int kProfileVersion = 1;
 inline constexpr std::string_view kProfileVersionPrefix = "# qdrset profile ";
@@ -57,11 +58,21 @@ std::u16string ResolveProfilePath(std::u16string_view folder, std::u16string_vie
 std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_view path);
 
 // Batch placeholders: {n} is the unit number, {n:0W} the number with at least W digits
-// (leading zeros). Other text in braces is kept as written, except "{n:" that does not
-// form a placeholder, which CheckPlaceholders refuses.
+// (leading zeros). "{{" and "}}" stand for a brace, so that a value can hold "{n}" as text;
+// other text in braces is kept as written, except "{n:" that does not form a placeholder,
+// which CheckPlaceholders refuses.
 bool HasPlaceholder(std::u16string_view value);
 bool CheckPlaceholders(std::u16string_view value, std::u16string& error);
+// The text a value stands for in unit `unit` of a batch.
 std::u16string ExpandPlaceholders(std::u16string_view value, int64_t unit);
+// The text a value stands for outside a batch, where it holds no placeholder: "{{" and "}}"
+// are braces.
+std::u16string LiteralValue(std::u16string_view value);
+// A text written as a value that stands for it everywhere: every brace doubled.
+std::u16string EscapeBraces(std::u16string_view text);
+// Outside a batch a placeholder has no number to stand for: false, with the refusal, when
+// `value` holds one.
+bool RefusePlaceholder(std::u16string_view item, std::u16string_view value, std::u16string& error);
 
 // Items whose values are passwords: transcripts and audit logs show kSecretMask instead.
 bool IsSecretItem(std::u16string_view name);
@@ -85,6 +96,13 @@ struct PanelState {
 bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bool hasValue,
                          const std::u16string& value, std::u16string_view folder, const FileReader& read,
                          PanelState& out, std::u16string& error);
+
+// The one check of a profile's entry, for the window's save and load and for qdrset: the text
+// `value` (placeholders filled in, braces as braces) fills the item's panel as the panel
+// accepts it, and the collect step takes it into `item`, as Set would. `error` is the line for
+// the user.
+bool CheckProfileEntry(const std::u16string& name, SettingItem& item, bool hasValue, const std::u16string& value,
+                       std::u16string_view folder, const FileReader& read, PanelState& state, std::u16string& error);
 
 // The profile value of a panel's entries (`bitmapPath` as it is to be written). False with
 // `error` when the entries cannot be written on one line. `hasValue` is false for items that

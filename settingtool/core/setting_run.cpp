@@ -12,23 +12,45 @@ PrinterPort RunPort(int32_t portNumber, int32_t baudRate) {
     return PrinterPort{kPortCom, baudRate, portNumber};
 }
 
-bool SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::u16string_view expected) {
+ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::u16string_view expected,
+                                 const std::u16string& name) {
     const Bytes message = BuildMessage(item);
     const auto length = static_cast<int32_t>(message.size());
-    if (channel_.WriteChunked(message.data(), length, kWriteTimeoutMs, 0) != length) return false;
+    const Transfer sent = channel_.WriteChunked(message.data(), length, kWriteTimeoutMs, 0);
+    if (!sent.ok() || sent.done + sent.pending != length) return ItemOutcome::kFailed;
+    // A write still under way after its wait counts as sent: the answer tells whether the
+    // printer took it.
+    if (sent.pending > 0) underWay_.push_back(name);
     if (waitMs > 0) sleep_(waitMs);
 
     uint8_t answer[kAnswerBufferBytes] = {};
-    const int32_t received = channel_.Read(answer, kAnswerBufferBytes, kReadTimeoutMs);
-    if (expected.empty()) return true;  // read and ignored
-    if (received == 0) return true;     // no answer within the time-out counts as success
+    const Transfer received = channel_.Read(answer, kAnswerBufferBytes, kReadTimeoutMs);
+    // Read and ignored.
+    if (expected.empty()) return sent.pending > 0 ? ItemOutcome::kUnconfirmed : ItemOutcome::kOk;
+    // No answer within the time-out: counted as a success by the status lines, not confirmed.
+    if (received.ok() && received.done == 0) return ItemOutcome::kUnconfirmed;
     std::u16string reply;
-    if (received > 0) {
-        reply = FromAnsiBytes(answer, static_cast<size_t>(received));
+    if (received.ok()) {
+        reply = FromAnsiBytes(answer, static_cast<size_t>(received.done));
         const size_t nul = reply.find(u'\0');
         if (nul != std::u16string::npos) reply.resize(nul);
     }
-    return reply.find(expected) != std::u16string::npos && reply.find(u"ERROR") == std::u16string::npos;
+    const bool good = reply.find(expected) != std::u16string::npos && reply.find(u"ERROR") == std::u16string::npos;
+    return good ? ItemOutcome::kOk : ItemOutcome::kFailed;
+}
+
+void SettingRun::TakeLateWrites() {
+    for (const common::Status& write : channel_.TakeLateWrites()) {
+        if (underWay_.empty()) break;
+        const std::u16string name = underWay_.front();
+        underWay_.pop_front();
+        if (!write.ok && !name.empty()) sink_.ItemResult(name, ItemOutcome::kFailed);
+    }
+}
+
+void SettingRun::CloseChannel() {
+    channel_.Close();
+    TakeLateWrites();
 }
 
 void SettingRun::Failed(std::u16string_view line) {
@@ -40,10 +62,18 @@ void SettingRun::Failed(std::u16string_view line) {
 
 bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate) {
     lineErrorShown_ = false;
+    underWay_.clear();
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
         sink_.Line(kNotConnectedLine);
         return false;
     }
+    // An item's result, right after its status line (an unconfirmed one is told as a success).
+    auto report = [this](const std::u16string& name, ItemOutcome outcome) {
+        if (outcome == ItemOutcome::kFailed) Failed(name + u"失败！");
+        else sink_.Line(name + u"成功！");
+        sink_.ItemResult(name, outcome);
+        TakeLateWrites();
+    };
     bool inSettingMode = false;
     bool allSucceeded = true;
     SettingCatalog deferred;
@@ -54,47 +84,40 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
         }
         if (!inSettingMode) {
             const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
-            if (!Exchange(enter, kSettingModeWaitMs, u"")) {
+            if (Exchange(enter, kSettingModeWaitMs, u"") == ItemOutcome::kFailed) {
                 Failed(u"进入设置模式失败！");
-                channel_.Close();
+                CloseChannel();
                 return false;
             }
             sink_.Line(u"进入设置模式成功！");
             inSettingMode = true;
         }
-        if (Exchange(item, kSettingModeWaitMs, u"OK")) {
-            sink_.Line(name + u"成功！");
-            sink_.ItemResult(name, true);
-        } else {
-            Failed(name + u"失败！");
-            sink_.ItemResult(name, false);
-            allSucceeded = false;
-        }
+        const ItemOutcome outcome = Exchange(item, kSettingModeWaitMs, u"OK", name);
+        report(name, outcome);
+        if (outcome == ItemOutcome::kFailed) allSucceeded = false;
     }
     if (inSettingMode) {
         const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
-        if (!Exchange(exit, 0, u"")) {
+        if (Exchange(exit, 0, u"") == ItemOutcome::kFailed) {
             Failed(u"退出设置模式失败！");
-            channel_.Close();
+            CloseChannel();
             return false;
         }
         sink_.Line(u"退出设置模式成功！");
     }
     if (!allSucceeded) {
-        channel_.Close();
+        CloseChannel();
         return false;
     }
     for (const auto& [name, item] : deferred) {
-        if (!Exchange(item, 0, u"OK")) {
-            Failed(name + u"失败！");
-            sink_.ItemResult(name, false);
-            channel_.Close();
+        const ItemOutcome outcome = Exchange(item, 0, u"OK", name);
+        report(name, outcome);
+        if (outcome == ItemOutcome::kFailed) {
+            CloseChannel();
             return false;
         }
-        sink_.Line(name + u"成功！");
-        sink_.ItemResult(name, true);
     }
-    channel_.Close();
+    CloseChannel();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "qdrset/batch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -21,16 +22,27 @@ class UnitSink final : public StatusSink {
 public:
     explicit UnitSink(BatchHost& host) : host_(host) {}
     void Line(std::u16string_view text) override { host_.Out(text); }
-    void ItemResult(std::u16string_view name, bool succeeded) override { results_[std::u16string(name)] = succeeded; }
+    // A later result of an item (its write failed after all) replaces the earlier one.
+    void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
+        results_[std::u16string(name)] = outcome;
+    }
     std::string_view ResultOf(const std::u16string& name) const {
         const auto it = results_.find(name);
         if (it == results_.end()) return kResultNotSent;
-        return it->second ? kResultOk : kResultFailed;
+        switch (it->second) {
+            case ItemOutcome::kOk:
+                return kResultOk;
+            case ItemOutcome::kUnconfirmed:
+                return kResultUnconfirmed;
+            case ItemOutcome::kFailed:
+                break;
+        }
+        return kResultFailed;
     }
 
 private:
     BatchHost& host_;
-    std::map<std::u16string, bool> results_;
+    std::map<std::u16string, ItemOutcome> results_;
 };
 
 class Batch {
@@ -161,12 +173,12 @@ int Batch::Finish(int code) {
 int Batch::Run() {
     std::vector<Collected> collected;
     int64_t unit = settings_.start;
-    if (!Collect(unit, collected)) return kBatchUsage;
+    if (!Collect(unit, collected)) return kExitUsage;
     if (Usb()) {
         std::u16string path;
         if (!host_.UsbPrinter(path)) {
             host_.Out(u"Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
-            if (!WaitForUsb(true)) return Finish(kBatchOk);
+            if (!WaitForUsb(true)) return Finish(kExitOk);
         }
     }
     for (;;) {
@@ -176,7 +188,7 @@ int Batch::Run() {
         host_.UnitBegins(stopsBefore);
         const bool logged = RunUnit(unit, collected, succeeded);
         host_.UnitEnds();
-        if (!logged) return Finish(kBatchUnitFailed);
+        if (!logged) return Finish(kExitRunFailed);
         ++done_;
         if (!succeeded) failed_.push_back(unit);
         const int stopsDuring = host_.StopRequests() - stopsBefore;
@@ -185,7 +197,7 @@ int Batch::Run() {
                           ? u"Unit " + common::Decimal(unit) +
                                 u" was cut short by Ctrl+C: configure it again with --start " + common::Decimal(unit)
                           : u"Stopped by Ctrl+C after unit " + common::Decimal(unit));
-            return Finish(kBatchInterrupted);
+            return Finish(kExitInterrupted);
         }
         const bool last = settings_.count > 0 && done_ >= settings_.count;
         if (succeeded) {
@@ -194,22 +206,32 @@ int Batch::Run() {
             host_.Out(u"Unit " + common::Decimal(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
         }
         if (last) break;
-        if (!Collect(unit + 1, collected)) return Finish(kBatchUnitFailed);
+        if (!Collect(unit + 1, collected)) return Finish(kExitRunFailed);
         if (WaitForNextPrinter() == Next::kStop) break;
         ++unit;
     }
-    return Finish(failed_.empty() ? kBatchOk : kBatchUnitFailed);
+    return Finish(failed_.empty() ? kExitOk : kExitRunFailed);
 }
 
+// One record of CSV text and the line it starts on (from 1).
+struct CsvRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+
 // Splits CSV text into records of fields (RFC 4180: quoted fields may hold commas, quotes
-// written twice, and line breaks).
-std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> record;
+// written twice, and line breaks). Blank lines are no records. `openQuote` tells whether the
+// text ends within a quoted field (cut short).
+std::vector<CsvRecord> CsvRecords(std::string_view text, bool* openQuote = nullptr) {
+    std::vector<CsvRecord> records;
+    CsvRecord record;
     std::string field;
     bool quoted = false, any = false;
+    int line = 1;
+    record.line = 1;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '\n') ++line;
         if (quoted) {
             if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
                 field += '"';
@@ -224,15 +246,16 @@ std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
         if (c == '"') {
             quoted = any = true;
         } else if (c == ',') {
-            record.push_back(std::move(field));
+            record.fields.push_back(std::move(field));
             field.clear();
             any = true;
         } else if (c == '\n') {
             if (!field.empty() && field.back() == '\r') field.pop_back();
-            record.push_back(std::move(field));
+            record.fields.push_back(std::move(field));
             field.clear();
-            if (record.size() > 1 || !record[0].empty()) records.push_back(std::move(record));  // blank lines go
-            record.clear();
+            if (record.fields.size() > 1 || !record.fields[0].empty()) records.push_back(std::move(record));
+            record = CsvRecord{};
+            record.line = line;
             any = false;
         } else {
             field += c;
@@ -240,10 +263,29 @@ std::vector<std::vector<std::string>> CsvRecords(std::string_view text) {
         }
     }
     if (any || !field.empty()) {
-        record.push_back(std::move(field));
+        // A last line cut between its CR and LF.
+        if (!quoted && !field.empty() && field.back() == '\r') field.pop_back();
+        record.fields.push_back(std::move(field));
         records.push_back(std::move(record));
     }
+    if (openQuote) *openQuote = quoted;
     return records;
+}
+
+constexpr size_t kAuditFields = 6;
+
+bool IsUnitNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 12 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A result a row can hold, and the beginnings of one, which a row cut short may end with.
+bool IsResult(std::string_view text) {
+    return text == kResultOk || text == kResultFailed || text == kResultNotSent || text == kResultUnconfirmed;
+}
+bool BeginsAResult(std::string_view text) {
+    for (std::string_view result : {kResultOk, kResultFailed, kResultNotSent, kResultUnconfirmed})
+        if (result.substr(0, text.size()) == text) return true;
+    return false;
 }
 
 }  // namespace
@@ -269,34 +311,51 @@ std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view
            CsvField(Utf16ToUtf8(item)) + "," + CsvField(Utf16ToUtf8(value)) + "," + CsvField(result) + "\r\n";
 }
 
-bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error) {
-    lastUnit = 0;
+bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error) {
+    reading = AuditLogReading{};
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    const std::vector<std::vector<std::string>> records = CsvRecords(bytes);
+    const std::vector<CsvRecord> records = CsvRecords(bytes);
     if (records.empty()) return true;
     const std::vector<std::string> header = {"time", "unit", "port", "item", "value", "result"};
-    if (records.front() != header) {
+    if (records.front().fields != header) {
         error = u"is not an audit log of qdrset: its first line is not time,unit,port,item,value,result";
         return false;
     }
-    if (records.size() == 1) return true;
-    const std::vector<std::string>& last = records.back();
-    const std::string unit = last.size() > 1 ? last[1] : std::string();
-    if (unit.empty() || unit.size() > 12 || unit.find_first_not_of("0123456789") != std::string::npos) {
-        error = u"has a last row without a unit number";
-        return false;
+    for (size_t i = 1; i < records.size(); ++i) {
+        const CsvRecord& row = records[i];
+        const std::vector<std::string>& fields = row.fields;
+        // A row that a crash or a stop cut short: fewer fields, or a result cut within its word.
+        const bool cut = fields.size() < kAuditFields ||
+                         (fields.size() == kAuditFields && !IsResult(fields[5]) && BeginsAResult(fields[5]));
+        if (cut) {
+            reading.tornLines.push_back(row.line);
+            continue;
+        }
+        if (fields.size() != kAuditFields || !IsUnitNumber(fields[1]) || !IsResult(fields[5])) {
+            error = u"line " + common::Decimal(row.line) + u" is not a row of an audit log: " +
+                    (fields.size() != kAuditFields
+                         ? u"it has " + common::Decimal(static_cast<int64_t>(fields.size())) + u" fields, not 6"
+                     : !IsUnitNumber(fields[1]) ? std::u16string(u"its unit is not a number")
+                                                : u"its result is not one of ok, failed, not sent, unconfirmed");
+            return false;
+        }
+        reading.lastUnit = std::max<int64_t>(reading.lastUnit, std::stoll(fields[1]));
     }
-    lastUnit = std::stoll(unit);
     return true;
 }
 
 std::string AuditLogLead(std::string_view existing) {
     if (existing.empty()) return std::string(kAuditLogStart);
-    const std::string lineEnd = existing.back() == '\n' ? "" : "\r\n";
     std::string_view text = existing;
     const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
     if (bom) text.remove_prefix(3);
-    if (!CsvRecords(text).empty()) return lineEnd;
+    bool openQuote = false;
+    const bool anyRecord = !CsvRecords(text, &openQuote).empty();
+    // A row cut short is ended, so that the rows appended after it are rows of their own: a
+    // quoted field cut within is closed, a line cut between its CR and LF gets its LF.
+    std::string lineEnd = existing.back() == '\n' ? "" : existing.back() == '\r' ? "\n" : "\r\n";
+    if (openQuote) lineEnd = "\"\r\n";
+    if (anyRecord) return lineEnd;
     // A byte-order mark counts only at the file's start.
     return (bom && text.empty() ? "" : lineEnd) + std::string(kAuditLogStart.substr(3));
 }

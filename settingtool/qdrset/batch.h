@@ -53,8 +53,6 @@ struct BatchSettings {
     std::u16string logName;  // for messages
 };
 
-enum BatchExit : int { kBatchOk = 0, kBatchUnitFailed = 1, kBatchUsage = 2, kBatchInterrupted = 130 };
-
 // Runs the batch. Unit K's values have their placeholders filled in with K and are collected
 // as Set collects them; a refusal stops the batch before that unit is sent. Between units it
 // waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for
@@ -69,14 +67,22 @@ inline constexpr std::string_view kAuditLogStart = "\xEF\xBB\xBFtime,unit,port,i
 inline constexpr std::string_view kResultOk = "ok";
 inline constexpr std::string_view kResultFailed = "failed";
 inline constexpr std::string_view kResultNotSent = "not sent";
+// No answer came within the time-out: the status line calls it a success, as Set does.
+inline constexpr std::string_view kResultUnconfirmed = "unconfirmed";
 
 // One field, quoted when it holds a comma, a double quote, CR or LF (quotes doubled).
 std::string CsvField(std::string_view text);
 std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view port, std::u16string_view item,
                      std::u16string_view value, std::string_view result);
-// Reads an existing log: `lastUnit` is the unit of its last row (0 when it has none). False
-// with `error` when the file is not such a log.
-bool ReadAuditLog(std::string_view bytes, int64_t& lastUnit, std::u16string& error);
+// What an existing log tells: the highest unit among its complete rows (0 when it has none),
+// after which a batch resumes, and the lines of rows cut short (by a crash or a stop while a
+// row was written), which count for nothing.
+struct AuditLogReading {
+    int64_t lastUnit = 0;
+    std::vector<int> tornLines;
+};
+// False with `error` when the file is not such a log.
+bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error);
 // What goes before the first rows appended to a log that `existing` holds (accepted by
 // ReadAuditLog): the byte-order mark and header for an empty file, the header alone for a
 // file of blank lines or just a byte-order mark, and a line end after a torn last line.

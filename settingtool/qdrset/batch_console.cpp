@@ -7,16 +7,16 @@
 #include <mutex>
 #include <string>
 
+#include "core/decimal.h"
 #include "core/text.h"
 #include "qdrset/batch.h"
 #include "qdrset/console.h"
 #include "qdrset/interrupt.h"
-#include "qdrset/transcript.h"
+#include "qdrset/console_job.h"
 #include "win/file_io.h"
-#include "win/port_channel.h"
 #include "win/port_discovery.h"
-#include "win/run_worker.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -24,58 +24,6 @@ using winkit::W;
 
 namespace qdr {
 namespace {
-
-// Ctrl+C and Ctrl+Break while a batch runs: counted, and signalled to whatever waits. During
-// a unit the user is told what the press does, since the unit goes on for a while; a second
-// press cancels the unit's channel.
-std::atomic<int> gStopRequests{0};
-std::atomic<int> gStopsBeforeUnit{-1};  // -1 between units
-HANDLE gStopEvent = nullptr;
-
-bool CutShort(int presses, int before) { return before >= 0 && presses - before >= 2; }
-
-BOOL WINAPI OnConsoleControl(DWORD type) {
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
-    const int presses = ++gStopRequests;
-    SetEvent(gStopEvent);
-    const int before = gStopsBeforeUnit.load();
-    if (before >= 0 && presses - before == 1)
-        WriteErr(u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n");
-    if (before >= 0 && presses - before == 2) WriteErr(u"Ctrl+C: stopping at once\n");
-    if (CutShort(presses, before)) CancellableChannel::CancelCurrent();
-    return TRUE;
-}
-
-// Makes the unit's channel the one a second Ctrl+C cancels, for the unit's length.
-class UnitChannel {
-public:
-    explicit UnitChannel(PortChannel& channel) : registration_(channel) {
-        // A second press before the channel was there.
-        if (CutShort(gStopRequests.load(), gStopsBeforeUnit.load())) channel.Cancel();
-    }
-
-private:
-    CancellableChannel registration_;
-};
-
-// Installs the handler for the batch's lifetime.
-class CtrlCHandler {
-public:
-    CtrlCHandler() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        gStopEvent = event_.get();
-        SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    }
-    ~CtrlCHandler() {
-        SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-        gStopEvent = nullptr;
-    }
-    CtrlCHandler(const CtrlCHandler&) = delete;
-    CtrlCHandler& operator=(const CtrlCHandler&) = delete;
-    HANDLE Event() const { return event_.get(); }
-
-private:
-    winkit::UniqueHandle event_;
-};
 
 // Standard input, line by line, read by a thread of its own so that the batch can wait for a
 // line and for Ctrl+C at once. The thread may still be blocked in its read when the program
@@ -143,27 +91,47 @@ private:
     bool ended_ = false;
 };
 
-// The audit log file, opened for appending for the batch's whole run.
+// The audit log file, opened once for the batch's whole run: read through the same handle that
+// then appends, and shared with readers only, so that no other writer appends between the
+// reading and the first rows.
 class AuditLogFile {
 public:
-    // Reads what the file holds (`lastUnit`: its last row's unit, 0 for none) and opens it;
-    // false with `error` when it is no audit log or cannot be opened.
-    bool Open(const std::u16string& path, int64_t& lastUnit, std::u16string& error) {
-        std::vector<uint8_t> bytes;
-        const bool exists = GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
-        if (exists && !ReadWholeFile(path, bytes)) {
-            error = u"cannot read the audit log " + path;
-            return false;
-        }
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!cli::ReadAuditLog(text, lastUnit, error)) {
-            error = path + u" " + error;
-            return false;
-        }
-        file_.reset(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    AuditLogFile() = default;
+    AuditLogFile(const AuditLogFile&) = delete;
+    AuditLogFile& operator=(const AuditLogFile&) = delete;
+    // A file the batch made and never wrote a row to goes again (a batch refused before its
+    // first unit leaves nothing behind).
+    ~AuditLogFile() {
+        if (!file_ || !created_ || written_) return;
+        file_.reset();
+        DeleteFileW(path_.c_str());
+    }
+
+    // Opens the file (made when missing) and reads what it holds; false with `error` when it is
+    // no audit log or cannot be opened or read.
+    bool Open(const std::u16string& path, cli::AuditLogReading& reading, std::u16string& error) {
+        path_ = winkit::Wide(path);
+        // Appending writes go to the end of the file, wherever the reads left the position.
+        file_.reset(CreateFileW(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
-            error = u"cannot open the audit log " + path + u" for writing";
+            error = u"cannot open the audit log " + path + u": " + SystemReason(GetLastError());
+            return false;
+        }
+        created_ = GetLastError() != ERROR_ALREADY_EXISTS;
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file_.get(), buffer, sizeof buffer, &got, nullptr)) {
+                error = u"cannot read the audit log " + path + u": " + SystemReason(GetLastError());
+                return false;
+            }
+            if (got == 0) break;
+            text.append(buffer, got);
+        }
+        if (!cli::ReadAuditLog(text, reading, error)) {
+            error = path + u" " + error;
             return false;
         }
         pending_ = cli::AuditLogLead(text);
@@ -177,12 +145,18 @@ public:
             done != bytes.size() || !FlushFileBuffers(file_.get()))
             return false;
         pending_.clear();
+        written_ = true;
         return true;
     }
 
 private:
+    static std::u16string SystemReason(DWORD error) { return U16(winkit::SystemErrorText(error)); }
+
     winkit::UniqueFile file_;
+    std::wstring path_;
     std::string pending_;
+    bool created_ = false;
+    bool written_ = false;
 };
 
 std::u16string LocalTimeNow() {
@@ -217,15 +191,14 @@ public:
         return InputLines::Instance().Wait(line, ms, stop_);
     }
     void Pause(uint32_t ms) override { WaitForSingleObject(stop_, ms); }
-    int StopRequests() override { return gStopRequests.load(); }
-    void UnitBegins(int stopsBefore) override { gStopsBeforeUnit = stopsBefore; }
-    void UnitEnds() override { gStopsBeforeUnit = -1; }
+    int StopRequests() override { return Presses().Presses(); }
+    // A second press during the unit cuts it short.
+    void UnitBegins(int /*stopsBefore*/) override { Presses().RunBegins(2); }
+    void UnitEnds() override { Presses().RunEnds(); }
     std::u16string Now() override { return LocalTimeNow(); }
 
     bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
-        PortChannel port;
-        UnitChannel cancelledBySecondCtrlC(port);
-        return RunOnConsole(items, collected, command_, port, sink, catalogMessages_);
+        return RunOnConsole(items, collected, command_, sink, catalogMessages_);
     }
 
 private:
@@ -236,27 +209,24 @@ private:
 
 }  // namespace
 
-bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                  const cli::CommandLine& command, PortChannel& port, StatusSink& sink,
-                  CatalogMessageSink catalogMessages) {
-    cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });
-    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
-    PrinterChannel& channel = command.transcript ? static_cast<PrinterChannel&>(traced) : port;
-    return RunJob(items, command.portNumber, command.baudRate, channel, sink, catalogMessages);
-}
-
 int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                     CatalogMessageSink catalogMessages) {
     AuditLogFile log;
-    int64_t lastUnit = 0;
+    cli::AuditLogReading reading;
     std::u16string error;
-    if (!command.logPath.empty() && !log.Open(command.logPath, lastUnit, error)) {
-        WriteErr(error + u"\n");
-        return cli::kBatchUsage;
+    if (!command.logPath.empty()) {
+        if (!log.Open(command.logPath, reading, error)) {
+            WriteErr(error + u"\n");
+            return cli::kExitUsage;
+        }
+        for (int line : reading.tornLines) {
+            WriteErr(command.logPath + u" line " + common::Decimal(line) +
+                     u" is a row cut short (the program ended while writing it); it counts for nothing\n");
+        }
     }
     cli::BatchSettings settings;
     settings.portNumber = command.portNumber;
-    settings.start = command.start > 0 ? command.start : lastUnit + 1;
+    settings.start = command.start > 0 ? command.start : reading.lastUnit + 1;
     settings.count = command.count;
     settings.logName = command.logPath;
     cli::AuditAppend append;
@@ -265,9 +235,9 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     InputLines::Instance();
-    CtrlCHandler ctrlC;
-    ConsoleBatchHost host(command, catalogMessages, ctrlC.Event());
-    return cli::RunBatch(catalog, job, ReadWholeFile, settings, host, append);
+    Presses().Claim();
+    ConsoleBatchHost host(command, catalogMessages, PressEvent());
+    return cli::RunBatch(catalog, job, WholeFileReader(), settings, host, append);
 }
 
 }  // namespace qdr

@@ -22,19 +22,7 @@ bool CollectEntry(const SettingCatalog& catalog, const JobEntry& entry, const Fi
     out.hasValue = arg.hasValue;
     out.given = arg.value;
     PanelState panel;
-    if (!PanelStateFromValue(arg.item, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error))
-        return false;
-    switch (CollectValue(out.item, panel.Entry())) {
-        case CollectResult::Ok:
-            return true;
-        case CollectResult::Missing:
-            error = MissingMessage(arg.item);
-            return false;
-        case CollectResult::Invalid:
-            error = InvalidMessage(arg.item);
-            return false;
-    }
-    return false;
+    return CheckProfileEntry(arg.item, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error);
 }
 
 }  // namespace
@@ -57,9 +45,9 @@ bool CollectArgument(const SettingCatalog& catalog, const Argument& arg, const F
 
 bool CollectArguments(const SettingCatalog& catalog, const std::vector<std::u16string>& args, const FileReader& read,
                       std::vector<Collected>& out, std::u16string& error) {
-    std::vector<JobEntry> job;
+    std::vector<JobEntry> job, literal;
     for (const std::u16string& text : args) job.push_back(JobEntry{SplitArgument(text), u"", u""});
-    return CollectJob(catalog, job, read, out, error);
+    return LiteralJob(job, literal, error) && CollectJob(catalog, literal, read, out, error);
 }
 
 bool CollectJob(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
@@ -101,8 +89,9 @@ bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std:
             continue;
         }
         std::vector<uint8_t> bytes;
-        if (!read(source.text, bytes)) {
-            error = u"cannot read job file " + source.text;
+        std::u16string reason;
+        if (!read(source.text, bytes, reason)) {
+            error = u"cannot read job file " + source.text + (reason.empty() ? u"" : u": " + reason);
             return false;
         }
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -117,13 +106,14 @@ std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit) 
     return out;
 }
 
-bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error) {
-    for (const JobEntry& entry : job) {
-        if (HasPlaceholder(entry.arg.value)) {
-            error = (entry.origin.empty() ? u"" : entry.origin + u": ") + Quoted(entry.arg.item) +
-                    u" holds a {n} placeholder, which only set --batch fills in";
+bool LiteralJob(const std::vector<JobEntry>& job, std::vector<JobEntry>& out, std::u16string& error) {
+    out = job;
+    for (JobEntry& entry : out) {
+        if (!RefusePlaceholder(entry.arg.item, entry.arg.value, error)) {
+            if (!entry.origin.empty()) error = entry.origin + u": " + error;
             return false;
         }
+        entry.arg.value = LiteralValue(entry.arg.value);
     }
     return true;
 }
@@ -196,14 +186,7 @@ std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
 }
 
 std::u16string BuildLine(const std::u16string& name, const Bytes& message) {
-    std::u16string hex = BytesToHexText(message);
-    std::u16string out = name + u"\t";
-    out.reserve(out.size() + message.size() * 3);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        if (i) out += u' ';
-        out.append(hex, i, 2);
-    }
-    return out;
+    return name + u"\t" + SpacedHexText(message.data(), message.size());
 }
 
 }  // namespace qdr::cli

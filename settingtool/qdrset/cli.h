@@ -13,10 +13,9 @@
 #include "core/hex_text.h"
 #include "core/profile.h"
 #include "qdrset/command_line.h"
+#include "qdrset/exit_codes.h"
 
 namespace qdr::cli {
-
-enum ExitCode : int { kExitOk = 0, kExitRunFailed = 1, kExitUsage = 2 };
 
 using qdr::FileReader;
 
@@ -49,7 +48,8 @@ struct Collected {
 bool CollectArgument(const SettingCatalog& catalog, const Argument& arg, const FileReader& read, Collected& out,
                      std::u16string& error);
 
-// Collects every argument in order; the first failure stops.
+// Collects every argument in order (values written as in a job, see LiteralJob); the first
+// failure stops.
 bool CollectArguments(const SettingCatalog& catalog, const std::vector<std::u16string>& args, const FileReader& read,
                       std::vector<Collected>& out, std::u16string& error);
 
@@ -69,10 +69,12 @@ bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::
 bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std::vector<JobEntry>& job,
              std::u16string& error);
 
-// The job with every placeholder filled in for `unit`.
+// Values in a job are written as in a profile: {n} and {n:0W} are a batch's unit number, and
+// "{{" and "}}" are braces. The job's values as text for unit `unit` of a batch.
 std::vector<JobEntry> ExpandJob(const std::vector<JobEntry>& job, int64_t unit);
-// False with `error` for the first entry that holds a placeholder (only batch runs fill them).
-bool RefusePlaceholders(const std::vector<JobEntry>& job, std::u16string& error);
+// The job's values as text outside a batch; false with `error` for the first entry that holds
+// a placeholder (only batch runs fill them in).
+bool LiteralJob(const std::vector<JobEntry>& job, std::vector<JobEntry>& out, std::u16string& error);
 
 // "context<TAB>name<TAB>type<TAB>setmode<TAB>hide" for each item in key order.
 std::u16string ListText(const SettingCatalog& catalog);

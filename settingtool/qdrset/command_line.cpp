@@ -6,12 +6,10 @@
 #include <map>
 
 #include "core/text.h"
+#include "qdrset/exit_codes.h"
 
 namespace qdr::cli {
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 2;
 
 // "USB" is port number 0, "COMn" is n (letters in either case).
 bool ParsePort(const std::string& text, int32_t& number) {

@@ -1,48 +1,60 @@
 #include "qdrset/interrupt.h"
 
-#include <windows.h>
-
 #include <atomic>
+
+#include "qdrset/console.h"
 
 namespace qdr {
 namespace {
 
-SRWLOCK gLock = SRWLOCK_INIT;
+cli::PressPolicy gPolicy;
+std::atomic<HANDLE> gPressEvent{nullptr};
+SRWLOCK gChannelLock = SRWLOCK_INIT;
 PortChannel* gChannel = nullptr;
-std::atomic<bool> gInterrupted{false};
 
-void Register(PortChannel* channel) {
-    AcquireSRWLockExclusive(&gLock);
-    gChannel = channel;
-    ReleaseSRWLockExclusive(&gLock);
-}
+class ChannelLock {
+public:
+    ChannelLock() { AcquireSRWLockExclusive(&gChannelLock); }
+    ~ChannelLock() { ReleaseSRWLockExclusive(&gChannelLock); }
+    ChannelLock(const ChannelLock&) = delete;
+    ChannelLock& operator=(const ChannelLock&) = delete;
+};
 
-BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    gInterrupted = true;
-    CancellableChannel::CancelCurrent();
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    const cli::PressOutcome outcome = gPolicy.Press();
+    if (outcome.effect == cli::PressEffect::kNotOurs) return FALSE;
+    if (const HANDLE event = gPressEvent.load()) SetEvent(event);
+    if (!outcome.message.empty()) WriteErr(outcome.message);
+    if (outcome.effect == cli::PressEffect::kCutShort) {
+        const ChannelLock lock;
+        if (gChannel) gChannel->Cancel();
+    }
     return TRUE;
 }
 
 }  // namespace
 
-CancellableChannel::CancellableChannel(PortChannel& channel) { Register(&channel); }
-
-CancellableChannel::~CancellableChannel() { Register(nullptr); }
-
-void CancellableChannel::CancelCurrent() {
-    AcquireSRWLockExclusive(&gLock);
-    if (gChannel) gChannel->Cancel();
-    ReleaseSRWLockExclusive(&gLock);
-}
-
-InterruptGuard::InterruptGuard(PortChannel& channel) : channel_(channel) {
-    gInterrupted = false;
+void InstallCtrlCHandler() {
+    // Never closed: a handler may still be running when everything else has gone.
+    gPressEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-InterruptGuard::~InterruptGuard() { SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
+cli::PressPolicy& Presses() { return gPolicy; }
 
-bool InterruptGuard::Interrupted() const { return gInterrupted; }
+HANDLE PressEvent() { return gPressEvent.load(); }
+
+CancellableChannel::CancellableChannel(PortChannel& channel) {
+    const ChannelLock lock;
+    gChannel = &channel;
+    // A press that came before the channel was there.
+    if (gPolicy.CutShort()) channel.Cancel();
+}
+
+CancellableChannel::~CancellableChannel() {
+    const ChannelLock lock;
+    gChannel = nullptr;
+}
 
 }  // namespace qdr

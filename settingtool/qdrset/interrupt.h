@@ -1,42 +1,38 @@
-// Ctrl+C and Ctrl+Break while qdrset talks to the printer: the channel's transfer under way
-// is cancelled and every later one refused, so that the run comes to its end at once and
-// closes the port; the program then exits with kExitInterrupted, as a shell expects of a
-// command stopped by Ctrl+C.
+// The console's Ctrl+C and Ctrl+Break for the whole process: one handler, registered once by
+// wmain and never taken away, applying the policy of qdrset/ctrl_c.h.
+//
+// Contract: the console calls the handler on a thread of its own, possibly while the program
+// ends, and SetConsoleCtrlHandler does not wait for a handler already running. So nothing the
+// handler touches ever goes away: the press event is made before the handler is registered
+// and is never closed, the policy's counts are atomic, and the channel it cancels is
+// registered under a lock that its owner takes again before the channel goes.
 #pragma once
 
+#include <windows.h>
+
+#include "qdrset/ctrl_c.h"
 #include "win/port_channel.h"
 
 namespace qdr {
 
-inline constexpr int kExitInterrupted = 130;
+// Registers the handler; wmain calls it once, before anything else.
+void InstallCtrlCHandler();
 
-// Makes `channel` the one a console control handler cancels, for the registration's life.
-// The console calls its handlers on a thread of its own; a lock keeps the channel from going
-// while that thread cancels it.
+// The policy the handler applies (set and set --batch claim the presses and tell it where
+// their runs begin and end).
+cli::PressPolicy& Presses();
+
+// Set by every press the program claims, and never reset or closed: a batch waits on it.
+HANDLE PressEvent();
+
+// Makes `channel` the one that a press cutting the run short cancels, while the registration
+// lives. A run already cut short cancels it at once.
 class CancellableChannel {
 public:
     explicit CancellableChannel(PortChannel& channel);
     ~CancellableChannel();
     CancellableChannel(const CancellableChannel&) = delete;
     CancellableChannel& operator=(const CancellableChannel&) = delete;
-
-    // Cancels the registered channel, if there is one; for the console's thread.
-    static void CancelCurrent();
-};
-
-class InterruptGuard {
-public:
-    // Cancels `channel` on Ctrl+C or Ctrl+Break until the guard goes.
-    explicit InterruptGuard(PortChannel& channel);
-    ~InterruptGuard();
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-    // True once Ctrl+C or Ctrl+Break came while the guard was there.
-    bool Interrupted() const;
-
-private:
-    CancellableChannel channel_;
 };
 
 }  // namespace qdr

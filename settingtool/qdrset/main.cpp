@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "qdrset/batch_console.h"
 #include "qdrset/cli.h"
+#include "qdrset/console_job.h"
 #include "qdrset/command_line.h"
 #include "qdrset/console.h"
 #include "qdrset/interrupt.h"
@@ -16,7 +17,6 @@
 #include "win/catalog_load.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
-#include "win/port_channel.h"
 #include "win/port_choices.h"
 #include "winkit/dll_search.h"
 #include "winkit/wide.h"
@@ -48,13 +48,13 @@ int Fail(std::u16string_view message, int code = cli::kExitUsage) {
 // Reads the job and collects every entry as Set would; false after the message.
 bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collected>& collected) {
     std::u16string error;
-    std::vector<cli::JobEntry> job;
-    if (!cli::ReadJob(command.job, ReadWholeFile, job, error) || !cli::RefusePlaceholders(job, error)) {
+    std::vector<cli::JobEntry> job, literal;
+    if (!cli::ReadJob(command.job, WholeFileReader(), job, error) || !cli::LiteralJob(job, literal, error)) {
         Fail(error);
         return false;
     }
     SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
-    if (!cli::CollectJob(catalog, job, ReadWholeFile, collected, error)) {
+    if (!cli::CollectJob(catalog, literal, WholeFileReader(), collected, error)) {
         Fail(error);
         return false;
     }
@@ -65,7 +65,7 @@ bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collect
 int Batch(const cli::CommandLine& command) {
     std::u16string error;
     std::vector<cli::JobEntry> job;
-    if (!cli::ReadJob(command.job, ReadWholeFile, job, error)) return Fail(error);
+    if (!cli::ReadJob(command.job, WholeFileReader(), job, error)) return Fail(error);
     return RunConsoleBatch(command, job, CatalogMessageToStderr);
 }
 
@@ -78,10 +78,14 @@ int Set(const cli::CommandLine& command) {
     for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
     ConsoleStatusSink sink;
     sink.Line(kStartLine);
-    PortChannel port;
-    InterruptGuard interrupt(port);
-    const bool ok = RunOnConsole(toSend, collected, command, port, sink, CatalogMessageToStderr);
-    if (interrupt.Interrupted()) return Fail(u"qdrset: interrupted", kExitInterrupted);
+    // From here to the exit a press is the program's: during the run it cuts the run short,
+    // after it nothing changes.
+    cli::PressPolicy& presses = Presses();
+    presses.Claim();
+    presses.RunBegins(1);
+    const bool ok = RunOnConsole(toSend, collected, command, sink, CatalogMessageToStderr);
+    presses.RunEnds();
+    if (presses.RunInterrupted()) return Fail(u"qdrset: interrupted", cli::kExitInterrupted);
     return ok ? cli::kExitOk : cli::kExitRunFailed;
 }
 
@@ -155,6 +159,7 @@ int Main(const std::vector<std::string>& args) {
 // The arguments come as UTF-16 and are read as UTF-8, whatever the ANSI code page.
 int wmain(int argc, wchar_t** argv) {
     winkit::LimitDllSearchToSystemFolder();
+    qdr::InstallCtrlCHandler();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
     return qdr::Main(args);

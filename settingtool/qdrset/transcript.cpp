@@ -21,12 +21,7 @@ std::u16string Elapsed(Clock::time_point start) {
 }  // namespace
 
 std::u16string DescribeBytes(const uint8_t* bytes, size_t count) {
-    const std::u16string hex = BytesToHexText(bytes, count);
-    std::u16string out;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        if (i) out += u' ';
-        out.append(hex, i, 2);
-    }
+    std::u16string out = SpacedHexText(bytes, count);
     std::u16string text;
     bool printable = count > 0;
     for (size_t i = 0; i < count && printable; ++i) {
@@ -40,14 +35,14 @@ std::u16string DescribeBytes(const uint8_t* bytes, size_t count) {
     return out;
 }
 
-bool TranscriptChannel::Open(const PrinterPort& port) {
+common::Status TranscriptChannel::Open(const PrinterPort& port) {
     const auto start = Clock::now();
-    const bool ok = inner_.Open(port);
+    const common::Status opened = inner_.Open(port);
     const std::u16string kind = port.kind == kPortCom ? u"COM" : port.kind == kPortLpt ? u"LPT" : u"USB";
     print_(u"  open " + kind + common::Decimal(port.number) +
-           (port.kind == kPortCom ? u" at " + common::Decimal(port.baudRate) : u"") + u": " + (ok ? u"ok" : u"failed") +
-           u" (" + Elapsed(start) + u")");
-    return ok;
+           (port.kind == kPortCom ? u" at " + common::Decimal(port.baudRate) : u"") + u": " +
+           (opened ? u"ok" : u"failed, " + DescribeFailure(opened)) + u" (" + Elapsed(start) + u")");
+    return opened;
 }
 
 void TranscriptChannel::HideSecretOf(std::u16string_view name, const SettingItem& item) {
@@ -65,30 +60,48 @@ std::u16string TranscriptChannel::Describe(const uint8_t* bytes, size_t count) c
     return DescribeBytes(bytes, count);
 }
 
-int32_t TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
+Transfer TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
     const auto start = Clock::now();
-    const int32_t r = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    const Transfer sent = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    std::u16string result;
+    if (!sent.ok()) result = u"failed after " + common::Decimal(sent.done) + u" bytes, " + DescribeFailure(sent.status);
+    else if (sent.pending > 0) result = u"unconfirmed: " + common::Decimal(sent.pending) + u" bytes still under way";
+    else if (sent.done != length) result = u"result " + common::Decimal(sent.done);
     print_(u"  sent " + common::Decimal(length) + u" bytes: " +
            Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)) + u" (" +
-           (r == length ? std::u16string(u"") : u"result " + common::Decimal(r) + u", ") + Elapsed(start) + u")");
-    return r;
+           (result.empty() ? result : result + u", ") + Elapsed(start) + u")");
+    return sent;
 }
 
-int32_t TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
+Transfer TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
     const auto start = Clock::now();
-    const int32_t r = inner_.Read(buffer, capacity, timeoutMs);
-    if (r > 0) {
-        print_(u"  received " + common::Decimal(r) + u" bytes: " + DescribeBytes(buffer, static_cast<size_t>(r)) +
-               u" (" + Elapsed(start) + u")");
+    const Transfer received = inner_.Read(buffer, capacity, timeoutMs);
+    if (!received.ok()) {
+        print_(u"  read failed, " + DescribeFailure(received.status) + u" (" + Elapsed(start) + u")");
+    } else if (received.done > 0) {
+        print_(u"  received " + common::Decimal(received.done) + u" bytes: " +
+               DescribeBytes(buffer, static_cast<size_t>(received.done)) + u" (" + Elapsed(start) + u")");
     } else {
-        print_(std::u16string(r == 0 ? u"  received nothing" : u"  read failed") + u" (" + Elapsed(start) + u")");
+        print_(u"  received nothing (" + Elapsed(start) + u")");
     }
-    return r;
+    return received;
+}
+
+std::vector<common::Status> TranscriptChannel::TakeLateWrites() {
+    std::vector<common::Status> ended = inner_.TakeLateWrites();
+    for (const common::Status& write : ended)
+        print_(write ? std::u16string(u"  a write that was under way has ended")
+                     : u"  a write that was under way failed, " + DescribeFailure(write));
+    return ended;
 }
 
 void TranscriptChannel::Close() {
     inner_.Close();
     print_(u"  closed");
+}
+
+std::u16string DescribeFailure(const common::Status& failure) {
+    return failure.call + u" error " + common::Decimal(failure.error);
 }
 
 }  // namespace qdr::cli

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <deque>
 #include <map>
 
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
+#include "qdrset/ctrl_c.h"
 
 namespace qdr::cli {
 namespace {
@@ -22,18 +25,18 @@ public:
     std::vector<std::u16string> sent;
     std::function<void()> onWrite;
 
-    bool Open(const PrinterPort&) override { return true; }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
+    common::Status Open(const PrinterPort&) override { return common::Succeeded(); }
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
         last_ = BytesToHexText(bytes, static_cast<size_t>(length));
         sent.push_back(last_);
         if (onWrite) onWrite();
-        return length;
+        return Transfer{length, 0, {}};
     }
-    int32_t Read(uint8_t* buffer, int32_t, uint32_t) override {
+    Transfer Read(uint8_t* buffer, int32_t, uint32_t) override {
         const auto it = answers.find({unit, last_});
         const std::string answer = it == answers.end() ? "OK" : it->second;
         std::copy(answer.begin(), answer.end(), buffer);
-        return static_cast<int32_t>(answer.size());
+        return Transfer{static_cast<int32_t>(answer.size()), 0, {}};
     }
     void Close() override {}
 
@@ -44,14 +47,19 @@ private:
 // Refuses every transfer once `stopped` says so, as a cancelled port channel does.
 class StoppableChannel final : public PrinterChannel {
 public:
+    static constexpr unsigned long kCancelled = 995;  // ERROR_OPERATION_ABORTED
     StoppableChannel(PrinterChannel& inner, std::function<bool()> stopped)
         : inner_(inner), stopped_(std::move(stopped)) {}
-    bool Open(const PrinterPort& port) override { return !stopped_() && inner_.Open(port); }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
-        return stopped_() ? -1 : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    common::Status Open(const PrinterPort& port) override {
+        return stopped_() ? common::Failed(u"Open", kCancelled) : inner_.Open(port);
     }
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
-        return stopped_() ? -1 : inner_.Read(buffer, capacity, timeoutMs);
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        return stopped_() ? Transfer{0, 0, common::Failed(u"WriteFile", kCancelled)}
+                          : inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+    }
+    Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+        return stopped_() ? Transfer{0, 0, common::Failed(u"ReadFile", kCancelled)}
+                          : inner_.Read(buffer, capacity, timeoutMs);
     }
     void Close() override { inner_.Close(); }
 
@@ -152,7 +160,7 @@ protected:
 TEST_F(BatchTest, ThreeComUnitsOneFailing) {
     host.input = {"", ""};
     host.printer.answers[{2, u"1B1601"}] = "ERROR";
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitRunFailed);
     EXPECT_EQ(Rows(),
               (std::vector<std::string>{
                   "1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
@@ -171,9 +179,18 @@ TEST_F(BatchTest, ThreeComUnitsOneFailing) {
         EXPECT_EQ(std::count(host.printer.sent.begin(), host.printer.sent.end(), name), 1) << U8(name);
 }
 
+// An item the printer never answered within the time-out: a success in the status lines and
+// the exit code, "unconfirmed" in the log.
+TEST_F(BatchTest, AnItemWithoutAnswerIsUnconfirmed) {
+    host.printer.answers[{1, u"1B1600"}] = "";
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 1, u"log.csv"}), kExitOk);
+    EXPECT_TRUE(host.Printed("设置语言成功！"));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"1,COM1,设置语言,西文,unconfirmed"});
+}
+
 TEST_F(BatchTest, StatusLinesOfEachUnit) {
     host.input = {"q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kBatchOk);
+    EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kExitOk);
     EXPECT_EQ(host.out, (std::vector<std::string>{"Unit 5:", "开始设置！", "进入设置模式成功！", "设置语言成功！",
                                                   "退出设置模式成功！", "设置结束！", "Unit 5: done",
                                                   U8(kNextComPrinterPrompt), "Batch ended: 1 unit, none failed."}));
@@ -186,12 +203,12 @@ TEST_F(BatchTest, StopsBetweenUnits) {
         int units;
         int code;
     } cases[] = {
-        {{"q"}, 1, kBatchOk},
-        {{" Q \r"}, 1, kBatchOk},
-        {{"<end>"}, 1, kBatchOk},
-        {{"", "<end>"}, 2, kBatchOk},
-        {{"<ctrl-c>"}, 1, kBatchOk},  // Ctrl+C while waiting for the next printer: a clean stop
-        {{"", "", "", "q"}, 4, kBatchOk},
+        {{"q"}, 1, kExitOk},
+        {{" Q \r"}, 1, kExitOk},
+        {{"<end>"}, 1, kExitOk},
+        {{"", "<end>"}, 2, kExitOk},
+        {{"<ctrl-c>"}, 1, kExitOk},  // Ctrl+C while waiting for the next printer: a clean stop
+        {{"", "", "", "q"}, 4, kExitOk},
     };
     for (const auto& c : cases) {
         host = FakeHost();
@@ -207,73 +224,110 @@ TEST_F(BatchTest, StopsBetweenUnits) {
 // Ctrl+C during a unit: the unit ends and is logged, then the batch stops with 130. A second
 // one cuts the unit short: nothing more goes to the printer.
 TEST_F(BatchTest, CtrlCDuringAUnit) {
-    int writes = 0;
-    host.printer.onWrite = [&] {
-        if (++writes == 2) ++host.stops;  // while the first item is under way
+    const struct {
+        const char* name;
+        std::vector<int> pressAtWrite;  // a press while this write is under way (1: enter)
+        size_t sent;                    // messages the printer received
+        std::string said;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"one press during the first item",
+         {2},
+         6,
+         "Stopped by Ctrl+C after unit 1",
+         {"1,COM1,清除开机LOGO,,ok", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,ok",
+          "1,COM1,设置语言,简体中文,ok"}},
+        {"a second press cuts the unit short",
+         {2, 3},
+         3,  // enter, the first item, and the one cut short
+         "Unit 1 was cut short by Ctrl+C: configure it again with --start 1",
+         {"1,COM1,清除开机LOGO,,not sent", "1,COM1,设置蓝牙名称,Shop-001,ok", "1,COM1,设置蓝牙密码,****,failed",
+          "1,COM1,设置语言,简体中文,failed"}},
     };
-    host.input = {"", ""};
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
-    EXPECT_EQ(Rows().size(), 4u);
-    for (const std::string& row : Rows()) EXPECT_NE(row.find(",ok"), std::string::npos) << row;
-    EXPECT_TRUE(host.Printed("Stopped by Ctrl+C after unit 1"));
-    EXPECT_FALSE(host.Printed(U8(kNextComPrinterPrompt)));
-
-    host = FakeHost();
-    log.clear();
-    writes = 0;
-    host.printer.onWrite = [&] {
-        if (++writes == 2 || writes == 3) ++host.stops;
-    };
-    EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kBatchInterrupted);
-    EXPECT_EQ(host.printer.sent.size(), 3u);  // enter, the first item, and the one cut short
-    EXPECT_TRUE(host.Printed("Unit 1 was cut short by Ctrl+C: configure it again with --start 1"));
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "1,COM1,清除开机LOGO,,not sent");
-    EXPECT_EQ(rows[1], "1,COM1,设置蓝牙名称,Shop-001,ok");
-    EXPECT_EQ(rows[2], "1,COM1,设置蓝牙密码,****,failed");
-    EXPECT_EQ(rows[3], "1,COM1,设置语言,简体中文,failed");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost();
+        log.clear();
+        int writes = 0;
+        host.printer.onWrite = [&] {
+            ++writes;
+            for (int at : c.pressAtWrite)
+                if (writes == at) ++host.stops;
+        };
+        host.input = {"", ""};
+        EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
+        EXPECT_EQ(host.printer.sent.size(), c.sent);
+        EXPECT_TRUE(host.Printed(c.said)) << host.out.back();
+        EXPECT_FALSE(host.Printed(U8(kNextComPrinterPrompt)));
+        EXPECT_EQ(Rows(), c.rows);
+    }
 }
 
 // USB: after each unit the printer must go away and another come; the lookup is polled every
 // 500 ms, and the log names the device each unit was.
 TEST_F(BatchTest, UsbUnitsFollowTheDevice) {
-    host.usb = {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 2, u"log.csv"}), kBatchOk);
-    EXPECT_TRUE(host.Printed("Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)"));
-    EXPECT_TRUE(host.Printed("Waiting for the next printer to be connected"));
-    EXPECT_FALSE(host.Printed("Waiting for a printer to be connected (q or Ctrl+C stops the batch)"));
-    EXPECT_EQ(host.waits, (std::vector<uint32_t>{500, 500, 500, 500}));  // two lookups each way
-    const std::vector<std::string> rows = Rows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1], "2,\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2},设置语言,西文,ok");
-
-    // No printer at the start: wait for one; q while waiting stops without a unit.
-    host = FakeHost();
-    host.usb = {false, false, true, true};
-    host.input = {"", "", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
-    EXPECT_EQ(host.out[0], "Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
-    EXPECT_EQ(host.out.back(), "Batch ended: 1 unit, none failed.");
-    host = FakeHost();
-    host.input = {"x", "q"};
-    EXPECT_EQ(Run("设置语言=西文\n", {0, 1, 1, u""}), kBatchOk);
-    EXPECT_EQ(host.out.back(), "Batch ended: 0 units.");
+    const std::string device = "\\\\?\\usb#vid_0483&pid_5720#unit#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+    const struct {
+        const char* name;
+        std::deque<bool> usb;  // the lookup's answers in turn; the last one stays
+        std::deque<std::string> input;
+        int64_t count;
+        std::vector<std::string> said;  // lines printed, in order (others may come between)
+        std::string last;
+        std::vector<uint32_t> waits;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"two units, the printer unplugged and another plugged in between",
+         {true, true /* unit 1 */, true, true, false, false, false, true, true /* unit 2 */},
+         {},
+         2,
+         {"Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)",
+          "Waiting for the next printer to be connected"},
+         "Batch ended: 2 units, none failed.",
+         {500, 500, 500, 500},  // two lookups each way
+         {"1," + device + ",设置语言,西文,ok", "2," + device + ",设置语言,西文,ok"}},
+        {"no printer at the start: the batch waits for one",
+         {false, false, true, true},
+         {""},  // a line typed while waiting changes nothing
+         1,
+         {"Waiting for a printer to be connected (q or Ctrl+C stops the batch)"},
+         "Batch ended: 1 unit, none failed.",
+         {500},
+         {"1," + device + ",设置语言,西文,ok"}},
+        {"q while waiting for the first printer", {false}, {"x", "q"}, 1, {}, "Batch ended: 0 units.", {500, 500}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = FakeHost();
+        log.clear();
+        host.usb = c.usb;
+        host.input = c.input;
+        EXPECT_EQ(Run("设置语言=西文\n", {0, 1, c.count, u"log.csv"}), kExitOk);
+        auto from = host.out.begin();
+        for (const std::string& line : c.said) {
+            from = std::find(from, host.out.end(), line);
+            EXPECT_NE(from, host.out.end()) << line;
+        }
+        EXPECT_EQ(host.out.back(), c.last);
+        EXPECT_EQ(host.waits, c.waits);
+        EXPECT_EQ(Rows(), c.rows);
+    }
 }
 
 // A unit whose values the panel would refuse stops the batch before it is sent.
 TEST_F(BatchTest, RefusedExpansions) {
     const std::string nfc = "设置NFC校验密码=12345{n}\n";  // six characters up to unit 9
     host.input = {"", ""};
-    EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run(nfc, {1, 9, 3, u"log.csv"}), kExitRunFailed);
     EXPECT_EQ(host.err,
-              (std::vector<std::string>{"unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度"}));
+              (std::vector<std::string>{
+                  "unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）"}));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"9,COM1,设置NFC校验密码,****,ok"}));
     EXPECT_EQ(host.printer.unit, 1);
 
     host = FakeHost();
     log.clear();
-    EXPECT_EQ(Run(nfc, {1, 10, 3, u"log.csv"}), kBatchUsage);  // before the first unit
+    EXPECT_EQ(Run(nfc, {1, 10, 3, u"log.csv"}), kExitUsage);  // before the first unit
     EXPECT_EQ(host.printer.unit, 0);
     EXPECT_TRUE(log.empty());
 }
@@ -281,9 +335,69 @@ TEST_F(BatchTest, RefusedExpansions) {
 TEST_F(BatchTest, ALogThatCannotBeWrittenStopsTheBatch) {
     logFails = true;
     host.input = {"", ""};
-    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 3, u"审计.csv"}), kBatchUnitFailed);
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 3, u"审计.csv"}), kExitRunFailed);
     EXPECT_EQ(host.err, (std::vector<std::string>{"cannot write to the audit log 审计.csv; the batch stops"}));
     EXPECT_EQ(host.printer.unit, 1);
+}
+
+// What each press does, from a script of the program's steps: "claim" (set or set --batch
+// starts), "set" (a plain set's run begins), "unit" (a batch's unit begins), "end" (the run
+// ends), "^C" (a press, whose effect is written after it).
+TEST(CtrlC, PressPolicy) {
+    using E = PressEffect;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, E>> steps;
+        bool interrupted;  // the run under way or the last one
+        bool cutShort;
+    } cases[] = {
+        {"a command that does not claim presses", {{"^C", E::kNotOurs}}, false, false},
+        {"set: a press during the run cuts it short",
+         {{"claim", E::kNone}, {"set", E::kNone}, {"^C", E::kCutShort}, {"^C", E::kNone}, {"end", E::kNone}},
+         true,
+         true},
+        {"set: a press after the run changes nothing",
+         {{"claim", E::kNone}, {"set", E::kNone}, {"end", E::kNone}, {"^C", E::kStop}},
+         false,
+         false},
+        {"set: a press before the run", {{"claim", E::kNone}, {"^C", E::kStop}, {"set", E::kNone}}, false, false},
+        {"batch: between units a press stops", {{"claim", E::kNone}, {"^C", E::kStop}}, false, false},
+        {"batch: one press during a unit lets it finish",
+         {{"claim", E::kNone}, {"unit", E::kNone}, {"^C", E::kStopAfterRun}, {"end", E::kNone}},
+         true,
+         false},
+        {"batch: a second press cuts the unit short",
+         {{"claim", E::kNone}, {"unit", E::kNone}, {"^C", E::kStopAfterRun}, {"^C", E::kCutShort}, {"^C", E::kNone}},
+         true,
+         true},
+        {"batch: presses between units do not count for the next",
+         {{"claim", E::kNone},
+          {"unit", E::kNone},
+          {"end", E::kNone},
+          {"^C", E::kStop},
+          {"unit", E::kNone},
+          {"^C", E::kStopAfterRun}},
+         true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressPolicy policy;
+        for (const auto& [step, effect] : c.steps) {
+            if (step == "claim") policy.Claim();
+            else if (step == "set") policy.RunBegins(1);
+            else if (step == "unit") policy.RunBegins(2);
+            else if (step == "end") policy.RunEnds();
+            else {
+                const PressOutcome outcome = policy.Press();
+                EXPECT_EQ(outcome.effect, effect) << step;
+                const bool told = effect == E::kStopAfterRun || (effect == E::kCutShort && c.name[0] == 'b');
+                EXPECT_EQ(!outcome.message.empty(), told) << U8(outcome.message);
+            }
+        }
+        EXPECT_EQ(policy.RunInterrupted(), c.interrupted);
+        EXPECT_EQ(policy.CutShort(), c.cutShort);
+    }
 }
 
 TEST(AuditLog, FieldsAndRows) {
@@ -304,31 +418,58 @@ TEST(AuditLog, FieldsAndRows) {
 
 TEST(AuditLog, ReadingAnExistingLog) {
     const std::string start(kAuditLogStart);
-    const std::string rows = AuditRow(u"t", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk) +
-                             AuditRow(u"t", 8, u"COM1", u"设置蓝牙名称", u"x", kResultFailed);
+    const auto row = [](int64_t unit, std::string_view result = kResultOk) {
+        return AuditRow(u"t", unit, u"COM1", u"设置蓝牙名称", u"x", result);
+    };
+    const std::string rows =
+        AuditRow(u"t", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk) + row(8, kResultFailed);
     const struct {
         std::string bytes;
         bool ok;
         int64_t last;
+        std::vector<int> torn;
         std::string error;
     } cases[] = {
-        {"", true, 0, ""},
-        {start, true, 0, ""},
-        {start.substr(3), true, 0, ""},  // no byte-order mark
-        {start + rows, true, 8, ""},
-        {start + rows + "\r\n", true, 8, ""},
-        {start + AuditRow(u"t", 8, u"COM1", u"x", u"y", kResultOk) + AuditRow(u"t", 3, u"COM1", u"x", u"y", kResultOk),
-         true, 3, ""},
-        {"name,phone\r\nA,1\r\n", false, 0,
+        {"", true, 0, {}, ""},
+        {start, true, 0, {}, ""},
+        {start.substr(3), true, 0, {}, ""},  // no byte-order mark
+        {start + rows, true, 8, {}, ""},
+        {start + rows + "\r\n", true, 8, {}, ""},
+        {start + row(9, kResultUnconfirmed), true, 9, {}, ""},
+        // A unit configured again later (--start 3) does not move the resumption back.
+        {start + row(8) + row(3), true, 8, {}, ""},
+        // A row torn in its unit number ("12" cut to "1"): resumed after unit 12, not 1.
+        {start + row(11) + row(12) + "2026-05-01T14:03:07+08:00,1", true, 12, {4}, ""},
+        // Cut within its result, and followed by the rows of a later batch.
+        {start + row(5) + "t,6,COM1,设置语言,西文,fai\r\n" + row(6), true, 6, {3}, ""},
+        {start + row(5) + "t,6,COM1,设置语言,西", true, 5, {3}, ""},
+        {start + row(5) + "t,6,COM1,设置语言,西文,ok\r", true, 6, {}, ""},  // cut between CR and LF
+        {start + "2026-05", true, 0, {2}, ""},
+        {"name,phone\r\nA,1\r\n",
+         false,
+         0,
+         {},
          "is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"},
-        {start + "t,x,COM1,i,v,ok\r\n", false, 0, "has a last row without a unit number"},
+        {start + "t,x,COM1,i,v,ok\r\n", false, 0, {}, "line 2 is not a row of an audit log: its unit is not a number"},
+        {start + rows + "t,9,COM1,i,v,done\r\n",
+         false,
+         0,
+         {},
+         "line 5 is not a row of an audit log: its result is not one of ok, failed, not sent, unconfirmed"},
+        {start + "t,9,COM1,i,v,ok,more\r\n",
+         false,
+         0,
+         {},
+         "line 2 is not a row of an audit log: it has 7 fields, not 6"},
     };
     for (const auto& c : cases) {
-        int64_t last = -1;
+        AuditLogReading reading;
+        reading.lastUnit = -1;
         std::u16string error;
-        EXPECT_EQ(ReadAuditLog(c.bytes, last, error), c.ok) << c.bytes;
+        EXPECT_EQ(ReadAuditLog(c.bytes, reading, error), c.ok) << c.bytes;
         if (c.ok) {
-            EXPECT_EQ(last, c.last) << c.bytes;
+            EXPECT_EQ(reading.lastUnit, c.last) << c.bytes;
+            EXPECT_EQ(reading.tornLines, c.torn) << c.bytes;
         }
         EXPECT_EQ(U8(error), c.error);
     }
@@ -350,14 +491,16 @@ TEST(AuditLog, LeadBeforeAppendedRows) {
         {start, ""},
         {start + row, ""},
         {start + row.substr(0, row.size() - 2), "\r\n"},  // torn last row
+        {start + row.substr(0, row.size() - 1), "\n"},    // cut between its CR and LF
+        {start + "t,8,COM1,x,\"torn, within", "\"\r\n"},  // cut within a quoted value
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AuditLogLead(c.existing), c.lead) << c.existing;
         const std::string grown = c.existing + AuditLogLead(c.existing) + row;
-        int64_t last = 0;
+        AuditLogReading reading;
         std::u16string error;
-        EXPECT_TRUE(ReadAuditLog(grown, last, error)) << grown << U8(error);
-        EXPECT_EQ(last, 4) << grown;
+        EXPECT_TRUE(ReadAuditLog(grown, reading, error)) << grown << U8(error);
+        EXPECT_EQ(reading.lastUnit, 4) << grown;
     }
 }
 

@@ -15,9 +15,12 @@ namespace {
 class CliTest : public ::testing::Test {
 protected:
     std::map<std::u16string, std::vector<uint8_t>> files;
-    FileReader reader = [this](const std::u16string& path, std::vector<uint8_t>& bytes) {
+    FileReader reader = [this](const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason) {
         auto it = files.find(path);
-        if (it == files.end()) return false;
+        if (it == files.end()) {
+            reason = u"not found";
+            return false;
+        }
         bytes = it->second;
         return true;
     };
@@ -54,9 +57,9 @@ TEST_F(CliTest, BuildsWhatSetWouldSend) {
         {u"设置蓝牙密码=abc", u"error: “设置蓝牙密码”项目中填写的参数不对！"},
         {u"设置纸传感器=40", u"error: 设置纸传感器: 输入失败: 超过限制数值大小"},
         {u"设置碳带长度=12a", u"error: 设置碳带长度: 输入失败: 只能输入数字"},
-        {u"设置NFC校验密码=1234567", u"error: 设置NFC校验密码: 输入失败: 超过限制长度"},
+        {u"设置NFC校验密码=1234567", u"error: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）"},
         {u"下载位图=第二张", u"error: “下载位图”中还未填写！"},
-        {u"设置开机LOGO=missing.bmp", u"error: 设置开机LOGO: cannot read missing.bmp"},
+        {u"设置开机LOGO=missing.bmp", u"error: 设置开机LOGO: cannot read missing.bmp: not found"},
         {u"设置开机LOGO", u"error: “设置开机LOGO”中还未填写！"},
         {u"清除开机LOGO=1", u"error: 清除开机LOGO takes no value"},
         {u"设置打印浓度=16",
@@ -129,7 +132,7 @@ TEST_F(CliTest, ProfileLines) {
         {"设置打印浓度=3\n没有这项=1\n",
          u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
         {"设置开机LOGO=other.bmp\n",
-         u"error: C:\\jobs\\shop.qdrprofile line 1: 设置开机LOGO: cannot read C:\\jobs\\other.bmp"},
+         u"error: C:\\jobs\\shop.qdrprofile line 1: 设置开机LOGO: cannot read C:\\jobs\\other.bmp: not found"},
     };
     for (const auto& r : refusals) EXPECT_EQ(Utf16ToUtf8(collect(r.text)), Utf16ToUtf8(r.error));
 }
@@ -159,7 +162,7 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
         {{{false, u"x"}, {true, u"C:\\jobs\\a.qdrprofile"}, {false, u"z="}},
          "x (;) a=1 (C:\\jobs\\a.qdrprofile line 1;C:\\jobs\\) b (C:\\jobs\\a.qdrprofile line 2;C:\\jobs\\) z= (;) "},
         {{{false, u"x"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
-         "error: cannot read job file C:\\jobs\\gone.qdrprofile"},
+         "error: cannot read job file C:\\jobs\\gone.qdrprofile: not found"},
         {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: C:\\jobs\\new.qdrprofile line 1: the profile is written in format version 9; this program reads "
          "version 1 only"},
@@ -168,15 +171,21 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
 }
 
 TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
-    std::vector<JobEntry> job;
+    std::vector<JobEntry> job, literal;
     std::u16string error;
-    ASSERT_TRUE(ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n", job, error));
-    EXPECT_FALSE(RefusePlaceholders(job, error));
+    ASSERT_TRUE(
+        ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称=A{{n}}\n", job, error));
+    EXPECT_FALSE(LiteralJob(job, literal, error));
     EXPECT_EQ(Utf16ToUtf8(error),
-              Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only set --batch fills in"));
+              Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only qdrset "
+                          u"set --batch fills in (write {{ and }} for braces)"));
     const std::vector<JobEntry> unit7 = ExpandJob(job, 7);
     EXPECT_EQ(unit7[1].arg.value, u"Shop-007");
-    EXPECT_TRUE(RefusePlaceholders(unit7, error));
+    EXPECT_EQ(unit7[2].arg.value, u"A{n}") << "escaped braces are text";
+
+    job.erase(job.begin() + 1);
+    ASSERT_TRUE(LiteralJob(job, literal, error));
+    EXPECT_EQ(literal[1].arg.value, u"A{n}");
 }
 
 TEST(CliText, ListAndShow) {
@@ -201,9 +210,11 @@ namespace {
 
 class NullChannel final : public PrinterChannel {
 public:
-    bool Open(const PrinterPort&) override { return true; }
-    int32_t WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override { return length; }
-    int32_t Read(uint8_t*, int32_t, uint32_t) override { return 0; }
+    common::Status Open(const PrinterPort&) override { return common::Succeeded(); }
+    Transfer WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override {
+        return Transfer{length, 0, {}};
+    }
+    Transfer Read(uint8_t*, int32_t, uint32_t) override { return Transfer{}; }
     void Close() override {}
 };
 

@@ -58,10 +58,10 @@ TEST(Profile, ParseTable) {
          "1:设置蓝牙名称=Shop-{n:03} | 2:设置制造商名称={n}{name}"},
         {"a malformed placeholder", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:3}\n",
          "error line 2: “{n:3}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
-         "leading zeros (W from 1 to 20)"},
+         "leading zeros (W from 1 to 20); write {{ and }} for braces"},
         {"a placeholder too wide", "\n\n设置蓝牙名称={n:021}\n",
          "error line 3: “{n:021}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
-         "leading zeros (W from 1 to 20)"},
+         "leading zeros (W from 1 to 20); write {{ and }} for braces"},
         {"no name before '='", "设置打印浓度=3\n =3\n", "error line 2: no item name before “=”"},
         {"not UTF-8 (GBK)", "设置打印浓度=3\r\n\xC9\xE8\xD6\xC3=1\r\n",
          "error line 2: the line is not UTF-8 text (save the profile as UTF-8)"},
@@ -130,7 +130,7 @@ TEST(Profile, Paths) {
     }
 }
 
-TEST(Profile, Placeholders) {
+TEST(Profile, PlaceholdersAndBraces) {
     const struct {
         std::u16string value;
         int64_t unit;
@@ -142,7 +142,11 @@ TEST(Profile, Placeholders) {
         {u"{n}", 7, u"7"},
         {u"{n}{n:02}-{n}", 7, u"707-7"},
         {u"{name} {n", 3, u"{name} {n"},
-        {u"{{n}}", 5, u"{5}"},
+        // Doubled braces are braces: a value can hold "{n}" as text.
+        {u"{{n}}", 5, u"{n}"},
+        {u"GUI-{{n:02}}", 5, u"GUI-{n:02}"},
+        {u"{{{n}}}", 5, u"{5}"},
+        {u"a}}b{{", 5, u"a}b{"},
         {u"no placeholder", 9, u"no placeholder"},
     };
     for (const auto& c : cases) {
@@ -153,9 +157,20 @@ TEST(Profile, Placeholders) {
     EXPECT_TRUE(HasPlaceholder(u"a{n}"));
     EXPECT_TRUE(HasPlaceholder(u"{n:01}"));
     EXPECT_FALSE(HasPlaceholder(u"{name}"));
-    for (const char16_t* bad : {u"{n:}", u"{n:0}", u"{n:3}", u"{n:0x}", u"{n:03", u"{n:021}"}) {
+    EXPECT_FALSE(HasPlaceholder(u"{{n}}"));
+    EXPECT_FALSE(HasPlaceholder(u"{n:1}")) << "malformed, not a placeholder";
+    for (const char16_t* bad : {u"{n:}", u"{n:0}", u"{n:3}", u"{n:0x}", u"{n:03", u"{n:021}", u"Shop{n:1}"}) {
         std::u16string error;
         EXPECT_FALSE(CheckPlaceholders(bad, error)) << U8(bad);
+    }
+    // Any text written escaped reads back as itself, outside a batch and in every unit.
+    for (const char16_t* text : {u"GUI-{n:02}", u"Shop{n:1}", u"{", u"}}{{", u"{n}", u"plain"}) {
+        const std::u16string written = EscapeBraces(text);
+        std::u16string error;
+        EXPECT_TRUE(CheckPlaceholders(written, error)) << U8(written);
+        EXPECT_FALSE(HasPlaceholder(written)) << U8(written);
+        EXPECT_EQ(U8(LiteralValue(written)), U8(text));
+        EXPECT_EQ(U8(ExpandPlaceholders(written, 12)), U8(text));
     }
 }
 
@@ -172,7 +187,7 @@ TEST(Profile, PanelValuesRoundTrip) {
         {u"C:\\jobs\\logo.bmp", test::MakeBmp({128, 48})},
         {u"C:\\jobs\\pic.bmp", test::MakeBmp({8, 1, 1, 0x0F})},
     };
-    const FileReader read = [&](const std::u16string& path, std::vector<uint8_t>& bytes) {
+    const FileReader read = [&](const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string&) {
         auto it = files.find(path);
         if (it == files.end()) return false;
         bytes = it->second;

@@ -64,11 +64,23 @@ grep -q '^  sent 7 bytes: 1B 10 \*\*\*\*' "$work/out" || fail "the transcript hi
 ! grep -q '31 32 33 34' "$work/out" || fail "the password in the transcript"
 [ "$(rows "$work/audit.csv" | tail -n1)" = "4,$port,设置语言,简体中文,ok" ] || fail "unit 4 in the log"
 
+# A row cut short by a crash within its unit number (as "12" cut to "1") counts for nothing:
+# the batch goes on after the highest unit of the complete rows, 4, and names the torn line.
+printf '2026-05-01T14:03:07+08:00,1' >>"$work/audit.csv"
+torn_line=$(($(wc -l <"$work/audit.csv") + 1))
+QDR_WINE_CAPTURE=1 "$wine_run" --root "$root" --lang "$lang" -- "$exe" "${job[@]}" --count 1 \
+  --log "Z:$work/audit.csv" >"$work/out" 2>"$work/err"
+rc=$?
+[ $rc -eq 0 ] || fail "after a torn row: exit code $rc: $(cat "$work/err")"
+grep -q '^Unit 5:' "$work/out" || fail "after a torn row: not resumed at unit 5: $(head -n1 "$work/out")"
+grep -q "audit.csv line $torn_line is a row cut short" "$work/err" || fail "the torn row is not named: $(cat "$work/err")"
+[ "$(rows "$work/audit.csv" | tail -n1)" = "5,$port,设置语言,简体中文,ok" ] || fail "unit 5 in the log"
+
 # Refusals before the first unit: exit code 2, nothing sent.
 : >"$printer_log"
 printf '设置NFC校验密码=12345{n}\n' >"$work/nfc.txt"
 printf 'name,phone\r\n' >"$work/other.csv"
-for case in "--job Z:$work/nfc.txt --batch --start 10|unit 10: Z:$work/nfc.txt line 1: 设置NFC校验密码: 输入失败: 超过限制长度" \
+for case in "--job Z:$work/nfc.txt --batch --start 10 --log Z:$work/new.csv|unit 10: Z:$work/nfc.txt line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）" \
             "${batch[*]} --log Z:$work/other.csv|Z:$work/other.csv is not an audit log of qdrset: its first line is not time,unit,port,item,value,result"; do
   args=${case%%|*} message=${case#*|}
   # shellcheck disable=SC2086
@@ -79,10 +91,11 @@ for case in "--job Z:$work/nfc.txt --batch --start 10|unit 10: Z:$work/nfc.txt l
   [ "$(tr -d '\r' <"$work/err")" = "$message" ] || fail "refused: $(cat "$work/err")"
 done
 [ ! -s "$printer_log" ] || fail "a refused batch sent something"
+[ ! -e "$work/new.csv" ] || fail "a batch refused before its first unit left its new log behind"
 [ "$(cat "$work/other.csv")" = $'name,phone\r' ] || fail "another CSV file was changed"
 placeholder=$(QDR_WINE_CAPTURE=1 "$wine_run" --root "$root" --lang "$lang" -- "$exe" set --port "$port" \
   --job "Z:$work/nfc.txt" 2>&1 >/dev/null | tr -d '\r')
-[ "$placeholder" = "Z:$work/nfc.txt line 1: “设置NFC校验密码” holds a {n} placeholder, which only set --batch fills in" ] ||
+[ "$placeholder" = "Z:$work/nfc.txt line 1: “设置NFC校验密码” holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for braces)" ] ||
   fail "placeholder outside a batch: $placeholder"
 
 # Ctrl+C in a console: between units a clean stop; during a unit that unit ends first and the

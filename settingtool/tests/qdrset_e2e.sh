@@ -73,10 +73,12 @@ out=$(qdrset build 设置制造商名称=é 设置制造商名称=打印)
 expect_eq "ANSI text in $lang" $'设置制造商名称\t1B 1B '"$text_bytes"$'\n设置制造商名称\t1B 1B '"$cjk_bytes" "$out"
 
 # Refusals: exit code 2, nothing on standard output, the message on standard error.
+# The system's reason for a missing file, in the user's language (Wine's texts).
+case $lang in zh_CN) not_found='找不到文件。' ;; *) not_found='File not found.' ;; esac
 for case in "设置纸传感器|“设置纸传感器”中还未填写！" \
             "设置蓝牙密码=abc|“设置蓝牙密码”项目中填写的参数不对！" \
             "设置纸传感器=40|设置纸传感器: 输入失败: 超过限制数值大小" \
-            "设置开机LOGO=Z:$work/missing.bmp|设置开机LOGO: cannot read Z:$work/missing.bmp" \
+            "设置开机LOGO=Z:$work/missing.bmp|设置开机LOGO: cannot read Z:$work/missing.bmp: $not_found" \
             "nonsense|unknown item “nonsense” (qdrset list shows the items)"; do
   arg=${case%%|*} message=${case#*|}
   out=$(qdrset build 设置打印浓度=3 "$arg"); rc=$?

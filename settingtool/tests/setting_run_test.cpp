@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 
 #include "catalog_fixture.h"
 #include "core/command.h"
@@ -18,49 +19,72 @@ public:
     // "" = no answer; "<fail>" = read fails; "<framing>", "<parity>", "<overrun>" = read fails
     // with that line error
     std::map<std::u16string, std::string> answers;
-    std::map<std::u16string, int32_t> writeResults;  // a short or failed write
+    std::map<std::u16string, int32_t> writeResults;  // a short write, or -1: a failed one
+    std::set<std::u16string> underWay;               // writes still in the system after their wait
+    std::deque<common::Status> lateWrites;           // how those writes end, told at the next read
     std::vector<std::u16string> written;
     std::vector<PrinterPort> opened;
     int closes = 0;
     uint32_t lineErrors = 0;
 
-    bool Open(const PrinterPort& port) override {
+    common::Status Open(const PrinterPort& port) override {
         opened.push_back(port);
         lineErrors = 0;
-        return !openFails;
+        return openFails ? common::Failed(u"CreateFileW", 2) : common::Succeeded();
     }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
         last_ = BytesToHexText(bytes, static_cast<size_t>(length));
         written.push_back(last_);
+        Transfer sent;
+        if (underWay.count(last_)) {
+            sent.pending = length;
+            return sent;
+        }
         auto w = writeResults.find(last_);
-        return w == writeResults.end() ? length : w->second;
+        sent.done = w == writeResults.end() ? length : w->second;
+        if (sent.done < 0) sent = Transfer{0, 0, common::Failed(u"WriteFile", 1167)};
+        return sent;
     }
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t) override {
+    Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t) override {
+        if (!lateWrites.empty()) {
+            told_.push_back(lateWrites.front());
+            lateWrites.pop_front();
+        }
         auto a = answers.find(last_);
         const std::string answer = a == answers.end() ? "OK" : a->second;
-        if (answer == "<fail>") return -1;
+        const Transfer failed{0, 0, common::Failed(u"ReadFile", 1117)};
+        if (answer == "<fail>") return failed;
         if (answer == "<framing>" || answer == "<parity>" || answer == "<overrun>") {
             lineErrors |= answer == "<framing>" ? kLineFraming : answer == "<parity>" ? kLineParity : kLineOverrun;
-            return -1;
+            return failed;
         }
         const int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(answer.size()));
         std::copy(answer.begin(), answer.begin() + n, buffer);
-        return n;
+        return Transfer{n, 0, {}};
     }
     void Close() override { ++closes; }
     uint32_t LineErrors() const override { return lineErrors; }
+    std::vector<common::Status> TakeLateWrites() override {
+        std::vector<common::Status> told;
+        told.swap(told_);
+        return told;
+    }
 
 private:
     std::u16string last_;
+    std::vector<common::Status> told_;
 };
 
 class Lines final : public StatusSink {
 public:
     std::vector<std::u16string> lines;
-    std::vector<std::u16string> results;  // "NAME ok" or "NAME failed", as reported
+    std::vector<std::u16string> results;  // "NAME ok", "NAME unconfirmed" or "NAME failed", as reported
     void Line(std::u16string_view text) override { lines.emplace_back(text); }
-    void ItemResult(std::u16string_view name, bool succeeded) override {
-        results.push_back(std::u16string(name) + (succeeded ? u" ok" : u" failed"));
+    void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
+        const char16_t* word = outcome == ItemOutcome::kOk            ? u" ok"
+                               : outcome == ItemOutcome::kUnconfirmed ? u" unconfirmed"
+                                                                      : u" failed";
+        results.push_back(std::u16string(name) + word);
     }
 };
 
@@ -142,7 +166,7 @@ TEST_F(SettingRunTest, EnterAndExitFailures) {
     EXPECT_EQ(channel.written.size(), 1u);
 
     sink.lines.clear();
-    channel.writeResults = {{u"1B15", -1}};
+    channel.writeResults = {{u"1B15", -1}};  // a failed write
     EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式失败！"}));
@@ -208,19 +232,68 @@ TEST_F(SettingRunTest, LineErrorsPointAtThePortSettingsOncePerRun) {
 }
 
 TEST_F(SettingRunTest, JudgingAnswers) {
+    using O = ItemOutcome;
     const struct {
         std::string answer;
-        bool ok;
+        ItemOutcome outcome;
     } cases[] = {
-        {"OK", true},     {"OK\r\n", true}, {"ERROR", false},  {"OK ERROR", false},
-        {"ok", false},    {"", true},       {"<fail>", false}, {std::string("O\0K", 3), false},
-        {"xxOKxx", true},
+        {"OK", O::kOk},         {"OK\r\n", O::kOk},
+        {"ERROR", O::kFailed},  {"OK ERROR", O::kFailed},
+        {"ok", O::kFailed},     {"", O::kUnconfirmed},  // no answer within the time-out
+        {"<fail>", O::kFailed}, {std::string("O\0K", 3), O::kFailed},
+        {"xxOKxx", O::kOk},
     };
     const SettingItem item = *Job({{u"设置语言", Pick(u"西文")}}).Find(u"设置语言");
     for (const auto& c : cases) {
         channel.answers[u"1B1600"] = c.answer;
-        EXPECT_EQ(run.Exchange(item, 0, u"OK"), c.ok) << c.answer;
-        EXPECT_TRUE(run.Exchange(item, 0, u"")) << c.answer;  // answers to enter and exit are not judged
+        EXPECT_EQ(run.Exchange(item, 0, u"OK"), c.outcome) << c.answer;
+        // Answers to enter and exit are not judged.
+        EXPECT_EQ(run.Exchange(item, 0, u""), O::kOk) << c.answer;
+    }
+}
+
+// What the printer never confirmed is told apart in the items' results, while the status lines
+// and the run's result stay those of a success.
+TEST_F(SettingRunTest, UnconfirmedItems) {
+    const SettingCatalog job = Job({{u"设置打印浓度", Pick(u"3")}, {u"设置语言", Pick(u"西文")}});
+    const std::vector<std::u16string> allWell = {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
+                                                 u"退出设置模式成功！"};
+    const struct {
+        const char* name;
+        std::map<std::u16string, std::string> answers;
+        std::set<std::u16string> underWay;
+        std::deque<common::Status> lateWrites;
+        std::vector<std::u16string> results;
+    } cases[] = {
+        {"no answer within the time-out", {{u"1B1600", ""}}, {}, {}, {u"设置打印浓度 ok", u"设置语言 unconfirmed"}},
+        // A write still under way after its wait, then no answer: the write is not counted as
+        // done, and its failure, told later, is not dropped.
+        {"a write under way that fails later",
+         {{u"1BFD02", ""}},
+         {u"1BFD02"},
+         {common::Failed(u"GetOverlappedResult", 1167)},
+         {u"设置打印浓度 unconfirmed", u"设置打印浓度 failed", u"设置语言 ok"}},
+        {"a write under way that ends well, without an answer",
+         {{u"1BFD02", ""}},
+         {u"1BFD02"},
+         {common::Succeeded()},
+         {u"设置打印浓度 unconfirmed", u"设置语言 ok"}},
+        // The printer answered after all: its answer confirms the item.
+        {"a write under way, then the answer",
+         {},
+         {u"1BFD02"},
+         {common::Succeeded()},
+         {u"设置打印浓度 ok", u"设置语言 ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel.answers = c.answers;
+        channel.underWay = c.underWay;
+        channel.lateWrites = c.lateWrites;
+        sink = Lines();
+        EXPECT_TRUE(run.Run(job, 1, 9600));
+        EXPECT_EQ(sink.lines, allWell);
+        EXPECT_EQ(sink.results, c.results);
     }
 }
 

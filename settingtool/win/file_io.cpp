@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::W;
@@ -12,14 +11,33 @@ using winkit::Wide;
 
 namespace qdr {
 
-bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
-    winkit::UniqueCFile f(_wfopen(W(path), L"rb"));
-    if (!f) return false;
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason) {
     bytes.clear();
+    winkit::UniqueFile file(
+        CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    const auto failed = [&reason] {
+        reason = winkit::U16(winkit::SystemErrorText(GetLastError()));
+        return false;
+    };
+    if (!file) return failed();
     uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    return !std::ferror(f.get());
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return failed();
+        if (got == 0) return true;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+}
+
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
+    std::u16string reason;
+    return ReadWholeFile(path, bytes, reason);
+}
+
+FileReader WholeFileReader() {
+    return [](const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason) {
+        return ReadWholeFile(path, bytes, reason);
+    };
 }
 
 bool WriteFileReplacing(const std::u16string& path, std::string_view bytes) {

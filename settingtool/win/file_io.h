@@ -6,10 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/profile.h"
+
 namespace qdr {
 
-// False when the file cannot be opened or read.
+// False when the file cannot be opened or read; `reason` then holds the system's text for it.
+bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason);
+// The same, for a caller that does not tell why.
 bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes);
+// ReadWholeFile as the portable core takes a file reader.
+FileReader WholeFileReader();
 
 // Writes the file through a temporary file beside it that then replaces it, so that a
 // failed write leaves an existing file as it was. False when anything fails.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "win/port_discovery.h"
+#include "winkit/call_status.h"
 
 namespace qdr {
 namespace {
@@ -28,6 +29,11 @@ winkit::UniqueHandle NewEvent() {
     return winkit::UniqueHandle(gChannelCalls.CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
+using winkit::LastErrorFailure;
+
+// A transfer or open refused because the channel was cancelled.
+common::Status CancelledFailure(const char16_t* call) { return common::Failed(call, ERROR_OPERATION_ABORTED); }
+
 }  // namespace
 
 std::wstring ComDeviceName(int32_t number) {
@@ -52,10 +58,11 @@ std::wstring LineErrorText(uint32_t flags) {
     return text.empty() ? L"none" : text;
 }
 
-bool PortChannel::Open(const PrinterPort& port) {
+common::Status PortChannel::Open(const PrinterPort& port) {
     Close();
     lineErrors_ = 0;
-    if (cancelled_) return false;
+    lateWrites_.clear();
+    if (cancelled_) return CancelledFailure(u"Open");
     switch (port.kind) {
         case kPortCom:
             return OpenCom(port);
@@ -64,24 +71,28 @@ bool PortChannel::Open(const PrinterPort& port) {
         case kPortUsb:
             return OpenUsb(port);
         default:
-            return false;
+            return common::Failed(u"Open", ERROR_INVALID_PARAMETER);
     }
 }
 
-bool PortChannel::OpenCom(const PrinterPort& port) {
+common::Status PortChannel::OpenCom(const PrinterPort& port) {
     ChannelFile h(gChannelCalls.CreateFileW(ComDeviceName(port.number).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                             nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!h) {
-        ReportPortError(L"CreateFile", false);
-        ReportPortError(L"没有找到指定的COM端口", false);
-        return false;
+        const common::Status opened = LastErrorFailure(u"CreateFileW");
+        ReportPortError(L"CreateFile");
+        ReportPortError(L"没有找到指定的COM端口");
+        return opened;
     }
+    // A failed step of the port's set-up, reported; the handle closes as it goes.
+    const auto failed = [](const char16_t* call, const wchar_t* text) {
+        const common::Status failure = LastErrorFailure(call);
+        ReportPortError(text, failure);
+        return failure;
+    };
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!gChannelCalls.GetCommState(h.get(), &dcb)) {
-        ReportPortError(L"GetCommState", true);
-        return false;
-    }
+    if (!gChannelCalls.GetCommState(h.get(), &dcb)) return failed(u"GetCommState", L"GetCommState");
     dcb.BaudRate = static_cast<DWORD>(port.baudRate);
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -90,49 +101,44 @@ bool PortChannel::OpenCom(const PrinterPort& port) {
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
     dcb.fAbortOnError = TRUE;
-    if (!gChannelCalls.SetCommState(h.get(), &dcb)) {
-        ReportPortError(L"SetCommState", true);
-        return false;
-    }
+    if (!gChannelCalls.SetCommState(h.get(), &dcb)) return failed(u"SetCommState", L"SetCommState");
     COMMTIMEOUTS timeouts{};
-    if (!gChannelCalls.GetCommTimeouts(h.get(), &timeouts)) {
-        ReportPortError(L"GetCommTimeouts", true);
-        return false;
-    }
+    if (!gChannelCalls.GetCommTimeouts(h.get(), &timeouts)) return failed(u"GetCommTimeouts", L"GetCommTimeouts");
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadTotalConstantMs;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = kWriteTotalConstantMs;
-    if (!gChannelCalls.SetCommTimeouts(h.get(), &timeouts)) {
-        ReportPortError(L"SetCommTimeouts", true);
-        return false;
-    }
+    if (!gChannelCalls.SetCommTimeouts(h.get(), &timeouts)) return failed(u"SetCommTimeouts", L"SetCommTimeouts");
     Adopt(std::move(h));
-    return true;
+    return common::Succeeded(u"CreateFileW");
 }
 
-bool PortChannel::OpenLpt(const PrinterPort& port) {
+common::Status PortChannel::OpenLpt(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"LPT1" : L"LPT" + std::to_wstring(port.number);
     const std::wstring device = ResolveLptDevice(name);
+    common::Status opened = common::Failed(u"ResolveLptDevice", ERROR_FILE_NOT_FOUND);
     if (!device.empty()) {
         Adopt(ChannelFile(gChannelCalls.CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                                     nullptr, OPEN_EXISTING, 0, nullptr)));
+        opened = winkit::CallStatus(u"CreateFileW", static_cast<bool>(handle_));
     }
-    if (!handle_) ReportPortError(L"没有找到指定的LPT端口", false);
-    return static_cast<bool>(handle_);
+    if (!opened) ReportPortError(L"没有找到指定的LPT端口");
+    return opened;
 }
 
-bool PortChannel::OpenUsb(const PrinterPort& port) {
+common::Status PortChannel::OpenUsb(const PrinterPort& port) {
     const std::wstring name = port.number == 0 ? L"" : L"USB00" + std::to_wstring(port.number);
+    common::Status opened = common::Failed(u"FindUsbPrinterPath", ERROR_DEVICE_NOT_CONNECTED);
     if (const auto path = FindUsbPrinterPath(name)) {
         Adopt(ChannelFile(gChannelCalls.CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                                     FILE_FLAG_OVERLAPPED, nullptr)));
-        if (!handle_) ReportPortError(L"找到连接主机的USB设备但在打开USB端口时发生错误!", false);
+        opened = winkit::CallStatus(u"CreateFileW", static_cast<bool>(handle_));
+        if (!opened) ReportPortError(L"找到连接主机的USB设备但在打开USB端口时发生错误!");
     }
-    if (!handle_) ReportPortError(L"没有找到指定端口的连接主机的USB设备!", false);
-    return static_cast<bool>(handle_);
+    if (!opened) ReportPortError(L"没有找到指定端口的连接主机的USB设备!");
+    return opened;
 }
 
 void PortChannel::Adopt(ChannelFile h) {
@@ -151,7 +157,7 @@ void PortChannel::ClearLineErrors() {
     DWORD errors = 0;
     COMSTAT status{};
     if (!gChannelCalls.ClearCommError(handle_.get(), &errors, &status)) {
-        ReportPortError(L"ClearCommError", true);
+        ReportPortError(L"ClearCommError", LastErrorFailure(u"ClearCommError"));
         return;
     }
     uint32_t flags = 0;
@@ -160,14 +166,30 @@ void PortChannel::ClearLineErrors() {
     if (errors & (CE_OVERRUN | CE_RXOVER)) flags |= kLineOverrun;
     if (errors & CE_BREAK) flags |= kLineBreak;
     lineErrors_ |= flags;
-    ReportPortError(L"ClearCommError: " + LineErrorText(flags), false);
+    ReportPortError(L"ClearCommError: " + LineErrorText(flags));
+}
+
+common::Status PortChannel::LateResult(Request& r) {
+    DWORD written = 0;
+    const common::Status ended =
+        winkit::CallStatus(u"GetOverlappedResult",
+                           gChannelCalls.GetOverlappedResult(handle_.get(), &r.overlapped, &written, FALSE) != FALSE);
+    if (!ended) ReportPortError(L"GetOverlappedResult(in Write, after its time-out)", ended);
+    return ended;
 }
 
 void PortChannel::ReapWrites() {
-    pendingWrites_.erase(
-        std::remove_if(pendingWrites_.begin(), pendingWrites_.end(),
-                       [](const std::unique_ptr<Request>& r) { return HasOverlappedIoCompleted(&r->overlapped); }),
-        pendingWrites_.end());
+    size_t done = 0;
+    while (done < pendingWrites_.size() && HasOverlappedIoCompleted(&pendingWrites_[done]->overlapped))
+        lateWrites_.push_back(LateResult(*pendingWrites_[done++]));
+    pendingWrites_.erase(pendingWrites_.begin(), pendingWrites_.begin() + static_cast<ptrdiff_t>(done));
+}
+
+std::vector<common::Status> PortChannel::TakeLateWrites() {
+    if (handle_) ReapWrites();
+    std::vector<common::Status> ended;
+    ended.swap(lateWrites_);
+    return ended;
 }
 
 size_t PortChannel::PendingWrites() {
@@ -181,118 +203,157 @@ void PortChannel::CancelAndWait(OVERLAPPED& overlapped) {
     gChannelCalls.GetOverlappedResult(handle_.get(), &overlapped, &ignored, TRUE);
 }
 
-int32_t PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs) {
+Transfer PortChannel::Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs) {
     ReapWrites();
-    if (cancelled_) return -1;
+    Transfer result;
+    if (cancelled_) {
+        result.status = CancelledFailure(u"WriteFile");
+        return result;
+    }
     auto request = std::make_unique<Request>();
     request->event = NewEvent();
-    if (!request->event) return -1;
+    if (!request->event) {
+        result.status = LastErrorFailure(u"CreateEventW");
+        return result;
+    }
     request->overlapped.hEvent = request->event.get();
     // The system may still read the bytes after this call returns (see the class comment).
     request->bytes.assign(bytes, bytes + std::max(length, 0));
 
     DWORD written = 0;
     if (gChannelCalls.WriteFile(handle_.get(), request->bytes.data(), static_cast<DWORD>(request->bytes.size()),
-                                &written, &request->overlapped))
-        return static_cast<int32_t>(written);
-    const DWORD error = GetLastError();
-    if (error != ERROR_IO_PENDING) {
-        // Refused at once: the request never reached the driver, so nothing is to be waited for.
-        ReportPortError(L"写入数据失败，且当前错误原因不是因为I/O操作延时！", false);
-        if (error == ERROR_OPERATION_ABORTED) ClearLineErrors();
-        return -1;
+                                &written, &request->overlapped)) {
+        result.done = static_cast<int32_t>(written);
+        return result;
     }
+    result.status = LastErrorFailure(u"WriteFile");
+    if (result.status.error != ERROR_IO_PENDING) {
+        // Refused at once: the request never reached the driver, so nothing is to be waited for.
+        ReportPortError(L"写入数据失败，且当前错误原因不是因为I/O操作延时！");
+        if (result.status.error == ERROR_OPERATION_ABORTED) ClearLineErrors();
+        return result;
+    }
+    result.status = common::Succeeded(u"WriteFile");
     // A Cancel that came while the write started has missed it.
     if (cancelled_) gChannelCalls.CancelIoEx(handle_.get(), &request->overlapped);
-    switch (gChannelCalls.WaitForSingleObject(request->event.get(), timeoutMs)) {
+    const DWORD waited = gChannelCalls.WaitForSingleObject(request->event.get(), timeoutMs);
+    switch (waited) {
         case WAIT_OBJECT_0:
             SetLastError(0);
-            if (gChannelCalls.GetOverlappedResult(handle_.get(), &request->overlapped, &written, TRUE))
-                return static_cast<int32_t>(written);
-            if (GetLastError() == ERROR_OPERATION_ABORTED) {
-                ReportPortError(L"GetLastError:错误995", false);
+            if (gChannelCalls.GetOverlappedResult(handle_.get(), &request->overlapped, &written, TRUE)) {
+                result.done = static_cast<int32_t>(written);
+                return result;
+            }
+            result.status = LastErrorFailure(u"GetOverlappedResult");
+            if (result.status.error == ERROR_OPERATION_ABORTED) {
+                ReportPortError(L"GetLastError:错误995");
                 ClearLineErrors();
             } else {
-                ReportPortError(L"GetOverlappedResult(in Write)", true);
+                ReportPortError(L"GetOverlappedResult(in Write)", result.status);
             }
-            return -1;
+            return result;
         case WAIT_TIMEOUT:
-            ReportPortError(L"等待超时，当前写入事件状态依然是无信号!", false);
+            ReportPortError(L"等待超时，当前写入事件状态依然是无信号!");
             pendingWrites_.push_back(std::move(request));
-            return length;
+            result.pending = length;
+            return result;
         default:
-            ReportPortError(L"WaitForSingleObject(in Write)返回其他错误", true);
+            result.status = LastErrorFailure(u"WaitForSingleObject");
+            ReportPortError(L"WaitForSingleObject(in Write)返回其他错误", result.status);
             // Nothing may free the request while the system could still use it.
             pendingWrites_.push_back(std::move(request));
-            return -1;
+            return result;
     }
 }
 
-int32_t PortChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
-    if (length <= 0) return 0;
+Transfer PortChannel::WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) {
+    Transfer total;
+    if (length <= 0) return total;
     if (chunkSize <= 0 || chunkSize > length) chunkSize = length;
-    int32_t total = 0;
     for (int32_t offset = 0; offset < length; offset += chunkSize) {
         const int32_t n = std::min(chunkSize, length - offset);
-        const int32_t r = Write(bytes + offset, n, timeoutMs);
-        if (r <= 0) return -1;
-        total += r;
+        const Transfer chunk = Write(bytes + offset, n, timeoutMs);
+        total.done += chunk.done;
+        total.pending += chunk.pending;
+        if (!chunk.ok()) {
+            total.status = chunk.status;
+            return total;
+        }
+        // A chunk that the system took nothing of ends the call.
+        if (chunk.done + chunk.pending == 0) {
+            total.status = common::Failed(u"WriteFile", ERROR_WRITE_FAULT);
+            return total;
+        }
     }
     return total;
 }
 
-int32_t PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
+Transfer PortChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) {
     ReapWrites();
-    if (cancelled_) return -1;
+    Transfer result;
+    if (cancelled_) {
+        result.status = CancelledFailure(u"ReadFile");
+        return result;
+    }
     winkit::UniqueHandle event = NewEvent();
-    if (!event) return -1;
+    if (!event) {
+        result.status = LastErrorFailure(u"CreateEventW");
+        return result;
+    }
     OVERLAPPED overlapped{};
     overlapped.hEvent = event.get();
     DWORD read = 0;
-    if (gChannelCalls.ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::max(capacity, 0)), &read, &overlapped))
-        return static_cast<int32_t>(read);
-    DWORD error = GetLastError();
-    if (error == ERROR_TIMEOUT) return 0;  // wine ends an empty serial read so
-    if (error != ERROR_IO_PENDING) {
+    if (gChannelCalls.ReadFile(handle_.get(), buffer, static_cast<DWORD>(std::max(capacity, 0)), &read, &overlapped)) {
+        result.done = static_cast<int32_t>(read);
+        return result;
+    }
+    const common::Status started = LastErrorFailure(u"ReadFile");
+    if (started.error == ERROR_TIMEOUT) return result;  // wine ends an empty serial read so
+    if (started.error != ERROR_IO_PENDING) {
         // Refused at once (a line error with abort on error, a printer unplugged): the request
         // never reached the driver and its event will never be set, so nothing is waited for.
-        ReportPortError(L"读取数据失败，且当前错误原因不是因为I/O操作延时！", false);
-        if (error == ERROR_OPERATION_ABORTED) ClearLineErrors();
-        return -1;
+        ReportPortError(L"读取数据失败，且当前错误原因不是因为I/O操作延时！");
+        if (started.error == ERROR_OPERATION_ABORTED) ClearLineErrors();
+        result.status = started;
+        return result;
     }
     if (cancelled_) gChannelCalls.CancelIoEx(handle_.get(), &overlapped);
     switch (gChannelCalls.WaitForSingleObject(event.get(), timeoutMs)) {
-        case WAIT_OBJECT_0:
+        case WAIT_OBJECT_0: {
             SetLastError(0);
             if (gChannelCalls.GetOverlappedResult(handle_.get(), &overlapped, &read, FALSE)) {
-                ResetEvent(event.get());
-                return static_cast<int32_t>(read);
+                gChannelCalls.ResetEvent(event.get());
+                result.done = static_cast<int32_t>(read);
+                return result;
             }
-            error = GetLastError();
+            const common::Status ended = LastErrorFailure(u"GetOverlappedResult");
             // Wine completes a serial read that received nothing within the port's read
             // time-out with ERROR_TIMEOUT, where Windows completes it with 0 bytes.
-            if (error == ERROR_TIMEOUT) {
-                ResetEvent(event.get());
-                return 0;
+            if (ended.error == ERROR_TIMEOUT) {
+                gChannelCalls.ResetEvent(event.get());
+                return result;
             }
-            if (error == ERROR_OPERATION_ABORTED) {
-                ReportPortError(L"GetLastError:错误995", false);
+            if (ended.error == ERROR_OPERATION_ABORTED) {
+                ReportPortError(L"GetLastError:错误995");
                 ClearLineErrors();
             } else {
-                ReportPortError(L"GetOverlappedResult(in Read)", true);
+                ReportPortError(L"GetOverlappedResult(in Read)", ended);
             }
             CancelAndWait(overlapped);
-            ResetEvent(event.get());
-            return -1;
+            gChannelCalls.ResetEvent(event.get());
+            result.status = ended;
+            return result;
+        }
         case WAIT_TIMEOUT:
-            ReportPortError(L"等待超时，当前读取事件状态依然是无信号!", false);
+            ReportPortError(L"等待超时，当前读取事件状态依然是无信号!");
             CancelAndWait(overlapped);
-            ResetEvent(event.get());
-            return 0;
+            gChannelCalls.ResetEvent(event.get());
+            return result;
         default:
-            ReportPortError(L"WaitForSingleObject(in Read)返回其他错误", true);
+            result.status = LastErrorFailure(u"WaitForSingleObject");
+            ReportPortError(L"WaitForSingleObject(in Read)返回其他错误", result.status);
             CancelAndWait(overlapped);
-            return -1;
+            return result;
     }
 }
 
@@ -300,18 +361,14 @@ void PortChannel::Close() {
     if (!handle_) return;
     // Writes still in the system finish (a large bitmap to a busy printer) unless they take
     // longer than the bound, or the channel was cancelled; then they are cancelled, and
-    // waited for, before the handle goes.
+    // waited for, before the handle goes. How each ended is kept for TakeLateWrites.
     const DWORD start = GetTickCount();
     for (auto& r : pendingWrites_) {
         const DWORD spent = GetTickCount() - start;
         if (!cancelled_)
             gChannelCalls.WaitForSingleObject(r->event.get(), spent < kCloseDrainMs ? kCloseDrainMs - spent : 0);
-        if (!HasOverlappedIoCompleted(&r->overlapped)) {
-            CancelAndWait(r->overlapped);
-        } else {
-            DWORD ignored = 0;
-            gChannelCalls.GetOverlappedResult(handle_.get(), &r->overlapped, &ignored, FALSE);
-        }
+        if (!HasOverlappedIoCompleted(&r->overlapped)) CancelAndWait(r->overlapped);
+        lateWrites_.push_back(LateResult(*r));
     }
     pendingWrites_.clear();
     ExclusiveLock guard(handleLock_);

@@ -24,8 +24,10 @@ using ChannelFile = winkit::UniqueH<HANDLE, ChannelFileTraits>;
 
 // Each transfer has its own event and request record. A write whose wait times out is not
 // cancelled: it goes on in the system, and its record, event and a copy of its bytes stay
-// with the channel until it completes (later writes queue behind it). Close waits for such
-// writes, within a bound, before it closes the handle.
+// with the channel until it completes (later writes queue behind it); its bytes count as
+// pending, not done, and how it ended is kept for TakeLateWrites. Close waits for such writes,
+// within a bound, before it closes the handle. Every result carries the failed call and its
+// error, made where the call returned.
 //
 // One thread uses the channel; only Cancel may be called from another.
 class PortChannel final : public PrinterChannel {
@@ -35,13 +37,14 @@ public:
     PortChannel(const PortChannel&) = delete;
     PortChannel& operator=(const PortChannel&) = delete;
 
-    bool Open(const PrinterPort& port) override;
-    // One transfer: the bytes written; the requested length when the wait times out; -1.
-    int32_t Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs);
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override;
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override;
+    common::Status Open(const PrinterPort& port) override;
+    // One transfer: the bytes written, or all of them pending when the wait times out.
+    Transfer Write(const uint8_t* bytes, int32_t length, uint32_t timeoutMs);
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override;
+    Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override;
     void Close() override;
     uint32_t LineErrors() const override { return lineErrors_; }
+    std::vector<common::Status> TakeLateWrites() override;
 
     // From any thread: aborts the overlapped transfers under way and makes every later Open,
     // Write and Read fail at once, so that the thread using the channel comes to its end
@@ -64,12 +67,16 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    bool OpenCom(const PrinterPort& port);
-    bool OpenLpt(const PrinterPort& port);
-    bool OpenUsb(const PrinterPort& port);
+    common::Status OpenCom(const PrinterPort& port);
+    common::Status OpenLpt(const PrinterPort& port);
+    common::Status OpenUsb(const PrinterPort& port);
     // Makes `h` the channel's handle (under the lock that Cancel takes).
     void Adopt(ChannelFile h);
+    // Keeps how the writes still in the system that have completed ended, oldest first (writes
+    // complete in the order written).
     void ReapWrites();
+    // How the completed request `r` ended.
+    common::Status LateResult(Request& r);
     // Cancels one request and waits until the system is done with it.
     void CancelAndWait(OVERLAPPED& overlapped);
     // After a transfer was aborted: the port's line errors, cleared so that the next
@@ -78,6 +85,7 @@ private:
 
     ChannelFile handle_;
     std::vector<std::unique_ptr<Request>> pendingWrites_;
+    std::vector<common::Status> lateWrites_;
     uint32_t lineErrors_ = 0;
     std::atomic<bool> cancelled_{false};
     SRWLOCK handleLock_ = SRWLOCK_INIT;  // the handle's changes against Cancel

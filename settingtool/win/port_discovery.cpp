@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "win/system_calls.h"
+#include "winkit/call_status.h"
 #include "winkit/device_interface.h"
 #include "winkit/handles.h"
 
@@ -25,7 +26,7 @@ struct InterfaceDetail {
 };
 
 winkit::InterfacePath ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface, InterfaceDetail& out) {
-    return winkit::ReadInterfacePath(set, iface, gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW, out.path,
+    return winkit::ReadInterfacePath(set, iface, gDiscoveryCalls.SetupDiGetDeviceInterfaceDetailW.get(), out.path,
                                      &out.device);
 }
 
@@ -46,23 +47,25 @@ std::wstring InstanceId(DEVINST dev) {
 
 }  // namespace
 
-void ReportPortError(const std::wstring& text, bool withLastError) {
-    std::wstring line = L"QDRSettingTool port: " + text;
-    if (withLastError) line += L" (error " + std::to_wstring(GetLastError()) + L")";
-    line += L"\n";
+void ReportPortError(const std::wstring& text) {
+    const std::wstring line = L"QDRSettingTool port: " + text + L"\n";
     gDiscoveryCalls.OutputDebugStringW(line.c_str());
+}
+
+void ReportPortError(const std::wstring& text, const common::Status& failure) {
+    ReportPortError(text + L" (error " + std::to_wstring(failure.error) + L")");
 }
 
 std::vector<std::wstring> ListPorts() {
     DWORD needed = 0, returned = 0;
     if (gDiscoveryCalls.EnumPortsW(nullptr, 1, nullptr, 0, &needed, &returned) ||
         GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        ReportPortError(L"GetLastError: Error 122", false);
+        ReportPortError(L"GetLastError: Error 122");
         return {};
     }
     std::unique_ptr<BYTE[]> block(new BYTE[needed]());
     if (!gDiscoveryCalls.EnumPortsW(nullptr, 1, block.get(), needed, &needed, &returned)) {
-        ReportPortError(L"EnumPorts", true);
+        ReportPortError(L"EnumPorts", winkit::LastErrorFailure(u"EnumPortsW"));
         return {};
     }
     std::vector<std::wstring> ports;
@@ -83,7 +86,7 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
     winkit::UniqueDevInfo set(
         gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
-        ReportPortError(L"无法获取指定设备信息集!", false);
+        ReportPortError(L"无法获取指定设备信息集!");
         return std::nullopt;
     }
     std::optional<std::wstring> candidate;
@@ -91,8 +94,9 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
         SP_DEVICE_INTERFACE_DATA iface{};
         iface.cbSize = sizeof iface;
         if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) {
-            if (GetLastError() != ERROR_NO_MORE_ITEMS) {
-                ReportPortError(L"SetupDiEnumDeviceInterfaces", true);
+            const common::Status listed = winkit::LastErrorFailure(u"SetupDiEnumDeviceInterfaces");
+            if (listed.error != ERROR_NO_MORE_ITEMS) {
+                ReportPortError(L"SetupDiEnumDeviceInterfaces", listed);
                 return std::nullopt;
             }
             break;
@@ -110,14 +114,13 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
         DWORD number = 0, size = sizeof number;
         if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
                                              reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS) {
-            ReportPortError(L"错误：无法读取注册表信息", false);
+            ReportPortError(L"错误：无法读取注册表信息");
             return std::nullopt;
         }
         if (L"USB00" + std::to_wstring(number) == portName) candidate = detail.path;
     }
     if (!candidate) {
-        ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!",
-                        false);
+        ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!");
     }
     return candidate;
 }
@@ -126,12 +129,14 @@ bool RescanDevice(const std::wstring& instanceId) {
     DEVINST dev = 0;
     CONFIGRET cr = gDiscoveryCalls.CM_Locate_DevNodeW(&dev, const_cast<wchar_t*>(instanceId.c_str()), 0);
     if (cr != CR_SUCCESS) {
-        ReportPortError(L"CM_Locate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
+        ReportPortError(L"CM_Locate_DevNode   failed:   " + Hex(cr) + L"\n ",
+                        common::Failed(u"CM_Locate_DevNodeW", cr));
         return false;
     }
     cr = gDiscoveryCalls.CM_Reenumerate_DevNode(dev, 0);
     if (cr != CR_SUCCESS) {
-        ReportPortError(L"CM_Reenumerate_DevNode   failed:   " + Hex(cr) + L"\n ", true);
+        ReportPortError(L"CM_Reenumerate_DevNode   failed:   " + Hex(cr) + L"\n ",
+                        common::Failed(u"CM_Reenumerate_DevNode", cr));
         return false;
     }
     return true;
@@ -141,7 +146,7 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
     winkit::UniqueDevInfo set(
         gDiscoveryCalls.SetupDiGetClassDevsW(&kParallelGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set) {
-        ReportPortError(L"SetupDiGetClassDevs!", true);
+        ReportPortError(L"SetupDiGetClassDevs!", winkit::LastErrorFailure(u"SetupDiGetClassDevsW"));
         return L"";
     }
     std::wstring result;
@@ -153,14 +158,16 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
         const winkit::InterfacePath read = ReadDetail(set.get(), iface, detail);
         if (read == winkit::InterfacePath::kNoMemory) continue;
         if (read == winkit::InterfacePath::kFailed) {
-            ReportPortError(L"SetupDiGetDeviceInterfaceDetail", true);
+            ReportPortError(L"SetupDiGetDeviceInterfaceDetail",
+                            winkit::LastErrorFailure(u"SetupDiGetDeviceInterfaceDetailW"));
             return L"";
         }
         wchar_t friendly[260] = {};
         if (!gDiscoveryCalls.SetupDiGetDeviceRegistryPropertyW(set.get(), &detail.device, SPDRP_FRIENDLYNAME, nullptr,
                                                                reinterpret_cast<BYTE*>(friendly),
                                                                sizeof friendly - sizeof(wchar_t), nullptr)) {
-            ReportPortError(L"SetupDiGetDeviceRegistryProperty", true);
+            ReportPortError(L"SetupDiGetDeviceRegistryProperty",
+                            winkit::LastErrorFailure(u"SetupDiGetDeviceRegistryPropertyW"));
             return L"";
         }
         std::wstring upper = friendly;
@@ -173,7 +180,7 @@ std::wstring FindLptPrinterDevice(const std::wstring& shortName) {
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const std::wstring id = InstanceId(detail.device.DevInst);
             if (!id.empty() && !RescanDevice(id)) {
-                ReportPortError(L"ScanForHardwareChanges Failure", true);
+                ReportPortError(L"ScanForHardwareChanges Failure");
                 return L"";
             }
             bool found = false;
@@ -198,12 +205,12 @@ std::wstring ResolveLptDevice(const std::wstring& lptName) {
     GUID portsClass{};
     DWORD count = 0;
     if (!gDiscoveryCalls.SetupDiClassGuidsFromNameW(L"Ports", &portsClass, 1, &count) || count == 0) {
-        ReportPortError(L"获取端口GUID失败！", false);
+        ReportPortError(L"获取端口GUID失败！");
         return L"";
     }
     winkit::UniqueDevInfo set(gDiscoveryCalls.SetupDiGetClassDevsW(&portsClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!set) {
-        ReportPortError(L"无法获取指定设备信息集!", false);
+        ReportPortError(L"无法获取指定设备信息集!");
         return L"";
     }
     std::wstring friendlyName;

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/status.h"
+
 namespace qdr {
 
-// The transport's error report. The texts go to the debugger output and nowhere else.
-void ReportPortError(const std::wstring& text, bool withLastError);
+// The transport's error report. The texts go to the debugger output and nowhere else; with a
+// failure, its error code follows the text.
+void ReportPortError(const std::wstring& text);
+void ReportPortError(const std::wstring& text, const common::Status& failure);
 
 // The spooler's port names in its order; empty on failure.
 std::vector<std::wstring> ListPorts();

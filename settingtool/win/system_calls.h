@@ -1,8 +1,8 @@
-// The Win32 functions the port transport can fail on, called through one table per concern.
-// Each entry is bound to the real function; a test puts a failure in the place of one entry
-// for the length of one test and puts the real one back (what Wine never produces: a read
-// that fails at once, a line error, a device that goes away mid-run). The product pays one
-// indirect call and has no test-only branch.
+// The Win32 functions the port transport can fail on, called through one table per concern
+// (winkit/system_call.h). Each entry is bound to the real function by name; a test puts a
+// failure in the place of one entry (what Wine never produces: a read that fails at once, a
+// line error, a device that goes away mid-run), and its fixture puts every real function back
+// after the test. The product pays one indirect call and has no test-only branch.
 #pragma once
 
 #include <windows.h>
@@ -10,48 +10,50 @@
 #include <setupapi.h>
 #include <winspool.h>
 
+#include "winkit/system_call.h"
+
 namespace qdr {
 
 // The port channel: opening a port, its settings and time-outs, overlapped transfers,
 // cancelling and closing.
 struct ChannelSystemCalls {
-    decltype(&::CreateFileW) CreateFileW = ::CreateFileW;
-    decltype(&::GetCommState) GetCommState = ::GetCommState;
-    decltype(&::SetCommState) SetCommState = ::SetCommState;
-    decltype(&::GetCommTimeouts) GetCommTimeouts = ::GetCommTimeouts;
-    decltype(&::SetCommTimeouts) SetCommTimeouts = ::SetCommTimeouts;
-    decltype(&::ClearCommError) ClearCommError = ::ClearCommError;
-    decltype(&::CreateEventW) CreateEventW = ::CreateEventW;
-    decltype(&::ReadFile) ReadFile = ::ReadFile;
-    decltype(&::WriteFile) WriteFile = ::WriteFile;
-    decltype(&::WaitForSingleObject) WaitForSingleObject = ::WaitForSingleObject;
-    decltype(&::GetOverlappedResult) GetOverlappedResult = ::GetOverlappedResult;
-    decltype(&::CancelIoEx) CancelIoEx = ::CancelIoEx;
-    decltype(&::CloseHandle) CloseHandle = ::CloseHandle;  // the port's handle
+    WINKIT_SYSTEM_CALL(CreateFileW);
+    WINKIT_SYSTEM_CALL(GetCommState);
+    WINKIT_SYSTEM_CALL(SetCommState);
+    WINKIT_SYSTEM_CALL(GetCommTimeouts);
+    WINKIT_SYSTEM_CALL(SetCommTimeouts);
+    WINKIT_SYSTEM_CALL(ClearCommError);
+    WINKIT_SYSTEM_CALL(CreateEventW);
+    WINKIT_SYSTEM_CALL(ReadFile);
+    WINKIT_SYSTEM_CALL(WriteFile);
+    WINKIT_SYSTEM_CALL(WaitForSingleObject);
+    WINKIT_SYSTEM_CALL(GetOverlappedResult);
+    WINKIT_SYSTEM_CALL(ResetEvent);
+    WINKIT_SYSTEM_CALL(CancelIoEx);
+    WINKIT_SYSTEM_CALL(CloseHandle);  // the port's handle
 };
 
 // Port discovery: the spooler's port list, the registry, the device set-up and
 // configuration-manager calls, and where the error report goes.
 struct DiscoverySystemCalls {
-    decltype(&::EnumPortsW) EnumPortsW = ::EnumPortsW;
-    decltype(&::RegOpenKeyExW) RegOpenKeyExW = ::RegOpenKeyExW;
-    decltype(&::RegQueryValueExW) RegQueryValueExW = ::RegQueryValueExW;
+    WINKIT_SYSTEM_CALL(EnumPortsW);
+    WINKIT_SYSTEM_CALL(RegOpenKeyExW);
+    WINKIT_SYSTEM_CALL(RegQueryValueExW);
     // A replacement of SetupDiGetClassDevsW returns a real set (or none): the set is destroyed
     // with the real SetupDiDestroyDeviceInfoList.
-    decltype(&::SetupDiGetClassDevsW) SetupDiGetClassDevsW = ::SetupDiGetClassDevsW;
-    decltype(&::SetupDiEnumDeviceInterfaces) SetupDiEnumDeviceInterfaces = ::SetupDiEnumDeviceInterfaces;
-    decltype(&::SetupDiGetDeviceInterfaceDetailW) SetupDiGetDeviceInterfaceDetailW = ::SetupDiGetDeviceInterfaceDetailW;
-    decltype(&::SetupDiGetDeviceRegistryPropertyW) SetupDiGetDeviceRegistryPropertyW =
-        ::SetupDiGetDeviceRegistryPropertyW;
-    decltype(&::SetupDiClassGuidsFromNameW) SetupDiClassGuidsFromNameW = ::SetupDiClassGuidsFromNameW;
-    decltype(&::SetupDiEnumDeviceInfo) SetupDiEnumDeviceInfo = ::SetupDiEnumDeviceInfo;
-    decltype(&::CM_Locate_DevNodeW) CM_Locate_DevNodeW = ::CM_Locate_DevNodeW;
-    decltype(&::CM_Reenumerate_DevNode) CM_Reenumerate_DevNode = ::CM_Reenumerate_DevNode;
-    decltype(&::CM_Get_Child) CM_Get_Child = ::CM_Get_Child;
-    decltype(&::CM_Get_Sibling) CM_Get_Sibling = ::CM_Get_Sibling;
-    decltype(&::CM_Get_Device_ID_Size) CM_Get_Device_ID_Size = ::CM_Get_Device_ID_Size;
-    decltype(&::CM_Get_Device_IDW) CM_Get_Device_IDW = ::CM_Get_Device_IDW;
-    decltype(&::OutputDebugStringW) OutputDebugStringW = ::OutputDebugStringW;  // the error report
+    WINKIT_SYSTEM_CALL(SetupDiGetClassDevsW);
+    WINKIT_SYSTEM_CALL(SetupDiEnumDeviceInterfaces);
+    WINKIT_SYSTEM_CALL(SetupDiGetDeviceInterfaceDetailW);
+    WINKIT_SYSTEM_CALL(SetupDiGetDeviceRegistryPropertyW);
+    WINKIT_SYSTEM_CALL(SetupDiClassGuidsFromNameW);
+    WINKIT_SYSTEM_CALL(SetupDiEnumDeviceInfo);
+    WINKIT_SYSTEM_CALL(CM_Locate_DevNodeW);
+    WINKIT_SYSTEM_CALL(CM_Reenumerate_DevNode);
+    WINKIT_SYSTEM_CALL(CM_Get_Child);
+    WINKIT_SYSTEM_CALL(CM_Get_Sibling);
+    WINKIT_SYSTEM_CALL(CM_Get_Device_ID_Size);
+    WINKIT_SYSTEM_CALL(CM_Get_Device_IDW);
+    WINKIT_SYSTEM_CALL(OutputDebugStringW);  // the error report
 };
 
 extern ChannelSystemCalls gChannelCalls;

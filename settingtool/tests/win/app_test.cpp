@@ -33,6 +33,7 @@
 #include "win/app_messages.h"
 #include "winkit/controls.h"
 #include "winkit/handles.h"
+#include "winkit/system_text.h"
 #include "winkit/wide.h"
 
 using winkit::U16;
@@ -386,6 +387,8 @@ std::map<std::u16string, qdr::Bytes> SetMessages(CWPNSettingToolDlg& dialog) {
 
 class ProfileTest : public AppTest {
 protected:
+    // The system's text for a file that is not there.
+    static std::wstring NotFound() { return winkit::SystemErrorText(ERROR_FILE_NOT_FOUND); }
     void SetUp() override {
         AppTest::SetUp();
         folder = TempFolder(L"qdr-profiles");
@@ -490,7 +493,13 @@ TEST_F(ProfileTest, RefusedLoadsChangeNothing) {
         {"设置打印浓度=16\n",
          L"第1行：设置打印浓度: “16” is not an option of “浓度”; choose one of “1”, “2”, “3”, “4”, "
          L"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
-        {"设置开机LOGO=missing.bmp\n", L"第1行：设置开机LOGO: cannot read " + folder + L"missing.bmp"},
+        {"设置开机LOGO=missing.bmp\n", L"第1行：设置开机LOGO: cannot read " + folder + L"missing.bmp: " + NotFound()},
+        // The window sends values as they are: a batch's placeholder has no number here.
+        {"设置蓝牙名称=Shop-{n:03}\n",
+         L"第1行：“设置蓝牙名称” holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for "
+         L"braces)"},
+        {"设置制造商名称=" + std::string(33, 'm') + "\n",
+         L"第1行：设置制造商名称: 输入失败: 超过限制长度（最多 32 个字符）"},
         {"下载位图=第一张,logo.bmp\n设置串口参数\n设置纸传感器=1\n设置开机LOGO=logo.bmp\n设置语言=西文\n",
          L"第4行：超出显示区域，请先关闭其它项目！"},
         {"\xC9\xE8\xD6\xC3=1\n", L"第1行：the line is not UTF-8 text (save the profile as UTF-8)"},
@@ -512,7 +521,8 @@ TEST_F(ProfileTest, RefusedLoadsChangeNothing) {
     testkit::ModalDriver boxes(AnswerOk());
     EXPECT_FALSE(dialog->LoadProfile(folder + L"no such file.qdrprofile"));
     ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(boxes.seen()[0].text, L"无法载入配置文件：" + folder + L"no such file.qdrprofile\r\n无法读取文件");
+    EXPECT_EQ(boxes.seen()[0].text,
+              L"无法载入配置文件：" + folder + L"no such file.qdrprofile\r\n无法读取文件：" + NotFound());
 }
 
 // Save refuses what Set refuses, with Set's message, and leaves an existing file alone.
@@ -541,6 +551,43 @@ TEST_F(ProfileTest, RefusedSavesWriteNothing) {
     EXPECT_FALSE(dialog->SaveProfile(folder + L"no such folder\\a.qdrprofile"));
     ASSERT_EQ(boxes.seen().size(), 3u);
     EXPECT_EQ(boxes.seen()[2].text, L"无法写入配置文件：" + folder + L"no such folder\\a.qdrprofile");
+}
+
+// Braces typed into a field mean the same text everywhere: saved so that a profile reader
+// takes them literally ("{{" and "}}"), loaded back as typed, and sent by qdrset as Set sends
+// them, {n} included (a batch placeholder only where the profile's author wrote one).
+TEST_F(ProfileTest, BracesMeanTheSameTextEverywhere) {
+    qdr::test::VPrinter printer;
+    ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
+    testkit::ModalDriver unexpected(AnswerOk());
+    ASSERT_TRUE(Tick(L"设置蓝牙名称"));
+    Type(Panel(L"设置蓝牙名称")->EditWindow(), L"GUI-{n:02}");
+    ASSERT_TRUE(Tick(L"设置制造商名称"));
+    Type(Panel(L"设置制造商名称")->EditWindow(), L"Shop{n:1}");
+    const auto messages = SetMessages(*dialog);
+    ASSERT_EQ(messages.size(), 2u);
+
+    const std::wstring path = folder + L"braces.qdrprofile";
+    ASSERT_TRUE(dialog->SaveProfile(path));
+    EXPECT_EQ(ReadText(path), "# qdrset profile 1\r\n设置制造商名称=Shop{{n:1}}\r\n设置蓝牙名称=GUI-{{n:02}}\r\n");
+    FreshWindow();
+    ASSERT_TRUE(dialog->LoadProfile(path));
+    EXPECT_EQ(winkit::Window(Panel(L"设置蓝牙名称")->EditWindow()).Text(), L"GUI-{n:02}");
+    EXPECT_EQ(winkit::Window(Panel(L"设置制造商名称")->EditWindow()).Text(), L"Shop{n:1}");
+    EXPECT_EQ(SetMessages(*dialog), messages);
+
+    printer.Reset();
+    const std::wstring port = L"COM" + std::to_wstring(printer.Com());
+    const testkit::ProgramResult set =
+        testkit::RunProgram(QDR_QDRSET_EXE, L"set --port " + port + L" --job \"" + path + L"\"");
+    ASSERT_EQ(set.exitCode, 0u) << set.output;
+    std::vector<std::string> values;
+    for (const std::string& line : printer.Log()) {
+        const size_t at = line.find("\"value\":\"");
+        if (at != std::string::npos) values.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"Shop{n:1}", "GUI-{n:02}"}));
+    for (const auto& b : unexpected.seen()) ADD_FAILURE() << "unexpected box: " << qdr::Utf16ToUtf8(U16(b.text));
 }
 
 // The buttons open the file dialogs; cancelling them changes nothing.

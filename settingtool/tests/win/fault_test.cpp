@@ -41,11 +41,12 @@ struct Injected {
     int garbledWrite = 0;   // the write whose answer breaks the line (0: every write's)
     bool aborting = false;  // abort on error: transfers are refused until ClearCommError
     int writes = 0, reads = 0;
-    int waits = 0;                      // waits for a request: WaitForSingleObject, GetOverlappedResult with bWait
-    HANDLE stuckEvent = nullptr;        // the event of the last request refused at once
-    OVERLAPPED* pendingRead = nullptr;  // a read that no printer will ever answer
-    HANDLE readStarted = nullptr;       // set when that read has started
-    int comNumber = 0;                  // the virtual printer's COM port, behind the fake USB printer
+    int waits = 0;                       // waits for a request: WaitForSingleObject, GetOverlappedResult with bWait
+    HANDLE stuckEvent = nullptr;         // the event of the last request refused at once
+    OVERLAPPED* pendingRead = nullptr;   // a read that no printer will ever answer
+    OVERLAPPED* pendingWrite = nullptr;  // a write the system holds until the test ends it
+    HANDLE readStarted = nullptr;        // set when that read has started
+    int comNumber = 0;                   // the virtual printer's COM port, behind the fake USB printer
     HANDLE usbHandle = INVALID_HANDLE_VALUE;
     int unplugAtWrite = 0;  // the USB printer goes after taking this write
     bool unplugged = false;
@@ -361,6 +362,9 @@ protected:
 
 enum class Op { kNone, kOpen, kWrite, kRead };
 
+// A transfer as one number: its bytes, or -1 when it failed.
+int32_t Code(const Transfer& t) { return t.ok() ? t.done + t.pending : -1; }
+
 constexpr int32_t kOpened = 1, kNotOpened = 0, kAny = -2;
 
 const std::u16string kLineErrorText(kLineErrorLine);
@@ -468,13 +472,13 @@ TEST_F(FaultTest, FaultTable) {
                 const uint8_t enter[] = {0x1B, 0x09};
                 if (c.op == Op::kWrite) {
                     gInjected.waits = 0;
-                    result = channel.WriteChunked(enter, 2, kWriteTimeoutMs, 0);
+                    result = Code(channel.WriteChunked(enter, 2, kWriteTimeoutMs, 0));
                     return;
                 }
                 channel.WriteChunked(enter, 2, kWriteTimeoutMs, 0);
                 gInjected.waits = 0;
                 uint8_t answer[kAnswerBufferBytes];
-                result = channel.Read(answer, kAnswerBufferBytes, kReadTimeoutMs);
+                result = Code(channel.Read(answer, kAnswerBufferBytes, kReadTimeoutMs));
             });
             EXPECT_TRUE(ended) << "the channel call hung";
             EXPECT_EQ(result, c.result);
@@ -567,7 +571,7 @@ TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
         int32_t result = 0;
         const std::function<void()> read = [&] {
             uint8_t answer[16];
-            result = channel.Read(answer, sizeof answer, 600000);
+            result = Code(channel.Read(answer, sizeof answer, 600000));
         };
         HANDLE thread = CreateThread(nullptr, 0, CallOnThread, const_cast<std::function<void()>*>(&read), 0, nullptr);
         ASSERT_NE(thread, nullptr);
@@ -580,8 +584,8 @@ TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
 
         const uint8_t enter[] = {0x1B, 0x09};
         uint8_t answer[16];
-        EXPECT_EQ(channel.WriteChunked(enter, 2, kWriteTimeoutMs, 0), -1);
-        EXPECT_EQ(channel.Read(answer, sizeof answer, kReadTimeoutMs), -1);
+        EXPECT_EQ(Code(channel.WriteChunked(enter, 2, kWriteTimeoutMs, 0)), -1);
+        EXPECT_EQ(Code(channel.Read(answer, sizeof answer, kReadTimeoutMs)), -1);
         EXPECT_EQ(gInjected.reads, 1);
         channel.Close();
         EXPECT_FALSE(channel.Open(Com()));
@@ -591,10 +595,54 @@ TEST_F(FaultTest, CancelEndsATransferUnderWayAndRefusesTheNext) {
     EXPECT_TRUE(printer.Log().empty());
 }
 
+// A write that the system still holds when its wait ends: none of its bytes count as written,
+// and how it ends later (here a failure) is told at the next transfer, not dropped.
+BOOL WINAPI WriteNeverDone(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED o) {
+    ++gInjected.writes;
+    o->Internal = STATUS_PENDING;
+    gInjected.stuckEvent = o->hEvent;
+    gInjected.pendingWrite = o;
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+}
+
+TEST_F(FaultTest, AWriteLeftUnderWayIsPendingAndItsLaterFailureIsTold) {
+    const DWORD handlesBefore = testkit::ProcessHandleCount();
+    {
+        SystemCallOverrides o;
+        Spy(o);
+        o.Set(gChannelCalls.WriteFile, WriteNeverDone);
+        PortChannel channel;
+        ASSERT_TRUE(channel.Open(Com()));
+        const uint8_t enter[] = {0x1B, 0x09};
+        const Transfer sent = channel.WriteChunked(enter, 2, 50, 0);
+        EXPECT_TRUE(sent.ok());
+        EXPECT_EQ(sent.done, 0) << "a write whose wait timed out reports no bytes written";
+        EXPECT_EQ(sent.pending, 2);
+        EXPECT_EQ(channel.PendingWrites(), 1u);
+
+        // The system ends the write with a failure (STATUS_UNSUCCESSFUL, error 31).
+        ASSERT_NE(gInjected.pendingWrite, nullptr);
+        gInjected.pendingWrite->Internal = 0xC0000001;
+        SetEvent(gInjected.pendingWrite->hEvent);
+        uint8_t answer[16];
+        channel.Read(answer, sizeof answer, 100);
+        const std::vector<common::Status> late = channel.TakeLateWrites();
+        ASSERT_EQ(late.size(), 1u);
+        EXPECT_FALSE(late[0].ok);
+        EXPECT_EQ(late[0].error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+        EXPECT_EQ(late[0].call, u"GetOverlappedResult");
+        EXPECT_TRUE(Reported(L"GetOverlappedResult(in Write, after its time-out) (error 31)"));
+        EXPECT_TRUE(channel.TakeLateWrites().empty()) << "told once";
+        channel.Close();
+    }
+    EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
+}
+
 TEST(PortListFaultTest, SpoolerAnswers) {
     const struct {
         const char* name;
-        decltype(gDiscoveryCalls.EnumPortsW) enumPorts;
+        decltype(&::EnumPortsW) enumPorts;
         std::vector<std::wstring> ports;
         std::wstring report;
     } cases[] = {

@@ -11,6 +11,7 @@
 
 #include "core/setting_run.h"
 #include "vprinter_control.h"
+#include "winkit/system_call.h"
 
 namespace qdr::test {
 
@@ -63,6 +64,8 @@ protected:
         ASSERT_TRUE(printer.Connected()) << "run under tools/vprinter/with-vprinter.sh";
         printer.Reset();
     }
+    // Whatever a test replaced in the tables of system calls is the real function again.
+    void TearDown() override { winkit::ResetSystemCalls(); }
     PrinterPort Com(int32_t baud = 9600) const { return PrinterPort{kPortCom, baud, printer.Com()}; }
 
     VPrinter printer;

@@ -1,8 +1,11 @@
-// Replacing entries of the transport's tables of system calls for the length of one test.
+// Replacing entries of the transport's tables of system calls for a part of one test (the
+// fixtures put every real function back after each test as well).
 #pragma once
 
 #include <functional>
 #include <vector>
+
+#include "winkit/system_call.h"
 
 namespace qdr::test {
 
@@ -17,10 +20,10 @@ public:
     }
 
     template <typename Fn>
-    void Set(Fn& entry, Fn replacement) {
-        const Fn saved = entry;
-        restore_.push_back([&entry, saved] { entry = saved; });
-        entry = replacement;
+    void Set(winkit::SystemCall<Fn>& entry, typename winkit::SameType<Fn>::type replacement) {
+        const Fn saved = entry.get();
+        restore_.push_back([&entry, saved] { entry.Set(saved); });
+        entry.Set(replacement);
     }
 
 private:

@@ -79,30 +79,37 @@ TEST_F(ChannelTest, ChunkedWriteAndAnswer) {
     PortChannel channel;
     ASSERT_TRUE(channel.Open(Com()));
     const uint8_t message[] = {0x1B, 0x1B, 0x07, 'A', 'B', 'C', 'D', 'E', 'F', 'G'};
-    EXPECT_EQ(channel.WriteChunked(message, 10, 1000, 4), 10);
+    const Transfer sent = channel.WriteChunked(message, 10, 1000, 4);
+    EXPECT_TRUE(sent.ok());
+    EXPECT_EQ(sent.done, 10);
     uint8_t answer[256] = {};
     // The printer answers once it has framed the message, which its log then shows.
     ASSERT_TRUE(test::WaitUntil([&] { return printer.Log().size() == 1; }, 10000));
-    EXPECT_EQ(channel.Read(answer, 256, 1000), 5);
+    EXPECT_EQ(channel.Read(answer, 256, 1000).done, 5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(answer), 5), "ERROR");  // a setting-mode command outside it
     const auto log = printer.Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(Field(log[0], "command"), "设置制造商名称");
     EXPECT_EQ(Field(log[0], "value"), "ABCDEFG");
-    EXPECT_EQ(channel.WriteChunked(message, 0, 1000, 4), 0);
+    const Transfer none = channel.WriteChunked(message, 0, 1000, 4);
+    EXPECT_TRUE(none.ok());
+    EXPECT_EQ(none.done, 0);
 }
 
 TEST_F(ChannelTest, ReadWithoutAnswerReturnsZero) {
     PortChannel channel;
     ASSERT_TRUE(channel.Open(Com()));
     uint8_t answer[256];
-    EXPECT_EQ(channel.Read(answer, 256, 300), 0);
-    EXPECT_EQ(channel.Read(answer, 256, 1000), 0);
+    for (uint32_t timeoutMs : {300u, 1000u}) {
+        const Transfer received = channel.Read(answer, 256, timeoutMs);
+        EXPECT_TRUE(received.ok()) << received.status.error;
+        EXPECT_EQ(received.done, 0);
+    }
 }
 
-// A printer that takes the bytes slower than the write's time-out: the write reports the
-// requested length, goes on in the system, and every byte arrives, in order, by the time
-// the channel is closed.
+// A printer that takes the bytes slower than the write's time-out: the write reports its bytes
+// as pending, not written, goes on in the system, and every byte arrives, in order, by the
+// time the channel is closed, which then tells that the write ended well.
 TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
     constexpr int32_t kBytes = 96 * 1024;
     constexpr int kRate = 48 * 1024;
@@ -112,9 +119,19 @@ TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
     PortChannel channel;
     ASSERT_TRUE(channel.Open(Com()));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(channel.WriteChunked(data.data(), kBytes, 200, 0), kBytes);
+    const Transfer sent = channel.WriteChunked(data.data(), kBytes, 200, 0);
+    EXPECT_TRUE(sent.ok());
+    EXPECT_EQ(sent.done + sent.pending, kBytes);
     const bool pending = channel.PendingWrites() > 0;
+    if (pending) {
+        EXPECT_EQ(sent.pending, kBytes);
+    }
     channel.Close();
+    const std::vector<common::Status> late = channel.TakeLateWrites();
+    if (pending) {
+        ASSERT_EQ(late.size(), 1u);
+        EXPECT_TRUE(late[0].ok) << late[0].error;
+    }
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(pending) << "the write finished within its time-out; the printer was not slow enough";
     EXPECT_GT(took, std::chrono::milliseconds(200));
@@ -146,16 +163,16 @@ TEST_F(ChannelTest, WriteThatOutlastsItsTimeoutStillDeliversEveryByte) {
 class SettledChannel final : public PrinterChannel {
 public:
     explicit SettledChannel(test::VPrinter& printer) : printer_(printer) {}
-    bool Open(const PrinterPort& port) override {
+    common::Status Open(const PrinterPort& port) override {
         messages_ = printer_.Log().size();
         return channel_.Open(port);
     }
-    int32_t WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
-        const int32_t written = channel_.WriteChunked(bytes, length, timeoutMs, chunkSize);
-        if (length > 0 && written == length) ++messages_;
+    Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t timeoutMs, int32_t chunkSize) override {
+        const Transfer written = channel_.WriteChunked(bytes, length, timeoutMs, chunkSize);
+        if (length > 0 && written.done == length) ++messages_;
         return written;
     }
-    int32_t Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
+    Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t timeoutMs) override {
         WaitForPrinter();
         return channel_.Read(buffer, capacity, timeoutMs);
     }

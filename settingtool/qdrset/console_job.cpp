@@ -1,0 +1,21 @@
+#include "qdrset/console_job.h"
+
+#include "qdrset/console.h"
+#include "qdrset/interrupt.h"
+#include "qdrset/transcript.h"
+#include "win/port_channel.h"
+#include "win/run_worker.h"
+
+namespace qdr {
+
+bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                  const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages) {
+    PortChannel port;
+    const CancellableChannel cancelledByCtrlC(port);
+    cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });
+    for (const cli::Collected& c : collected) traced.HideSecretOf(c.name, c.item);
+    PrinterChannel& channel = command.transcript ? static_cast<PrinterChannel&>(traced) : port;
+    return RunJob(items, command.portNumber, command.baudRate, channel, sink, catalogMessages);
+}
+
+}  // namespace qdr

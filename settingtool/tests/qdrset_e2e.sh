@@ -8,18 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-qdrset() { "$wine_run" --root "$root" --lang "$lang" -- "$exe" "$@" 2>"$work/err"; }
-
-expect_eq() {  # name expected actual
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1"; echo "  expected: $2"; echo "  actual:   $3"; failures=$((failures + 1))
-  fi
-}
-
-expect_prefix() {  # name prefix actual
-  case "$3" in "$2"*) ;; *) echo "FAIL $1"; echo "  expected to start: $2"; echo "  actual: ${3:0:80}"; failures=$((failures + 1)) ;; esac
-}
-
+. "$(dirname "$0")/expect.sh"
 . "$(dirname "$0")/bmp.sh"
 
 # list: the 27 items in key order.

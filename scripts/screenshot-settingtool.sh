@@ -101,17 +101,10 @@ pnmtopng "$work/photo.ppm" >"$work/风景.png"
 app=$!
 run "$win32/settingtool/tests/qdr_window_driver.exe" tick 下载位图 browse 0 "Z:$work/风景.png" picture 384 0
 # Wine gives a window that another owns an X window of its own, which a grab of the root shows
-# black: the dialog is taken by its X window, once two grabs agree (the last paint has landed).
+# black: the dialog is taken by its X window.
 id=$(xwininfo -root -children -display "$display" | awk '/"转换图片/ {print $1; exit}')
 [ -n "$id" ] || { echo "screenshot: no conversion dialog" >&2; exit 1; }
-previous=""
-for _ in $(seq 50); do
-  grab=$(xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | md5sum)
-  [ "$grab" = "$previous" ] && break
-  previous=$grab
-  sleep 0.2
-done
-xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"${out%.png}-picture.png"
+"$top/scripts/grab-window" "$display" "$id" "${out%.png}-picture.png"
 run "$win32/settingtool/tests/qdr_window_driver.exe" picture-cancel close
 wait $app || true
 app=

@@ -46,15 +46,7 @@ shoot() {
   local run=$!
   for _ in $(seq 600); do id=$(shown_window); [ -n "$id" ] && break; sleep 0.1; done
   [ -n "$id" ] || { echo "screenshots: no window of the installer ($lang, $name)" >&2; exit 1; }
-  # A window is mapped before its first paint lands: take it once two grabs agree.
-  local previous="" grab
-  for _ in $(seq 50); do
-    grab=$(xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | md5sum)
-    [ "$grab" = "$previous" ] && break
-    previous=$grab
-    sleep 0.2
-  done
-  xwd -id "$id" -display "$display" | xwdtopnm 2>/dev/null | pnmtopng >"$out/$name$suffix.png"
+  "$top/scripts/grab-window" "$display" "$id" "$out/$name$suffix.png"
   echo "screenshot: $out/$name$suffix.png"
   WINEPREFIX=$("$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only) wineserver -k 2>/dev/null || true
   wait $run 2>/dev/null || true

@@ -36,7 +36,8 @@ test-native:
 # programs share one X server; its prefixes' wine servers are stopped afterwards so that none
 # outlives the display it was started on. A test that fails runs once more: on a loaded machine
 # wine now and then hangs a console program that gets a Ctrl+C (the batch end-to-end test); the
-# first failure stays in the output.
+# first failure stays in the output. A test without a time limit of its own gets 300 s (its
+# preset), so that such a hang costs minutes, not ctest's 1500 s.
 test-windows: test-win64 test-win32
 
 test-win64 test-win32: test-%:

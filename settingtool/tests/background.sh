@@ -1,17 +1,24 @@
 # Helpers of the end-to-end scripts that run qdrset in the background and talk to it while it
 # runs (sourced; the script sets wine_run, root, lang, exe, work and defines fail).
 
-# Waits until FILE holds COUNT lines matching PATTERN, up to two minutes.
+# Waits until FILE holds COUNT lines matching PATTERN, up to two minutes (a missing FILE holds
+# none).
 wait_for() {
-  local end=$((SECONDS + 120))
-  while [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -lt "$3" ]; do
+  local end=$((SECONDS + 120)) n
+  for (( ; ; )); do
+    n=$(grep -c -- "$2" "$1" 2>/dev/null)
+    [ "${n:-0}" -lt "$3" ] || break
     [ $SECONDS -lt $end ] || { fail "waiting for $3 × '$2' in $(basename "$1")"; cat "$1"; return 1; }
     sleep 0.2
   done
 }
 # Starts qdrset in the background, its standard input the FIFO held open as descriptor 4.
+# OUTPUT is emptied here, not by the background job's redirection: that one may come after the
+# first wait_for, which would then find the last run's lines and type into a program not yet
+# reading.
 start() {  # OUTPUT ARGS...
   local out=$1; shift
+  : >"$out"
   rm -f "$work/in"; mkfifo "$work/in"
   QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$exe" "$@" <"$work/in" >"$out" 2>"$work/err" &
   pid=$!
@@ -20,6 +27,7 @@ start() {  # OUTPUT ARGS...
 # The same in a console: a pseudo-terminal, where a typed Ctrl+C is the console's Ctrl+C.
 start_console() {  # OUTPUT ARGS...
   local out=$1; shift
+  : >"$out"
   rm -f "$work/in"; mkfifo "$work/in"
   QDR_WINE_CAPTURE=0 script -qfec "$(printf '%q ' "$wine_run" --root "$root" --lang "$lang" -- "$exe" "$@")" /dev/null \
     <"$work/in" >"$out" 2>&1 &

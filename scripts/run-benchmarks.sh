@@ -42,30 +42,28 @@ peer_bench() {
 peer_bench || status=1
 
 # Runs a benchmark program of both Windows builds (the i686 one is what users get) under wine,
-# with the virtual printer on COM<N>.
+# with the virtual printer on COM<N>, or without a printer when N is empty.
 windows_bench() {
-  local name=$1 com=$2 what=$3 tree exe
+  local name=$1 com=$2 what=$3 tree exe printer
   for tree in "$top/build/win64" "$top/build/win32"; do
     exe=$tree/settingtool/$name.exe
-    [ -x "$exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
-    echo "== $name ($(basename "$tree"), wine, $what, virtual printer on COM$com)"
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$top/tools/vprinter/with-vprinter.sh" "$native/tools/vprinter/vprinter" \
-      "$tree/wine" zh_CN "$com" -- env QDR_WINE_CAPTURE=1 "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$exe" ||
-      status=1
+    [ -x "$exe" ] || continue
+    printer=()
+    if [ -n "$com" ]; then
+      [ -x "$native/tools/vprinter/vprinter" ] || continue
+      printer=("$top/tools/vprinter/with-vprinter.sh" "$native/tools/vprinter/vprinter" "$tree/wine" zh_CN "$com" --)
+      what="$3, virtual printer on COM$com"
+    fi
+    echo "== $name ($(basename "$tree"), wine, $what)"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${printer[@]}" env QDR_WINE_CAPTURE=1 "$tree/wine-run" --root "$tree/wine" \
+      --lang zh_CN -- "$exe" || status=1
     "$top/scripts/wine-stop" "$tree/wine"
   done
 }
 
 windows_bench settingtool_run_bench 7 "the setting run's pace"
 # The conversion dialog's preview of a 4000 x 3000 photo at 576 dots: times to report.
-for tree in "$top/build/win64" "$top/build/win32"; do
-  exe=$tree/settingtool/settingtool_picture_bench.exe
-  [ -x "$exe" ] || continue
-  echo "== settingtool_picture_bench ($(basename "$tree"), wine, the conversion dialog's preview)"
-  xvfb-run -a -s "-screen 0 1280x1024x24" env QDR_WINE_CAPTURE=1 "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$exe" ||
-    status=1
-  "$top/scripts/wine-stop" "$tree/wine"
-done
+windows_bench settingtool_picture_bench "" "the conversion dialog's preview"
 # COM3 is among the ports the spooler lists, so the window's port list offers it.
 windows_bench settingtool_soak_bench 3 "200 runs through the main window"
 exit $status

@@ -159,15 +159,18 @@ PackageVerdict CheckPackage(const PackageList& list, int platform,
     return verdict;
 }
 
+PackageVerdict DamagedListVerdict(std::u16string error) {
+    PackageVerdict verdict;
+    verdict.state = PackageFileState::kListDamaged;
+    verdict.file = std::move(error);
+    return verdict;
+}
+
 PackageVerdict CheckPackage(std::string_view listText, int platform,
                             const std::function<PackageFileRead(const std::u16string&)>& read) {
     std::u16string error;
     const std::optional<PackageList> list = ParsePackageList(listText, error);
-    if (list) return CheckPackage(*list, platform, read);
-    PackageVerdict verdict;
-    verdict.state = PackageFileState::kListDamaged;
-    verdict.file = error;
-    return verdict;
+    return list ? CheckPackage(*list, platform, read) : DamagedListVerdict(std::move(error));
 }
 
 }  // namespace hbt

@@ -68,6 +68,9 @@ struct PackageVerdict {
 PackageVerdict CheckPackage(const PackageList& list, int platform,
                             const std::function<PackageFileRead(const std::u16string&)>& read);
 
+// The verdict on a list that cannot be parsed: kListDamaged, with what is wrong.
+PackageVerdict DamagedListVerdict(std::u16string error);
+
 // The same from the list's text: a list that cannot be parsed is kListDamaged.
 PackageVerdict CheckPackage(std::string_view listText, int platform,
                             const std::function<PackageFileRead(const std::u16string&)>& read);

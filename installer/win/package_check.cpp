@@ -70,9 +70,13 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
     root_ = root;
     open_.clear();
     std::u16string error;
-    const std::optional<PackageList> list = ParsePackageList(listText, error);
-    list_ = list ? *list : PackageList{};
-    return CheckPackage(listText, platform, [&](const std::u16string& relative) {
+    std::optional<PackageList> list = ParsePackageList(listText, error);
+    if (!list) {
+        list_ = PackageList{};
+        return DamagedListVerdict(std::move(error));
+    }
+    list_ = std::move(*list);
+    return CheckPackage(list_, platform, [&](const std::u16string& relative) {
         PackageFileRead result;
         const std::wstring path = root_ + L"\\" + Wide(relative);
         if (path.size() >= kMaxPathChars) {

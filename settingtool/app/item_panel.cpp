@@ -190,12 +190,15 @@ void CDlgSetting::OnBrowse() {
     LoadPictureFile(path);
 }
 
+bool CDlgSetting::ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const {
+    if (qdr::ReadWholeFile(winkit::U16(path), bytes)) return true;
+    Status(u"无法读取文件：" + winkit::U16(path));
+    return false;
+}
+
 void CDlgSetting::LoadPictureFile(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
-        Status(u"无法读取文件：" + winkit::U16(path));
-        return;
-    }
+    if (!ReadChosenFile(path, bytes)) return;
     const qdr::BitmapLimits* limits = qdr::BitmapLimitsForItemType(item_.type);
     if (!limits || qdr::IsMonochromeBitmapFile(bytes.data(), bytes.size())) {
         LoadBitmapBytes(path, bytes);
@@ -206,7 +209,7 @@ void CDlgSetting::LoadPictureFile(const std::wstring& path) {
     if (info.status == qdr::kPictureFileOk) {
         CPictureDialog dialog(path, bytes, itemName_, *limits);
         if (dialog.DoModal(GetAncestor(hwnd(), GA_ROOT)) == IDOK) {
-            LoadBitmapFile(dialog.SavedPath());
+            LoadBitmapBytes(dialog.SavedPath(), dialog.Result().file);  // the bytes just saved there
             return;
         }
     }
@@ -216,11 +219,7 @@ void CDlgSetting::LoadPictureFile(const std::wstring& path) {
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
     std::vector<uint8_t> bytes;
-    if (!qdr::ReadWholeFile(winkit::U16(path), bytes)) {
-        Status(u"无法读取文件：" + winkit::U16(path));
-        return;
-    }
-    LoadBitmapBytes(path, bytes);
+    if (ReadChosenFile(path, bytes)) LoadBitmapBytes(path, bytes);
 }
 
 void CDlgSetting::LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {

@@ -67,6 +67,8 @@ protected:
 private:
     void OnInitDialog();
     void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+    // Reads a file the user named; false, with "无法读取文件" in the status pane, when it cannot.
+    bool ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const;
     void Status(std::u16string_view text) const;
     HWND MakeControl(const wchar_t* cls, const std::wstring& text, DWORD style, const qdr::PanelRect& r, int id);
 

@@ -242,7 +242,7 @@ CPictureDialog::CPictureDialog(std::wstring path, std::vector<uint8_t> file, std
     CDotView::Register();
 }
 
-CPictureDialog::~CPictureDialog() { worker_.reset(); }
+CPictureDialog::~CPictureDialog() = default;  // here, where CDotView is complete
 
 std::wstring CPictureDialog::DefaultSavePath() const {
     const size_t slash = path_.find_last_of(L"\\/");
@@ -399,12 +399,10 @@ void CPictureDialog::OnWorkerNews() {
             if (shownCode_ == qdr::kPictureOk) {
                 view_->ShowDots(&shown_.dots, shown_.width);
                 ShowLine(IDC_PIC_SIZE, u"大小：" + qdr::PictureSizeText(shown_));
-                qdr::MonoBitmap check;
-                const int fits = qdr::ConvertBitmapFile(shown_.file.data(), shown_.file.size(), limits_, check);
-                std::u16string fit = fits == qdr::kBitmapOk ? u"适合“" + itemName_ + u"”"
-                                                            : u"不适合“" + itemName_ + u"”：" +
-                                                                  std::u16string(qdr::BitmapResultText(fits));
-                if (fits == qdr::kBitmapOk && shown_.askedWidth > shown_.width)
+                // The worker fitted the result to the item's limits: a result that would not fit
+                // comes as kPictureCannotFit.
+                std::u16string fit = u"适合“" + itemName_ + u"”";
+                if (shown_.askedWidth > shown_.width)
                     fit += u"（为此已从 " + Decimal(shown_.askedWidth) + u" 点缩小到 " + Decimal(shown_.width) +
                            u" 点宽）";
                 ShowLine(IDC_PIC_FIT, fit);

@@ -71,9 +71,7 @@ int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& li
     const int32_t height = I32(file + kHeightOffset);
     if (U16(file + kBitsPerPixelOffset) != 1) return kBitmapNotMonochrome;
 
-    // ((width + 31) >> 3) & ~3 in 64 bits: equal to the 32-bit form wherever that does not
-    // overflow, and too wide (or negative) wherever it does.
-    const int64_t stride = ((int64_t{width} + 31) >> 3) & ~int64_t{3};
+    const int64_t stride = MonoStride(width);
     if (stride > limits.maxStride || stride < 0) return kBitmapTooWide;
     if (height > limits.maxRows || height < 0) return kBitmapTooHigh;
     const uint64_t rasterSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);

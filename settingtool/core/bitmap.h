@@ -51,6 +51,10 @@ std::u16string_view BitmapResultText(int result);
 // than its headers or than its pixel data is refused as damaged.
 int ConvertBitmapFile(const uint8_t* file, size_t length, const BitmapLimits& limits, MonoBitmap& out);
 
+// Bytes in one row of a 1-bit bitmap `width` dots wide: ((width + 31) >> 3) & ~3, in 64 bits so
+// that it is too wide (or negative) wherever the 32-bit form would overflow.
+inline int64_t MonoStride(int64_t width) { return ((width + 31) >> 3) & ~int64_t{3}; }
+
 // The byte with its n highest bits inverted (n > 8 inverts all, n <= 0 none).
 uint8_t InvertTopBits(uint8_t byte, int n);
 

@@ -19,8 +19,6 @@ constexpr int32_t kPixelsPerMetre = 7992;
 // Rows between two looks at the cancel flag while scaling.
 constexpr int32_t kRowsBetweenCancelChecks = 32;
 
-int64_t StrideOf(int64_t width) { return ((width + 31) >> 3) & ~int64_t{3}; }
-
 // sRGB <-> linear light, in 16-bit fixed point (0..65535): decoding is a table of the 256
 // values, encoding a table of every 16-bit value, fine enough that each 8-bit value comes back
 // as itself. Integers, not floating point: the same results on every compiler and processor,
@@ -195,15 +193,13 @@ void PackedRow(const uint8_t* grey, int32_t width, Phase phase, uint8_t* out) {
 
 void ThresholdDots(const uint8_t* grey, int32_t width, int32_t height, const uint8_t table[256], int32_t threshold,
                    MonoBitmap& dots) {
-    // The same table for each of the eight columns of a byte: the row is read as the ordered
-    // dithering reads it.
-    std::vector<uint8_t> dot(8 * 256);
-    for (int k = 0; k < 8; ++k)
-        for (int g = 0; g < 256; ++g) dot[static_cast<size_t>(k * 256 + g)] = table[g] < threshold;
-    const uint8_t* row = dot.data();
+    // One table serves every column phase: the row is read as the ordered dithering reads it.
+    uint8_t dot[256];
+    for (int g = 0; g < 256; ++g) dot[g] = table[g] < threshold;
+    const uint8_t* const same = dot;
     for (int32_t y = 0; y < height; ++y)
         PackedRow(
-            grey + static_cast<size_t>(y) * static_cast<size_t>(width), width, [row](int k) { return row + k * 256; },
+            grey + static_cast<size_t>(y) * static_cast<size_t>(width), width, [same](int) { return same; },
             RasterRow(dots, y));
 }
 
@@ -356,7 +352,7 @@ bool OptionsValid(const PictureOptions& o) {
 }
 
 bool FitsLimits(int64_t width, int64_t rows, const BitmapLimits& limits) {
-    const int64_t stride = StrideOf(width);
+    const int64_t stride = MonoStride(width);
     return stride <= limits.maxStride && rows <= limits.maxRows && MonoBmpFileBytes(width, rows) <= limits.maxFileBytes;
 }
 
@@ -467,7 +463,7 @@ std::vector<uint8_t> LumaOf(const BgraPicture& picture) {
 }
 
 void Dither(const uint8_t* grey, int32_t width, int32_t height, const PictureOptions& options, MonoBitmap& dots) {
-    dots.stride = static_cast<int32_t>(StrideOf(width));
+    dots.stride = static_cast<int32_t>(MonoStride(width));
     dots.height = height;
     dots.raster.assign(static_cast<size_t>(dots.stride) * static_cast<size_t>(height), 0);
     if (width <= 0 || height <= 0) return;
@@ -490,7 +486,7 @@ void Dither(const uint8_t* grey, int32_t width, int32_t height, const PictureOpt
 }
 
 int64_t MonoBmpFileBytes(int64_t width, int64_t rows) {
-    return static_cast<int64_t>(kBmpHeaderBytes) + StrideOf(width) * rows;
+    return static_cast<int64_t>(kBmpHeaderBytes) + MonoStride(width) * rows;
 }
 
 std::vector<uint8_t> MonoBmpFile(const MonoBitmap& dots, int32_t width) {
@@ -538,6 +534,15 @@ int32_t FitWidth(int32_t sourceWidth, int32_t sourceHeight, int32_t width, const
     return good;
 }
 
+int ResultSize(int32_t sourceWidth, int32_t sourceHeight, int32_t askedWidth, const BitmapLimits* fit, int32_t& width,
+               int32_t& height) {
+    if (askedWidth < 1 || askedWidth > kMaxPictureSide) return kPictureBadOptions;
+    width = fit ? FitWidth(sourceWidth, sourceHeight, askedWidth, *fit) : askedWidth;
+    if (width == 0) return kPictureCannotFit;
+    height = RowsForWidth(sourceWidth, sourceHeight, width);
+    return PictureSizeAllowed(width, height) ? kPictureOk : kPictureTooLarge;
+}
+
 int ConvertGrey(const uint8_t* grey, int32_t width, int32_t height, const PictureOptions& options,
                 PictureResult& result) {
     if (width <= 0 || height <= 0) return kPictureEmpty;
@@ -565,13 +570,9 @@ int ConvertPicture(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeigh
                    const BitmapLimits* fit, PictureResult& result, const CancelFlag* cancel) {
     if (sourceWidth <= 0 || sourceHeight <= 0) return kPictureEmpty;
     if (!OptionsValid(options)) return kPictureBadOptions;
-    int32_t width = options.width;
-    if (fit) {
-        width = FitWidth(sourceWidth, sourceHeight, width, *fit);
-        if (width == 0) return kPictureCannotFit;
-    }
-    const int32_t height = RowsForWidth(sourceWidth, sourceHeight, width);
-    if (!PictureSizeAllowed(width, height)) return kPictureTooLarge;
+    int32_t width = 0, height = 0;
+    if (const int sized = ResultSize(sourceWidth, sourceHeight, options.width, fit, width, height); sized != kPictureOk)
+        return sized;
     BgraPicture scaled;
     if (!ScaleOverWhite(bgra, sourceWidth, sourceHeight, width, height, scaled, cancel)) return kPictureCancelled;
     const std::vector<uint8_t> grey = LumaOf(scaled);

@@ -99,6 +99,11 @@ int64_t MonoBmpFileBytes(int64_t width, int64_t rows);
 // fits (a picture too tall for a logo's 48 rows at one dot wide).
 int32_t FitWidth(int32_t sourceWidth, int32_t sourceHeight, int32_t width, const BitmapLimits& limits);
 
+// The result's size for the asked width: fitted to `fit` when given, rows by the aspect ratio.
+// kPictureBadOptions for a width out of range, kPictureCannotFit, kPictureTooLarge, else kPictureOk.
+int ResultSize(int32_t sourceWidth, int32_t sourceHeight, int32_t askedWidth, const BitmapLimits* fit, int32_t& width,
+               int32_t& height);
+
 enum PictureResultCode : int {
     kPictureOk = 0,
     kPictureEmpty = -1,       // no pixels

@@ -126,16 +126,9 @@ void PictureWorker::Work() {
         PictureUpdate done;
         done.hasResult = true;
         done.request = number;
-        int32_t width = options.width;
-        if (fit_ && width >= 1 && width <= kMaxPictureSide) width = FitWidth(source.width, source.height, width, *fit_);
-        const int32_t height = RowsForWidth(source.width, source.height, width);
-        if (options.width < 1 || options.width > kMaxPictureSide) {
-            done.code = kPictureBadOptions;
-        } else if (width == 0) {
-            done.code = kPictureCannotFit;
-        } else if (!PictureSizeAllowed(width, height)) {
-            done.code = kPictureTooLarge;
-        } else {
+        int32_t width = 0, height = 0;
+        done.code = ResultSize(source.width, source.height, options.width, fit_, width, height);
+        if (done.code == kPictureOk) {
             if (width != greyWidth || height != greyHeight) {
                 BgraPicture scaled;
                 if (!ScaleOverWhite(source.pixels.data(), source.width, source.height, width, height, scaled, &cancel_))

@@ -134,11 +134,11 @@ configure release-host
 build release-host hbt_package_files
 configure release-win64
 build release-win64 QDRDriverUI
-# The installer carries the list of the package's files only once the package is known.
+# The installer carries the list of the package's files, so it is built only with the package.
 if [ -n "$driver_files" ]; then
-  configure release-win32 -DHBT_PACKAGE_LIST="$list"
+  configure release-win32 -DHBT_INSTALLER=ON -DHBT_PACKAGE_LIST="$list"
 else
-  configure release-win32 -DHBT_PACKAGE_LIST=
+  configure release-win32 -DHBT_INSTALLER=OFF -DHBT_PACKAGE_LIST=
 fi
 win32_targets=(QDRSettingTool qdrset)
 [ $x86_plugin = 0 ] || win32_targets+=(QDRDriverUI)

@@ -138,6 +138,12 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
                                  u" files as the installer's list gives them"));
     else lines.push_back(Line(u"package", CheckStatus::kOk, u"complete in " + facts.packageRoot));
 
+    // A run passes over a file in use; say which of them is not the package's.
+    for (const CheckFacts::HeldCopy& held : facts.heldDifferingCopies)
+        lines.push_back(Line(u"in use", CheckStatus::kFail,
+                             held.target + u" differs from the package's " + held.file +
+                                 u" and is held open: a run leaves it in place"));
+
     if (facts.usbPort) lines.push_back(Line(u"printer", CheckStatus::kOk, UsbPortName(*facts.usbPort)));
     else
         lines.push_back(Line(u"printer", action == Action::kRemove ? CheckStatus::kOk : CheckStatus::kFail,

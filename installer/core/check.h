@@ -33,6 +33,13 @@ struct CheckFacts {
     std::u16string firstMissingFile;  // relative to the package root; empty: all there
     // The package against the list built into the program; none: the program carries no list.
     std::optional<PackageVerdict> packageVerdict;
+    // Installed copies of the checked package's files that differ from the verified file and
+    // that a run cannot replace, because something (the spooler) holds them open.
+    struct HeldCopy {
+        std::u16string target;  // the installed copy
+        std::u16string file;    // the package's file, relative to its root
+    };
+    std::vector<HeldCopy> heldDifferingCopies;
     std::optional<int> usbPort;  // none: no printer connected
     std::u16string driverName;
     std::optional<std::vector<PrinterOnPort>> printers;  // of the driver

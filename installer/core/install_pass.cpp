@@ -84,6 +84,8 @@ InstallResult Pass::Run() {
             return result_;
         }
         system_.Note(u"package", common::Decimal(static_cast<long long>(verdict->filesChecked)) + u" files as listed");
+    } else {
+        system_.Note(u"package", u"not checked: this build has no list");
     }
 
     // The driver name.

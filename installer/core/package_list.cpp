@@ -78,10 +78,23 @@ std::u16string PathProblem(const std::u16string& path) {
 
 }  // namespace
 
-bool PackageList::Holds(std::u16string_view path) const {
-    for (const PackageFile& file : files)
-        if (SamePath(file.path, path)) return true;
-    return false;
+bool PackageList::Holds(std::u16string_view path) const { return IndexOf(path).has_value(); }
+
+std::optional<size_t> PackageList::IndexOf(std::u16string_view path) const {
+    for (size_t i = 0; i < files.size(); ++i)
+        if (SamePath(files[i].path, path)) return i;
+    return std::nullopt;
+}
+
+std::vector<size_t> PackageList::FilesIn(std::u16string_view folder) const {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::u16string_view path = files[i].path;
+        if (path.size() <= folder.size() + 1 || path[folder.size()] != u'\\') continue;
+        if (path.find(u'\\', folder.size() + 1) != std::u16string_view::npos) continue;  // in a sub-folder
+        if (SamePath(path.substr(0, folder.size()), folder)) found.push_back(i);
+    }
+    return found;
 }
 
 std::optional<PackageList> ParsePackageList(std::string_view text, std::u16string& error) {
@@ -164,13 +177,6 @@ PackageVerdict DamagedListVerdict(std::u16string error) {
     verdict.state = PackageFileState::kListDamaged;
     verdict.file = std::move(error);
     return verdict;
-}
-
-PackageVerdict CheckPackage(std::string_view listText, int platform,
-                            const std::function<PackageFileRead(const std::u16string&)>& read) {
-    std::u16string error;
-    const std::optional<PackageList> list = ParsePackageList(listText, error);
-    return list ? CheckPackage(*list, platform, read) : DamagedListVerdict(std::move(error));
 }
 
 }  // namespace hbt

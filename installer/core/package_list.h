@@ -1,8 +1,8 @@
 // The list of the driver package's files that a release builds into HBTInstaller.exe (so the
 // program's signature covers it), and the check of a package against it. Before a run changes
 // anything, every file of the list must be there with its SHA-256; the Windows layer keeps each
-// file open against writing, renaming and deletion from its check until the run has ended, and
-// copies only files of the list. An installer built without the list checks nothing.
+// file open from its check until the run has ended, and every copy reads the open file, so that
+// what was hashed is what is installed. An installer built without the list checks nothing.
 #pragma once
 
 #include <array>
@@ -27,6 +27,11 @@ struct PackageList {
     // Whether `path` (relative to the package root, "\" or "/" between folders) is a file of
     // the list; letters compare without regard to case, as Windows names do.
     bool Holds(std::u16string_view path) const;
+    // The position of `path` in `files`, compared as Holds compares it.
+    std::optional<size_t> IndexOf(std::u16string_view path) const;
+    // The positions in `files` of the files directly in `folder` (relative to the root, not in
+    // a sub-folder of it), in the list's order; names compare as Holds compares them.
+    std::vector<size_t> FilesIn(std::u16string_view folder) const;
 };
 
 // The list's text: UTF-8, one line per file in sha256sum's format ("HEX  PATH", or
@@ -70,9 +75,5 @@ PackageVerdict CheckPackage(const PackageList& list, int platform,
 
 // The verdict on a list that cannot be parsed: kListDamaged, with what is wrong.
 PackageVerdict DamagedListVerdict(std::u16string error);
-
-// The same from the list's text: a list that cannot be parsed is kListDamaged.
-PackageVerdict CheckPackage(std::string_view listText, int platform,
-                            const std::function<PackageFileRead(const std::u16string&)>& read);
 
 }  // namespace hbt

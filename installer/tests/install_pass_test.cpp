@@ -138,6 +138,10 @@ protected:
     ScriptedUi ui;
 };
 
+// What a developer's build, which carries no list of the package's files, notes first.
+const char kNoList[] = "note package not checked: this build has no list";
+
+// A fresh installation's steps after the package check.
 const std::vector<std::string> kFreshInstall = {
     "read C:\\pkg\\data\\config.ini",
     "printers P",
@@ -157,7 +161,9 @@ const std::vector<std::string> kFreshInstall = {
 
 TEST_F(InstallPassTest, FreshInstallRunsEveryStepAndNamesThePrinterAfterTheDriver) {
     const InstallResult result = Run();
-    EXPECT_EQ(system.calls, kFreshInstall);
+    std::vector<std::string> expected = {kNoList};
+    expected.insert(expected.end(), kFreshInstall.begin(), kFreshInstall.end());
+    EXPECT_EQ(system.calls, expected);
     EXPECT_TRUE(ui.prompts.empty());
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"恭喜，打印机安装成功，打印机名称为: P");
@@ -227,7 +233,7 @@ TEST_F(InstallPassTest, ExitAnswerChangesAndShowsNothing) {
     const InstallResult result = Run();
     EXPECT_EQ(ui.prompts, std::vector<int>{2});
     EXPECT_EQ(system.calls,
-              (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan ask"}));
+              (std::vector<std::string>{kNoList, "read C:\\pkg\\data\\config.ini", "printers P", "note plan ask"}));
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(result.result, 1);
     EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
@@ -309,7 +315,8 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
 TEST_F(InstallPassTest, MonitorAlreadyInstalledDoesNotStopTheInstallation) {
     system.failures["monitor"] = kErrorMonitorAlreadyInstalled;
     EXPECT_EQ(Run().outcome, InstallOutcome::kInstalled);
-    std::vector<std::string> expected = kFreshInstall;
+    std::vector<std::string> expected = {kNoList};
+    expected.insert(expected.end(), kFreshInstall.begin(), kFreshInstall.end());
     expected.insert(std::find(expected.begin(), expected.end(), "monitor 1") + 1, "note monitor already installed");
     EXPECT_EQ(system.calls, expected);
 }
@@ -328,8 +335,8 @@ TEST_F(InstallPassTest, TooLongPathsAndNamesFailTheirStepInsteadOfBeingCut) {
     system.root = u"C:\\" + std::u16string(245, u'd');
     system.driverName = u"0";
     EXPECT_EQ(Run().outcome, InstallOutcome::kFailed);
-    EXPECT_EQ(system.calls,
-              (std::vector<std::string>{"printers 0", "note plan install", "directory 1", "folder C:\\spool\\x64"}));
+    EXPECT_EQ(system.calls, (std::vector<std::string>{kNoList, "printers 0", "note plan install", "directory 1",
+                                                      "folder C:\\spool\\x64"}));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"copy driver file error, 错误号:206");
 
@@ -373,8 +380,8 @@ TEST_F(InstallPassTest, RemoveNeverInstalls) {
         ScriptedUi user;
         const InstallResult result = RunInstallPass(machine, user, Request(Action::kRemove, 3, chinese));
         EXPECT_EQ(result.outcome, InstallOutcome::kNothingDone);
-        EXPECT_EQ(machine.calls,
-                  (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P", "note plan nothing"}));
+        EXPECT_EQ(machine.calls, (std::vector<std::string>{kNoList, "read C:\\pkg\\data\\config.ini", "printers P",
+                                                           "note plan nothing"}));
         ASSERT_EQ(user.messages.size(), 1u);
         EXPECT_EQ(user.messages[0].text, chinese ? u"没有可删除的该驱动打印机" : u"no printer of the driver to remove");
     }
@@ -383,7 +390,7 @@ TEST_F(InstallPassTest, RemoveNeverInstalls) {
 TEST_F(InstallPassTest, RemoveTakesPrintersDriverMonitorAndSystemFiles) {
     system.printersOfDriver = {{u"P", u"USB003"}, {u"P(Copy 1)", u"USB005"}};
     const InstallResult result = Run(Request(Action::kRemove, 3, false));
-    EXPECT_EQ(system.calls, (std::vector<std::string>{"read C:\\pkg\\data\\config.ini", "printers P",
+    EXPECT_EQ(system.calls, (std::vector<std::string>{kNoList, "read C:\\pkg\\data\\config.ini", "printers P",
                                                       "note plan remove", "unprinter P", "unprinter P(Copy 1)",
                                                       "undriver P 1", "users 1", "unmonitor 1", "unsystem 1"}));
     EXPECT_EQ(result.outcome, InstallOutcome::kRemoved);
@@ -450,6 +457,7 @@ TEST_F(InstallPassTest, RepairPointsMovedPrintersAtThePrintersPortAndRefreshesTh
     const InstallResult result = Run(Request(Action::kRepair, 5, true));
     EXPECT_EQ(result.outcome, InstallOutcome::kRepaired);
     const std::vector<std::string> expected = {
+        kNoList,
         "read C:\\pkg\\data\\config.ini",
         "printers P",
         "note plan repair",

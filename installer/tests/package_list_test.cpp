@@ -24,6 +24,15 @@ Sha256 Digest(const std::string& hex) {
     return digest;
 }
 
+// The check of a package against the list's text; a list that cannot be parsed is kListDamaged,
+// as the Windows layer makes it.
+PackageVerdict CheckPackage(const std::string& listText, int platform,
+                            const std::function<PackageFileRead(const std::u16string&)>& read) {
+    std::u16string error;
+    const std::optional<PackageList> list = ParsePackageList(listText, error);
+    return list ? hbt::CheckPackage(*list, platform, read) : DamagedListVerdict(std::move(error));
+}
+
 // The files every package of the installer needs on x64, each with kHashA.
 std::string CompleteList() {
     std::string list;
@@ -49,6 +58,21 @@ TEST(PackageList, ReadsSha256sumLines) {
     EXPECT_TRUE(list->Holds(u"driver\\amd64\\中文.dll"));
     EXPECT_FALSE(list->Holds(u"data"));
     EXPECT_FALSE(list->Holds(u"config.ini"));
+}
+
+TEST(PackageList, FilesInAFolderAreItsOwnNotThoseOfItsSubFolders) {
+    std::u16string error;
+    std::string text;
+    for (const char* path : {"data/config.ini", "driver/amd64/a.dll", "driver/amd64/sub/b.dll", "driver/amd64x/c.dll",
+                             "driver/AMD64/d.dll", "driver/e.dll"})
+        text += kHashA + "  " + path + "\n";
+    const std::optional<PackageList> list = ParsePackageList(text, error);
+    ASSERT_TRUE(list) << Narrow(error);
+    EXPECT_EQ(list->FilesIn(u"driver\\amd64"), (std::vector<size_t>{1, 4}));
+    EXPECT_EQ(list->FilesIn(u"Driver\\Amd64"), (std::vector<size_t>{1, 4})) << "as Windows compares names";
+    EXPECT_EQ(list->FilesIn(u"driver"), (std::vector<size_t>{5}));
+    EXPECT_EQ(list->FilesIn(u"driver\\depends"), (std::vector<size_t>{}));
+    EXPECT_EQ(list->FilesIn(u"data"), (std::vector<size_t>{0}));
 }
 
 TEST(PackageList, RefusesWhatCannotNameAFileOfThePackage) {

@@ -87,6 +87,8 @@ CheckFacts ReadCheckFacts(const std::wstring& packageRoot, int platform,
     SpoolerSystem spooler(packageRoot, packageList);
     facts.packageRoot = spooler.PackageRoot();
     facts.packageVerdict = spooler.CheckPackage(platform);
+    if (facts.packageVerdict && facts.packageVerdict->ok())
+        facts.heldDifferingCopies = HeldDifferingCopies(spooler.checked(), platform);
     const std::wstring root = Wide(facts.packageRoot);
     facts.firstMissingFile = FirstMissingPackageFile(platform, [&](const std::u16string& relative) {
         const DWORD attributes = GetFileAttributesW((root + L"\\" + Wide(relative)).c_str());

@@ -47,13 +47,26 @@ common::Result<std::u16string> SpoolerSystem::DriverDirectory(int platform) {
 
 common::Status SpoolerSystem::MakeFolder(const std::u16string& path) { return hbt::MakeFolder(Wide(path)); }
 
+std::optional<std::u16string> SpoolerSystem::InPackage(const std::u16string& path) {
+    const std::u16string root = PackageRoot() + u"\\";
+    if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0) return std::nullopt;
+    return path.substr(root.size());
+}
+
 common::Status SpoolerSystem::CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
                                               bool platformSubFolder) {
-    return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder, list_ ? &checked_ : nullptr);
+    if (!list_) return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder);
+    // A release's run copies only from the files its check holds open.
+    const std::optional<std::u16string> relative = InPackage(source);
+    if (!relative) return Logged(source, common::Failed(u"CopyFolder", ERROR_PATH_NOT_FOUND));
+    return CopyCheckedFolder(checked_, platform, *relative, Wide(target), platformSubFolder);
 }
 
 common::Status SpoolerSystem::CopySystemFiles(int platform, const std::u16string& source) {
-    return hbt::CopySystemFiles(platform, Wide(source));
+    if (!list_) return hbt::CopySystemFiles(platform, Wide(source));
+    const std::optional<std::u16string> relative = InPackage(source);
+    if (!relative) return Logged(source, common::Failed(u"CopyFileW", ERROR_PATH_NOT_FOUND));
+    return hbt::CopySystemFiles(platform, Wide(*relative), &checked_);
 }
 
 common::Status SpoolerSystem::RegisterMonitor(int platform) { return hbt::RegisterMonitor(platform); }

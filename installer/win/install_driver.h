@@ -22,8 +22,8 @@ InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, cons
 // The machine as the installation pass sees it: the spooler, the files, the registry.
 class SpoolerSystem : public InstallSystem {
 public:
-    // With `packageList`, CheckPackage checks the package against it, and the copies take only
-    // files of the list, read while the check holds them.
+    // With `packageList`, CheckPackage checks the package against it, and every copy reads a
+    // file of the list from the handle the check holds.
     explicit SpoolerSystem(std::wstring packageRoot, std::optional<std::string> packageList = std::nullopt)
         : root_(std::move(packageRoot)), list_(std::move(packageList)) {}
     std::u16string PackageRoot() override;
@@ -51,7 +51,13 @@ public:
     Status SetPrinterPort(const std::u16string& printerName, const std::u16string& portName) override;
     void Note(std::u16string_view what, std::u16string_view detail) override;
 
+    // The package as CheckPackage checked it.
+    const CheckedPackage& checked() const { return checked_; }
+
 private:
+    // `path` relative to the package root; nothing for a path outside it.
+    std::optional<std::u16string> InPackage(const std::u16string& path);
+
     std::wstring root_;
     std::optional<std::string> list_;
     CheckedPackage checked_;

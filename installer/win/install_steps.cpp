@@ -265,8 +265,7 @@ Status MakeFolder(const std::wstring& path) {
     return Logged(U16(path), made);
 }
 
-Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder,
-                       const CheckedPackage* checked) {
+Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder) {
     const std::wstring folder = platformSubFolder ? source + Wide(PlatformOf(platform).subFolder) : source;
     const std::wstring pattern = folder + L"\\*.*";
     if (!Fits(pattern)) return TooLong(u"FindFirstFileW");
@@ -277,10 +276,6 @@ Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstr
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // ".", ".." and sub-folders
         const std::wstring from = folder + L"\\" + entry.cFileName;
-        if (checked && !checked->Holds(from)) {
-            LogNote(u"not in the package's list, not copied", U16(from));
-            continue;
-        }
         const Status copied = CopyOneFile(from, target + L"\\" + entry.cFileName);
         // A driver file the spooler holds open is refused; the copy already there stays.
         if (!copied && copied.error != kErrorAccessDenied) return copied;
@@ -291,19 +286,74 @@ Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstr
     return common::Succeeded(u"FindNextFileW");
 }
 
-Status CopySystemFiles(int platform, const std::wstring& source) {
+Status CopyCheckedFolder(const CheckedPackage& checked, int platform, const std::u16string& source,
+                         const std::wstring& target, bool platformSubFolder) {
+    const std::u16string folder = platformSubFolder ? source + PlatformOf(platform).subFolder : source;
+    return checked.CopyFolder(folder, target);
+}
+
+Status CopySystemFiles(int platform, const std::wstring& source, const CheckedPackage* checked) {
     const PlatformInfo& info = PlatformOf(platform);
     const SystemFolderAccess system(platform);
     if (!system.status()) return Logged(u"system folder", system.status());
     for (const std::wstring& file : SystemFileNames()) {
-        const Status copied =
-            CopyOneFile(source + L"\\" + Wide(info.folderName) + L"\\" + file, system.folder() + L"\\" + file);
+        const std::wstring from = source + L"\\" + Wide(info.folderName) + L"\\" + file;
+        const std::wstring to = system.folder() + L"\\" + file;
+        bool passedOver = false;
+        const Status copied = checked ? checked->CopyFile(U16(from), to, passedOver) : CopyOneFile(from, to);
         if (copied) continue;
         // The monitor in use by the spooler: the copy already there is the one that runs.
         if (copied.error == kErrorAccessDenied || copied.error == kErrorSharingViolation) break;
         return copied;
     }
     return common::Succeeded(u"CopyFileW");
+}
+
+namespace {
+
+// Whether the file at `path` is there but may not be opened for writing (access denied or a
+// sharing violation). Opening it changes nothing.
+bool HeldAgainstWriting(const std::wstring& path) {
+    winkit::UniqueFile file(Sys().CreateFileW(path.c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return false;
+    const DWORD error = GetLastError();
+    return error == kErrorAccessDenied || error == kErrorSharingViolation;
+}
+
+void AddIfHeldAndDifferent(const PackageFile& listed, const std::wstring& target,
+                           std::vector<CheckFacts::HeldCopy>& held) {
+    if (!Fits(target) || !HeldAgainstWriting(target)) return;
+    const Result<Sha256> there = FileSha256At(target);
+    if (there && *there == listed.sha256) return;
+    held.push_back({U16(target), listed.path});
+}
+
+}  // namespace
+
+std::vector<CheckFacts::HeldCopy> HeldDifferingCopies(const CheckedPackage& checked, int platform) {
+    std::vector<CheckFacts::HeldCopy> held;
+    const PackageList& list = checked.list();
+    if (list.files.empty()) return held;
+    const PlatformInfo& info = PlatformOf(platform);
+    if (const Result<std::wstring> directory = PrinterDriverDirectory(platform)) {
+        const std::u16string platformFolder = u"driver" + std::u16string(info.subFolder);
+        for (const std::u16string& folder :
+             {std::u16string(u"driver\\depends"), platformFolder, std::u16string(u"data")})
+            for (const size_t index : list.FilesIn(folder))
+                AddIfHeldAndDifferent(list.files[index],
+                                      *directory + L"\\" + Wide(list.files[index].path.substr(folder.size() + 1)),
+                                      held);
+    }
+    const SystemFolderAccess system(platform);
+    if (!system.status()) return held;
+    for (const std::wstring& file : SystemFileNames()) {
+        const std::optional<size_t> index =
+            list.IndexOf(u"driver\\" + std::u16string(info.folderName) + u"\\" + U16(file));
+        if (index) AddIfHeldAndDifferent(list.files[*index], system.folder() + L"\\" + file, held);
+    }
+    return held;
 }
 
 Status RegisterMonitor(int platform) {

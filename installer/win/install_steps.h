@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/check.h"
 #include "core/install_pass.h"
 #include "core/status.h"
 #include "win/package_check.h"
@@ -42,13 +43,24 @@ Status MakeFolder(const std::wstring& path);
 
 // Copies every file (not sub-folder) of `source` (plus the platform's sub-folder when
 // asked) into `target`, overwriting; a file refused with access denied is passed over. A
-// listing that fails before its end fails the step. With `checked`, only the files the check
-// holds are copied: a file that appeared in the folder after the check is left where it is.
-Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder,
-                       const CheckedPackage* checked = nullptr);
+// listing that fails before its end fails the step. For a package without a checked list.
+Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder);
 
-// Copies the port monitor from the platform folder of `source` into the system folder.
-Status CopySystemFiles(int platform, const std::wstring& source);
+// The same from the checked package: every listed file directly in `source` (relative to the
+// package root, plus the platform's sub-folder when asked), read from the file the check
+// holds open. A target in use (access denied or sharing violation) is passed over.
+Status CopyCheckedFolder(const CheckedPackage& checked, int platform, const std::u16string& source,
+                         const std::wstring& target, bool platformSubFolder);
+
+// Copies the port monitor from the platform folder of `source` into the system folder. With
+// `checked`, `source` is relative to the package root and the monitor is read from the file
+// the check holds open.
+Status CopySystemFiles(int platform, const std::wstring& source, const CheckedPackage* checked = nullptr);
+
+// The installed copies of the checked package's files (in the driver directory and the system
+// folder) that differ from the verified files and that the system would not let a run replace.
+// Reading only: a copy is opened for writing without being changed, to tell whether it is held.
+std::vector<CheckFacts::HeldCopy> HeldDifferingCopies(const CheckedPackage& checked, int platform);
 
 // Adds the port monitor for the platform's environment.
 Status RegisterMonitor(int platform);

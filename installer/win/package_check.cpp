@@ -66,9 +66,18 @@ common::Result<Sha256> FileSha256(HANDLE file) {
     return digest;
 }
 
+common::Result<Sha256> FileSha256At(const std::wstring& path) {
+    winkit::UniqueFile file(
+        Sys().CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) return winkit::LastErrorFailure(u"CreateFileW");
+    return FileSha256(file.get());
+}
+
 PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view listText, int platform) {
     root_ = root;
     open_.clear();
+    checked_ = false;
     std::u16string error;
     std::optional<PackageList> list = ParsePackageList(listText, error);
     if (!list) {
@@ -76,7 +85,7 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
         return DamagedListVerdict(std::move(error));
     }
     list_ = std::move(*list);
-    return CheckPackage(list_, platform, [&](const std::u16string& relative) {
+    const PackageVerdict verdict = CheckPackage(list_, platform, [&](const std::u16string& relative) {
         PackageFileRead result;
         const std::wstring path = root_ + L"\\" + Wide(relative);
         if (path.size() >= kMaxPathChars) {
@@ -106,15 +115,89 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
         open_.push_back(std::move(file));
         return result;
     });
+    checked_ = verdict.ok() && open_.size() == list_.files.size();
+    return verdict;
 }
 
-bool CheckedPackage::Holds(const std::wstring& path) const {
-    const std::wstring prefix = root_ + L"\\";
-    if (root_.empty() || path.size() <= prefix.size() ||
-        CompareStringOrdinal(path.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
-                             static_cast<int>(prefix.size()), TRUE) != CSTR_EQUAL)
-        return false;
-    return list_.Holds(U16(path.substr(prefix.size())));
+const PackageList& CheckedPackage::list() const {
+    static const PackageList kNone;
+    return checked_ ? list_ : kNone;
+}
+
+common::Status CheckedPackage::CopyFolder(std::u16string_view folder, const std::wstring& target) const {
+    if (!checked_) return common::Failed(u"CopyFolder", ERROR_INVALID_FUNCTION);
+    for (const size_t index : list_.FilesIn(folder)) {
+        const std::u16string& relative = list_.files[index].path;
+        bool passedOver = false;
+        const common::Status copied =
+            CopyAt(index, target + L"\\" + Wide(relative.substr(folder.size() + 1)), passedOver);
+        if (!copied && !passedOver) return copied;
+    }
+    return common::Succeeded(u"WriteFile");
+}
+
+common::Status CheckedPackage::CopyFile(std::u16string_view relative, const std::wstring& target,
+                                        bool& passedOver) const {
+    passedOver = false;
+    if (!checked_) return common::Failed(u"CopyFile", ERROR_INVALID_FUNCTION);
+    const std::optional<size_t> index = list_.IndexOf(relative);
+    if (!index) return Logged(relative, common::Failed(u"CopyFile", ERROR_FILE_NOT_FOUND));
+    return CopyAt(*index, target, passedOver);
+}
+
+common::Status CheckedPackage::CopyAt(size_t index, const std::wstring& target, bool& passedOver) const {
+    passedOver = false;
+    const PackageFile& listed = list_.files[index];
+    const std::u16string what = listed.path + u" -> " + U16(target);
+    if (target.size() >= kMaxPathChars) return Logged(what, common::Failed(u"CreateFileW", kErrorFilenameTooLong));
+    const HANDLE from = open_[index].get();
+    LARGE_INTEGER start{};
+    if (!Sys().SetFilePointerEx(from, start, nullptr, FILE_BEGIN))
+        return Logged(what, winkit::LastErrorFailure(u"SetFilePointerEx"));
+    winkit::UniqueFile to(
+        Sys().CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!to) {
+        const common::Status opened = Logged(what, winkit::LastErrorFailure(u"CreateFileW"));
+        if (opened.error != kErrorAccessDenied && opened.error != kErrorSharingViolation) return opened;
+        // A driver file the spooler holds open: the copy already there stays, and the log
+        // says whether it is the verified one.
+        passedOver = true;
+        const common::Result<Sha256> there = FileSha256At(target);
+        if (!there) LogNote(u"in use, not replaced", U16(target) + u": cannot be compared with " + listed.path);
+        else if (*there != listed.sha256)
+            LogNote(u"in use, not replaced", U16(target) + u" differs from the package's " + listed.path);
+        else LogNote(u"in use, not replaced", U16(target) + u" is the package's " + listed.path);
+        return opened;
+    }
+    std::vector<char> buffer(kReadChunkBytes);
+    common::Status copied = common::Succeeded(u"WriteFile");
+    for (;;) {
+        DWORD read = 0;
+        if (!Sys().ReadFile(from, buffer.data(), kReadChunkBytes, &read, nullptr)) {
+            copied = winkit::LastErrorFailure(u"ReadFile");
+            break;
+        }
+        if (read == 0) break;
+        DWORD written = 0;
+        if (!Sys().WriteFile(to.get(), buffer.data(), read, &written, nullptr)) {
+            copied = winkit::LastErrorFailure(u"WriteFile");
+            break;
+        }
+        if (written != read) {
+            copied = common::Failed(u"WriteFile", ERROR_WRITE_FAULT);
+            break;
+        }
+    }
+    if (copied) {
+        // The source's modification time, as a file copy keeps it.
+        FILETIME modified{};
+        if (GetFileTime(from, nullptr, nullptr, &modified)) SetFileTime(to.get(), nullptr, nullptr, &modified);
+        return Logged(what, copied);
+    }
+    // No half-written file is left behind.
+    to.reset();
+    Sys().DeleteFileW(target.c_str());
+    return Logged(what, copied);
 }
 
 }  // namespace hbt

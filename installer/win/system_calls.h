@@ -24,9 +24,12 @@ struct SystemCalls {
     WINKIT_SYSTEM_CALL(FindNextFileW);
     WINKIT_SYSTEM_CALL(GetSystemDirectoryW);
     WINKIT_SYSTEM_CALL(GetPrivateProfileStringW);
-    // The check of the package: its files opened and read, and their SHA-256.
+    // The check of the package: its files opened and read, their SHA-256, and the copies made
+    // from the open files.
     WINKIT_SYSTEM_CALL(CreateFileW);
     WINKIT_SYSTEM_CALL(ReadFile);
+    WINKIT_SYSTEM_CALL(SetFilePointerEx);
+    WINKIT_SYSTEM_CALL(WriteFile);
     WINKIT_SYSTEM_CALL(BCryptOpenAlgorithmProvider);
     WINKIT_SYSTEM_CALL(BCryptCreateHash);
     WINKIT_SYSTEM_CALL(BCryptHashData);

@@ -1,16 +1,27 @@
 // A release's installer checks its package against the list built into it: the SHA-256 of each
 // file, the files held against change from their check until the run ends, a refusal before
-// anything changes, and copies that take only the files the check holds.
+// anything changes, and copies that read only the files the check holds.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "package_fixture.h"
 #include "testkit/device_fixture.h"
+#include "core/check.h"
 #include "win/app.h"
+#include "testkit/modal_driver.h"
+#include "testkit/program.h"
+#include "win/check_facts.h"
+#include "win/installer_ui.h"
+#include "win/log.h"
+#include "winkit/wide.h"
 #include "win/package_check.h"
 #include "win/system_calls.h"
 
@@ -42,6 +53,42 @@ DWORD OpenForWriting(const std::wstring& path) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     return ErrorOf(static_cast<bool>(file));
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    winkit::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    std::string content;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        content.append(buffer, read);
+    return content;
+}
+
+// The lines `run` wrote to the installer's log (UTF-8).
+std::vector<std::string> LoggedRun(const std::function<void()>& run) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"hbt-logged-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+    DeleteFileW(path.c_str());
+    {
+        LogFile log;
+        if (!log.Open(path)) return {"cannot open the log"};
+        SetLog(&log);
+        run();
+        SetLog(nullptr);
+    }
+    const std::string text = ReadWholeFile(path);
+    DeleteFileW(path.c_str());
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
 TEST(PackageCheck, Sha256OfKnownContents) {
@@ -76,8 +123,6 @@ TEST(PackageCheck, CheckedFilesCannotBeWrittenRenamedOrDeletedUntilTheCheckEnds)
         const PackageVerdict verdict = checked.Check(package.root(), list, kPlatformX64);
         ASSERT_TRUE(verdict.ok()) << testing::PrintToString(verdict.file);
         EXPECT_EQ(verdict.filesChecked, 14u);
-        EXPECT_TRUE(checked.Holds(package.Path(L"DATA\\qdrprinter.GPD")));
-        EXPECT_FALSE(checked.Holds(package.Path(L"data\\other.gpd")));
 
         EXPECT_EQ(OpenForWriting(file), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_EQ(ErrorOf(DeleteFileW(file.c_str())), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -103,17 +148,24 @@ TEST(PackageCheck, AFileSomeoneHoldsForWritingIsNotCheckedButRefused) {
     EXPECT_EQ(verdict.error, static_cast<unsigned long>(ERROR_SHARING_VIOLATION));
 }
 
-// What the copies met: for each source, the error of an attempt to open it for writing made
-// just before it was copied; and a file that appears in data\ once the copies have begun.
-std::vector<std::pair<std::wstring, DWORD>> copiedSources;
+// Every path opened while a run checks and copies the package, and a file that appears in the
+// data folder once the first copy has begun.
+std::vector<std::wstring> openedPaths;
+int copyFileCalls = 0;
 std::wstring lateFile;
 
-BOOL WINAPI CopyWhileSomeoneTriesToWrite(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    copiedSources.emplace_back(from, OpenForWriting(from));
-    if (!lateFile.empty()) {
+HANDLE WINAPI RecordingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile) {
+    openedPaths.emplace_back(path);
+    if ((access & GENERIC_WRITE) && !lateFile.empty()) {
         test::PackageFixture::WriteFileAt(lateFile, "appeared after the check");
         lateFile.clear();
     }
+    return CreateFileW(path, access, share, security, disposition, flags, templateFile);
+}
+
+BOOL WINAPI CountingCopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
+    ++copyFileCalls;
     return CopyFileW(from, to, failIfExists);
 }
 
@@ -124,7 +176,8 @@ protected:
         ASSERT_TRUE(package.ok()) << testing::PrintToString(package.error());
         ASSERT_FALSE(devices.AddUsbPrinter(L"CHECKED3", 3).empty()) << testing::PrintToString(devices.error());
         list = test::PackageListOf(package.root());
-        copiedSources.clear();
+        openedPaths.clear();
+        copyFileCalls = 0;
     }
     void TearDown() override { theApp.useChinese = 1; }
 
@@ -138,21 +191,163 @@ TEST_F(CheckedInstallTest, APackageAsListedIsInstalledFromTheFilesTheCheckHolds)
     lateFile = package.Path(L"data\\late.dll");
     test::RecordingUi ui;
     {
-        ScopedSystemCall copy(Sys().CopyFileW, &CopyWhileSomeoneTriesToWrite);
+        ScopedSystemCall open(Sys().CreateFileW, &RecordingCreateFile);
+        ScopedSystemCall copy(Sys().CopyFileW, &CountingCopyFile);
         EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kInstalled);
     }
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"Congratulations, the printer is installed successfully, the printer name is: " +
                                        std::u16string(kTestDriver, kTestDriver + wcslen(kTestDriver)));
-    // Every copy read a file the check held: nobody could write it in between.
-    EXPECT_EQ(copiedSources.size(), 11u);
-    for (const auto& [source, error] : copiedSources)
-        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << testing::PrintToString(source);
+    // Each file of the package was opened once, by the check; every copy read that handle.
+    EXPECT_EQ(copyFileCalls, 0);
+    const std::wstring prefix = package.root() + L"\\";
+    std::vector<std::wstring> packagePaths;
+    for (const std::wstring& path : openedPaths)
+        if (path.compare(0, prefix.size(), prefix) == 0) packagePaths.push_back(path.substr(prefix.size()));
+    EXPECT_EQ(packagePaths.size(), 14u) << testing::PrintToString(packagePaths);
+    for (const std::wstring& path : packagePaths)
+        EXPECT_EQ(std::count(packagePaths.begin(), packagePaths.end(), path), 1) << testing::PrintToString(path);
+    // The copies are whole.
+    const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    EXPECT_EQ(ReadWholeFile(directory + L"\\QDRPrinter.gpd"), "*GPDSpecVersion: \"1.0\"\r\n");
+    EXPECT_EQ(ReadWholeFile(directory + L"\\UNIDRV.DLL"), "placeholder");
     // A file that was not there for the check is not installed.
     EXPECT_TRUE(test::FileExists(package.Path(L"data\\late.dll")));
-    EXPECT_FALSE(test::FileExists(test::DriverDirectory(L"Windows x64") + L"\\late.dll"));
+    EXPECT_FALSE(test::FileExists(directory + L"\\late.dll"));
+    EXPECT_FALSE(test::FileExists(directory + L"\\not-copied.txt")) << "sub-folders are not copied";
     // Once the run has ended the package is free again.
     EXPECT_EQ(OpenForWriting(package.Path(L"data\\config.ini")), 0u);
+}
+
+// A copy that breaks off leaves no half-written file, and fails the step.
+BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+TEST_F(CheckedInstallTest, ACopyThatBreaksOffLeavesNoHalfFile) {
+    test::RecordingUi ui;
+    {
+        ScopedSystemCall write(Sys().WriteFile, &FailingWrite);
+        EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kFailed);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, u"copy driver file error, error no:112");
+    const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    for (const std::wstring& name : test::PackageFileNames())
+        EXPECT_FALSE(test::FileExists(directory + L"\\" + name)) << testing::PrintToString(name);
+}
+
+// The spooler holds a driver file open: the run passes over it, as it always has, and the log
+// says that the copy there is not the verified one.
+TEST_F(CheckedInstallTest, AFileInUseThatDiffersIsPassedOverAndNamed) {
+    const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    const std::wstring inUse = directory + L"\\QDRDriverUI.dll";
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(inUse, "an older plug-in"));
+    winkit::UniqueFile holder(CreateFileW(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    test::RecordingUi ui;
+    const std::vector<std::string> log = LoggedRun([&] {
+        EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kInstalled);
+    });
+    EXPECT_EQ(ReadWholeFile(inUse), "an older plug-in");
+    EXPECT_EQ(ReadWholeFile(directory + L"\\QDRDriverUNI.dll"), "placeholder") << "the others are copied";
+    const std::string expected = "\tin use, not replaced\t" + testkit::Utf8(inUse) +
+                                 " differs from the package's driver\\amd64\\QDRDriverUI.dll\t";
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&](const std::string& line) { return line.find(expected) != std::string::npos; }),
+              1)
+        << testing::PrintToString(log);
+
+    // /check says so on a line of its own, and its exit code is 1.
+    const CheckReport report = MakeCheckReport(ReadCheckFacts(package.root(), kPlatformX64, list), Action::kAdd);
+    std::vector<std::u16string> lines;
+    for (const CheckLine& line : report.lines)
+        if (line.name == u"in use") lines.push_back(FormatCheckLine(line));
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], u"in use\tfail\t" + winkit::U16(inUse) +
+                            u" differs from the package's driver\\amd64\\QDRDriverUI.dll and is held open: a run "
+                            u"leaves it in place");
+    EXPECT_EQ(report.exitCode, 1);
+    holder.reset();
+    const CheckReport free = MakeCheckReport(ReadCheckFacts(package.root(), kPlatformX64, list), Action::kAdd);
+    for (const CheckLine& line : free.lines) EXPECT_NE(line.name, u"in use");
+}
+
+// The Unix path of a Windows path, from wine's own converter.
+std::string UnixPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    char* unix = toUnix(path.c_str());
+    if (!unix) return "";
+    std::string converted = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return converted;
+}
+
+bool WaitForFile(const std::wstring& path) {
+    for (int i = 0; i < 300; ++i) {
+        if (test::FileExists(path)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+// Between the check and the copies the duplicate prompt waits for the administrator. A process
+// of the user swaps driver\amd64 for a link to a folder of its own (outside wine, as a junction
+// is re-pointed on Windows); the run must install the files it verified, never the swapped ones.
+TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVerifiedFiles) {
+    const char* requests = std::getenv("HBT_SWAP_REQUESTS");
+    if (!requests) GTEST_SKIP() << "needs its helper outside wine: the test installer.win.swapped_folder";
+    const std::wstring requestFolder(requests, requests + strlen(requests));  // an ASCII path
+    theApp.useChinese = 0;
+    test::SpoolerCleaner spooler;
+    // A printer of the package's driver already there, so that the run asks.
+    ASSERT_TRUE(test::AddUnrelatedPrinter(L"HBT Other Printer"));
+    test::PackageFixture package(test::kOtherDriver);
+    ASSERT_TRUE(package.ok());
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"SWAPPED3", 3).empty());
+    const std::string list = test::PackageListOf(package.root());
+
+    const std::string monitor = ReadWholeFile(HBT_TEST_MONITOR);
+    ASSERT_FALSE(monitor.empty());
+    const std::wstring swapped = package.Path(L"swapped");
+    ASSERT_TRUE(CreateDirectoryW(swapped.c_str(), nullptr));
+    ASSERT_TRUE(package.WriteFile(L"swapped\\QDRDriverUI.dll", "swapped plug-in"));
+    ASSERT_TRUE(package.WriteFile(L"swapped\\QDRDriverUNI.dll", "swapped render plug-in"));
+    ASSERT_TRUE(package.WriteFile(L"swapped\\QDRPJLMON.dll", monitor + "swapped"));
+    const std::string folderUnix = UnixPath(package.Path(L"driver\\amd64")), swappedUnix = UnixPath(swapped);
+    ASSERT_FALSE(folderUnix.empty());
+
+    bool asked = false, swappedInTime = false;
+    testkit::ModalDriver driver([&](const testkit::SeenDialog& seen) {
+        if (seen.caption != L"打印机重复安装") return IDOK;
+        asked = true;
+        test::PackageFixture::WriteFileAt(requestFolder + L"\\swap", folderUnix + "\n" + swappedUnix + "\n");
+        swappedInTime = WaitForFile(requestFolder + L"\\swapped");
+        return IDOK;  // 添加
+    });
+    WindowUi ui(nullptr);
+    const InstallResult result = test::LookUpAndInstall(ui, package.root(), Action::kPlain, list);
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(swappedInTime);
+    EXPECT_EQ(ReadWholeFile(package.Path(L"driver\\amd64\\QDRDriverUI.dll")), "swapped plug-in")
+        << "the link is in place";
+    test::PackageFixture::WriteFileAt(requestFolder + L"\\restore", "");
+    EXPECT_TRUE(WaitForFile(requestFolder + L"\\restored"));
+
+    EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+    const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    EXPECT_EQ(ReadWholeFile(directory + L"\\QDRDriverUI.dll"), "placeholder");
+    EXPECT_EQ(ReadWholeFile(directory + L"\\QDRDriverUNI.dll"), "placeholder");
+    test::RealSystemFolder system;
+    EXPECT_TRUE(ReadWholeFile(system.Path(L"QDRPJLMON.dll")) == monitor) << "the monitor is the verified file";
+    theApp.useChinese = 1;
 }
 
 TEST_F(CheckedInstallTest, OneChangedByteRefusesTheRunBeforeAnythingChanges) {

@@ -75,9 +75,8 @@ int CHBTInstallerApp::Execute(InstallerUi& shown) {
 
 common::Status CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {
     const bool named = line_.logFile.has_value();
-    const std::wstring path = named ? Wide(*line_.logFile) : DefaultLogPath();
-    if (path.empty()) return common::Succeeded();
-    common::Status opened = log_.Open(path);
+    std::wstring path;
+    const common::Status opened = named ? log_.Open(Wide(*line_.logFile)) : OpenDefaultLog(log_, path);
     if (opened) {
         SetLog(&log_);
         LogHeader(U16(commandLine ? commandLine : L""), GetUserDefaultLangID(), useChinese != 0);

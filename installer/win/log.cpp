@@ -1,7 +1,10 @@
 #include "win/log.h"
 
 #include "core/log_line.h"
+#include <cwchar>
+
 #include "hbt_version.h"
+#include "win/system_calls.h"
 #include "winkit/call_status.h"
 #include "winkit/system_text.h"
 #include "winkit/wide.h"
@@ -41,13 +44,42 @@ void LogFile::WriteLine(std::u16string_view line) {
     WriteFile(file_.get(), utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
-std::wstring DefaultLogPath() {
+common::Status LogFile::CreateNew(const std::wstring& path) {
+    file_.reset(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return winkit::CallStatus(u"CreateFileW", is_open());
+}
+
+common::Status OpenDefaultLog(LogFile& log, std::wstring& path) {
+    // A clash needs someone who guesses the digits; a few new draws get past a squatter.
+    constexpr int kNameAttempts = 16;
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) return L"";
-    std::wstring path(folder, length);
-    if (!path.empty() && path.back() != L'\\') path += L'\\';
-    return path + L"HBTInstaller.log";
+    if (length == 0) return winkit::LastErrorFailure(u"GetTempPathW");
+    if (length > MAX_PATH) return common::Failed(u"GetTempPathW", ERROR_BUFFER_OVERFLOW);
+    std::wstring prefix(folder, length);
+    if (prefix.back() != L'\\') prefix += L'\\';
+    common::Status created = common::Failed(u"CreateFileW", ERROR_FILE_EXISTS);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        USHORT random = 0;
+        const NTSTATUS drawn = Sys().BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random,
+                                                     BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        if (!BCRYPT_SUCCESS(drawn)) return common::Failed(u"BCryptGenRandom", static_cast<unsigned long>(drawn));
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        wchar_t name[64] = {};
+        swprintf(name, 64, L"HBTInstaller-%04u%02u%02u-%02u%02u%02u-%04X.log", now.wYear, now.wMonth, now.wDay,
+                 now.wHour, now.wMinute, now.wSecond, random);
+        const std::wstring candidate = prefix + name;
+        if (candidate.size() >= MAX_PATH) return common::Failed(u"CreateFileW", ERROR_FILENAME_EXCED_RANGE);
+        created = log.CreateNew(candidate);
+        if (created) {
+            path = candidate;
+            return created;
+        }
+        if (created.error != ERROR_FILE_EXISTS && created.error != ERROR_ALREADY_EXISTS) return created;
+    }
+    return created;
 }
 
 void SetLog(LogFile* log) { gLog = log; }

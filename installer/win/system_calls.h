@@ -34,6 +34,8 @@ struct SystemCalls {
     WINKIT_SYSTEM_CALL(BCryptCreateHash);
     WINKIT_SYSTEM_CALL(BCryptHashData);
     WINKIT_SYSTEM_CALL(BCryptFinishHash);
+    // The random digits of the default log's name.
+    WINKIT_SYSTEM_CALL(BCryptGenRandom);
     // The spooler.
     WINKIT_SYSTEM_CALL(GetPrinterDriverDirectoryW);
     WINKIT_SYSTEM_CALL(AddMonitorW);

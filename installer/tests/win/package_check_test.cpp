@@ -276,34 +276,13 @@ TEST_F(CheckedInstallTest, AFileInUseThatDiffersIsPassedOverAndNamed) {
     for (const CheckLine& line : free.lines) EXPECT_NE(line.name, u"in use");
 }
 
-// The Unix path of a Windows path, from wine's own converter.
-std::string UnixPath(const std::wstring& path) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix) return "";
-    char* unix = toUnix(path.c_str());
-    if (!unix) return "";
-    std::string converted = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return converted;
-}
-
-bool WaitForFile(const std::wstring& path) {
-    for (int i = 0; i < 300; ++i) {
-        if (test::FileExists(path)) return true;
-        Sleep(100);
-    }
-    return false;
-}
-
 // Between the check and the copies the duplicate prompt waits for the administrator. A process
 // of the user swaps driver\amd64 for a link to a folder of its own (outside wine, as a junction
 // is re-pointed on Windows); the run must install the files it verified, never the swapped ones.
 TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVerifiedFiles) {
-    const char* requests = std::getenv("HBT_SWAP_REQUESTS");
+    const std::optional<std::wstring> requests = test::OutsideRequests();
     if (!requests) GTEST_SKIP() << "needs its helper outside wine: the test installer.win.swapped_folder";
-    const std::wstring requestFolder(requests, requests + strlen(requests));  // an ASCII path
+    const std::wstring& requestFolder = *requests;
     theApp.useChinese = 0;
     test::SpoolerCleaner spooler;
     // A printer of the package's driver already there, so that the run asks.
@@ -321,7 +300,8 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     ASSERT_TRUE(package.WriteFile(L"swapped\\QDRDriverUI.dll", "swapped plug-in"));
     ASSERT_TRUE(package.WriteFile(L"swapped\\QDRDriverUNI.dll", "swapped render plug-in"));
     ASSERT_TRUE(package.WriteFile(L"swapped\\QDRPJLMON.dll", monitor + "swapped"));
-    const std::string folderUnix = UnixPath(package.Path(L"driver\\amd64")), swappedUnix = UnixPath(swapped);
+    const std::string folderUnix = test::UnixPath(package.Path(L"driver\\amd64")),
+                      swappedUnix = test::UnixPath(swapped);
     ASSERT_FALSE(folderUnix.empty());
 
     bool asked = false, swappedInTime = false;
@@ -329,7 +309,7 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
         if (seen.caption != L"打印机重复安装") return IDOK;
         asked = true;
         test::PackageFixture::WriteFileAt(requestFolder + L"\\swap", folderUnix + "\n" + swappedUnix + "\n");
-        swappedInTime = WaitForFile(requestFolder + L"\\swapped");
+        swappedInTime = test::WaitForFile(requestFolder + L"\\swapped");
         return IDOK;  // 添加
     });
     WindowUi ui(nullptr);
@@ -339,7 +319,7 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     EXPECT_EQ(ReadWholeFile(package.Path(L"driver\\amd64\\QDRDriverUI.dll")), "swapped plug-in")
         << "the link is in place";
     test::PackageFixture::WriteFileAt(requestFolder + L"\\restore", "");
-    EXPECT_TRUE(WaitForFile(requestFolder + L"\\restored"));
+    EXPECT_TRUE(test::WaitForFile(requestFolder + L"\\restored"));
 
     EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
     const std::wstring directory = test::DriverDirectory(L"Windows x64");

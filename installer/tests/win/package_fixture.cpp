@@ -417,6 +417,33 @@ void ListFiles(const std::wstring& root, const std::wstring& relative, std::stri
 
 }  // namespace
 
+std::string UnixPath(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    char* unix = toUnix(path.c_str());
+    if (!unix) return "";
+    std::string converted = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return converted;
+}
+
+bool WaitForFile(const std::wstring& path) {
+    for (int i = 0; i < 300; ++i) {
+        if (FileExists(path)) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+std::optional<std::wstring> OutsideRequests() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetEnvironmentVariableW(L"HBT_OUTSIDE_REQUESTS", folder, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) return std::nullopt;
+    return std::wstring(folder, length);
+}
+
 std::string PackageListOf(const std::wstring& root) {
     std::string list;
     ListFiles(root, L"", list);

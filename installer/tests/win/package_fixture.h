@@ -143,6 +143,16 @@ bool AddUnrelatedPrinter(const std::wstring& name, bool usesMonitor = false);
 InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action = Action::kPlain,
                                const std::optional<std::string>& packageList = std::nullopt);
 
+// The Unix path of a Windows path, from wine's own converter; empty when there is none.
+std::string UnixPath(const std::wstring& path);
+
+// Waits up to 30 s for the file `path` to appear.
+bool WaitForFile(const std::wstring& path);
+
+// The folder of requests to the helper outside wine (installer/tests/outside_helper.sh), from
+// HBT_OUTSIDE_REQUESTS; none when the test runs without it.
+std::optional<std::wstring> OutsideRequests();
+
 // The list a release would build in for the package in `root`: every file below it but
 // HBTInstaller.exe, with its SHA-256, in sha256sum's format.
 std::string PackageListOf(const std::wstring& root);

@@ -5,12 +5,18 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "package_fixture.h"
 #include "testkit/device_fixture.h"
 #include "testkit/program.h"
+#include "win/log.h"
+#include "win/system_calls.h"
 #include "winkit/handles.h"
 
 namespace hbt {
@@ -42,6 +48,62 @@ std::string ReadFileText(const std::wstring& path) {
     while (file && ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
         content.append(buffer, read);
     return content;
+}
+
+// The names of the files in `folder`.
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry{};
+    winkit::UniqueFind search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search) return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+    } while (FindNextFileW(search.get(), &entry));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// HBTInstaller-YYYYMMDD-HHMMSS-XXXX.log, XXXX in hex.
+bool IsDefaultLogName(const std::wstring& name) {
+    const std::wstring prefix = L"HBTInstaller-", suffix = L".log";
+    if (name.size() != prefix.size() + 8 + 1 + 6 + 1 + 4 + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0 || name.compare(name.size() - 4, 4, suffix) != 0) return false;
+    for (size_t i = prefix.size(); i < name.size() - suffix.size(); ++i) {
+        const wchar_t c = name[i];
+        const size_t at = i - prefix.size();
+        if (at == 8 || at == 15) {
+            if (c != L'-') return false;
+        } else if (!iswxdigit(c) || (at < 15 && !iswdigit(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The default log's name for the local time `now` with the digits `random`.
+std::wstring DefaultLogName(const SYSTEMTIME& now, unsigned random) {
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"HBTInstaller-%04u%02u%02u-%02u%02u%02u-%04X.log", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond, random);
+    return name;
+}
+
+// The default log's names with the digits `random` for the next `seconds` seconds.
+std::vector<std::wstring> ComingDefaultLogNames(unsigned random, int seconds) {
+    std::vector<std::wstring> names;
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME time{};
+    SystemTimeToFileTime(&now, &time);
+    ULARGE_INTEGER ticks{{time.dwLowDateTime, time.dwHighDateTime}};
+    for (int i = 0; i < seconds; ++i) {
+        SYSTEMTIME at{};
+        FILETIME next{ticks.LowPart, ticks.HighPart};
+        FileTimeToSystemTime(&next, &at);
+        names.push_back(DefaultLogName(at, random));
+        ticks.QuadPart += 10000000ull;  // one second in 100 ns
+    }
+    return names;
 }
 
 class QuietTest : public ::testing::Test {
@@ -244,21 +306,111 @@ TEST_F(QuietTest, LogAppendsEveryStepWithItsResult) {
          })
         EXPECT_TRUE(has(step)) << step;
 
-    // Without /log, the same goes to %TEMP%\HBTInstaller.log.
+    // Without /log, the same goes to a new file of the run's own in %TEMP%, one per run.
     const std::wstring temp = package.Path(L"temp");
     ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
     testkit::ProgramOptions options;
     options.environment = {{L"TMP", temp}, {L"TEMP", temp}};
     EXPECT_EQ(Run(L"/quiet /check", options).exitCode, 1u) << "a plain run would ask";
-    const std::vector<std::string> defaultLog = SplitLines(ReadFileText(temp + L"\\HBTInstaller.log"));
-    ASSERT_FALSE(defaultLog.empty());
-    EXPECT_NE(defaultLog[0].find("\" /quiet /check\t"), std::string::npos) << defaultLog[0];
+    EXPECT_EQ(Run(L"/quiet /check", options).exitCode, 1u);
+    const std::vector<std::wstring> logs = FilesIn(temp);
+    ASSERT_EQ(logs.size(), 2u) << testing::PrintToString(logs);
+    for (const std::wstring& name : logs) {
+        EXPECT_TRUE(IsDefaultLogName(name)) << testing::PrintToString(name);
+        const std::vector<std::string> defaultLog = SplitLines(ReadFileText(temp + L"\\" + name));
+        ASSERT_FALSE(defaultLog.empty());
+        EXPECT_NE(defaultLog[0].find("\" /quiet /check\t"), std::string::npos) << defaultLog[0];
+    }
 
     // A log that cannot be written is a usage error, before anything is done.
     ProgramResult unwritable = Run(L"/quiet /remove /log \"" + package.Path(L"missing\\x.log") + L"\"");
     EXPECT_EQ(unwritable.exitCode, 2u);
     EXPECT_EQ(unwritable.output.find("cannot open the log file"), 0u) << unwritable.output;
     EXPECT_EQ(test::PrinterNamesOfDriver(kName).size(), 2u);
+}
+
+// An elevated run started from a user's session has the user's own %TEMP%, where the user's
+// processes can place links: the run's default log never opens a file that is already there,
+// nor follows a link, whatever its name.
+TEST_F(QuietTest, TheDefaultLogFollowsNoLinkPlacedInTemp) {
+    const std::optional<std::wstring> requests = test::OutsideRequests();
+    if (!requests) GTEST_SKIP() << "needs its helper outside wine: the test installer.win.temp_links";
+    const std::wstring temp = package.Path(L"temp"), victim = package.Path(L"victim.txt");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(victim, "an administrator's file\r\n"));
+    // The old fixed name, and names of the new form for the next seconds.
+    std::vector<std::wstring> links = {L"HBTInstaller.log"};
+    for (const std::wstring& name : ComingDefaultLogNames(0, 30)) links.push_back(name);
+    std::string request;
+    for (const std::wstring& link : links)
+        request += test::UnixPath(temp + L"\\" + link) + "\t" + test::UnixPath(victim) + "\n";
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(*requests + L"\\links", request));
+    ASSERT_TRUE(test::WaitForFile(*requests + L"\\linked"));
+    ASSERT_EQ(ReadFileText(temp + L"\\HBTInstaller.log"), "an administrator's file\r\n") << "the link is there";
+
+    testkit::ProgramOptions options;
+    options.environment = {{L"TMP", temp}, {L"TEMP", temp}};
+    EXPECT_EQ(Run(L"/quiet /check", options).exitCode, 1u);
+    EXPECT_EQ(ReadFileText(victim), "an administrator's file\r\n");
+    // The run's log is there under a name of its own.
+    std::vector<std::wstring> own;
+    for (const std::wstring& name : FilesIn(temp))
+        if (std::find(links.begin(), links.end(), name) == links.end()) own.push_back(name);
+    ASSERT_EQ(own.size(), 1u) << testing::PrintToString(own);
+    EXPECT_TRUE(IsDefaultLogName(own[0])) << testing::PrintToString(own[0]);
+    EXPECT_NE(ReadFileText(temp + L"\\" + own[0]).find("\" /quiet /check\t"), std::string::npos);
+}
+
+// A name that is taken, by a file or anything else, is never opened: another is drawn, a
+// bounded number of times.
+unsigned nextDigits = 0;
+int draws = 0;
+NTSTATUS WINAPI ScriptedRandom(BCRYPT_ALG_HANDLE, PUCHAR buffer, ULONG size, ULONG) {
+    ++draws;
+    const USHORT digits = static_cast<USHORT>(draws <= 2 ? 0 : nextDigits);
+    memcpy(buffer, &digits, size < sizeof digits ? size : sizeof digits);
+    return 0;
+}
+
+TEST(DefaultLog, ATakenNameIsNeverOpenedAndAnotherIsDrawn) {
+    test::PackageFixture package;
+    ASSERT_TRUE(package.ok());
+    const std::wstring temp = package.Path(L"temp");
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    for (const std::wstring& name : ComingDefaultLogNames(0, 30))
+        ASSERT_TRUE(test::PackageFixture::WriteFileAt(temp + L"\\" + name, "someone else's\r\n"));
+    wchar_t saved[MAX_PATH + 1] = {};
+    GetEnvironmentVariableW(L"TMP", saved, MAX_PATH + 1);
+    SetEnvironmentVariableW(L"TMP", temp.c_str());
+
+    struct Case {
+        unsigned digits;  // drawn after two draws of 0000, which are taken
+        bool opened;
+    };
+    for (const Case c : {Case{0xBEEF, true}, Case{0, false}}) {
+        nextDigits = c.digits;
+        draws = 0;
+        LogFile log;
+        std::wstring path;
+        common::Status opened;
+        {
+            ScopedSystemCall random(Sys().BCryptGenRandom, &ScriptedRandom);
+            opened = OpenDefaultLog(log, path);
+        }
+        EXPECT_EQ(opened.ok, c.opened);
+        if (c.opened) {
+            EXPECT_EQ(draws, 3);
+            EXPECT_EQ(path.substr(path.size() - 9), L"-BEEF.log");
+            EXPECT_TRUE(IsDefaultLogName(path.substr(temp.size() + 1))) << testing::PrintToString(path);
+            log.WriteLine(u"a line");
+        } else {
+            EXPECT_EQ(opened.error, static_cast<unsigned long>(ERROR_FILE_EXISTS));
+            EXPECT_EQ(draws, 16) << "a bounded number of names";
+        }
+    }
+    SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
+    for (const std::wstring& name : ComingDefaultLogNames(0, 1))
+        EXPECT_EQ(ReadFileText(temp + L"\\" + name), "someone else's\r\n");
 }
 
 TEST_F(QuietTest, RepairPointsThePrintersAtThePortThePrinterMovedTo) {

@@ -2,17 +2,21 @@
 # make dist: the release. Builds the release trees (optimised, no test code), signs every PE file
 # it builds and the MSI, and writes DIST_DIR (default dist/):
 #   Orvanta-SettingTool-VERSION.msi     the settings tool and qdrset, i686, per machine
-#   Orvanta-DriverPackage-VERSION.zip   the driver package, with DRIVER_FILES only
+#   Orvanta-DriverPackage-VERSION.zip   the driver package, with DRIVER_FILES only: exactly the
+#                                       files of the installer's lists and those built here
 #   SHA256SUMS, sbom.spdx.json, README.txt, and test-signing-ca.crt when test-signed
 # Environment (make passes its command-line variables on):
 #   DRIVER_FILES=DIR      the maker's driver files, laid out like the package
 #   RELEASE_VERSION=X.Y.Z overrides release/VERSION for this build
 #   SIGN_CERT, SIGN_KEY   PEM certificate (chain) and key, or one PKCS#12 file (.p12/.pfx)
 #   SIGN_PASS_FILE        a file holding the key's password
-#   SIGN_TIMESTAMP_URL    an RFC 3161 time-stamping server; without it the signing time is
-#                         SOURCE_DATE_EPOCH, so that the output is reproducible
+#   SIGN_TIMESTAMP_URL    an RFC 3161 time-stamping server, which SIGN_CERT requires; "none"
+#                         (or no SIGN_CERT) signs without a timestamp, at SOURCE_DATE_EPOCH
+#                         as the signing time, so that the output is byte for byte reproducible
 #   DIST_DIR              where the artefacts go
-# Two runs of one commit with the same key give the same bytes (release/dist-check.sh).
+# Two runs of one commit with the same key and no timestamp give the same bytes; with
+# timestamps, the same bytes once the signatures are removed (release/dist-check.sh,
+# release/compare.py).
 set -euo pipefail
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
@@ -71,11 +75,17 @@ else
   sign_args=(-certs "$work/test-signing/signing.crt" -key "$work/test-signing/signing.key"
              -readpass "$work/test-signing/password")
 fi
-if [ -n "${SIGN_TIMESTAMP_URL:-}" ]; then
-  sign_args+=(-ts "$SIGN_TIMESTAMP_URL")
-else
-  sign_args+=(-time "$SOURCE_DATE_EPOCH")
+# A maker's key needs a timestamp: without one Windows stops trusting every signature once the
+# certificate expires or is revoked. SIGN_TIMESTAMP_URL=none says that on purpose; test
+# signing needs none.
+if [ -n "${SIGN_CERT:-}" ] && [ -z "${SIGN_TIMESTAMP_URL:-}" ]; then
+  fail "SIGN_CERT needs SIGN_TIMESTAMP_URL, an RFC 3161 time-stamping server: without a timestamp every \
+signature dies with its certificate (SIGN_TIMESTAMP_URL=none signs without one on purpose)"
 fi
+case "${SIGN_TIMESTAMP_URL:-none}" in
+  none) sign_args+=(-time "$SOURCE_DATE_EPOCH") ;;
+  *) sign_args+=(-ts "$SIGN_TIMESTAMP_URL") ;;
+esac
 
 # sign DESCRIPTION IN OUT
 sign() {
@@ -132,7 +142,21 @@ build() {  # PRESET TARGET...
 }
 configure release-host
 build release-host hbt_package_files
-configure release-win64
+package_files=build/release-host/installer/hbt_package_files
+# The package holds exactly the files of the installer's lists (and those the build adds): a
+# maker's folder often holds more (a signing key, a .git folder, notes), and nothing of that
+# may reach the zip.
+others() {  # FOLDER: stops naming each entry of FOLDER that is no file of the lists
+  local found rc=0
+  found=$("$package_files" --others "$1") || rc=$?
+  [ $rc -le 1 ] || fail "cannot list $1"
+  if [ $rc -eq 1 ]; then
+    sed 's/^/not a file of the driver package: /' <<<"$found" >&2
+    fail "$2"
+  fi
+}
+[ -z "$driver_files" ] || others "$driver_files" "DRIVER_FILES $driver_files holds what the lines above name; take it out"
+configure release-win64 -DHBT_INSTALLER=OFF  # the plug-in only
 build release-win64 QDRDriverUI
 # The installer carries the list of the package's files, so it is built only with the package.
 if [ -n "$driver_files" ]; then
@@ -178,13 +202,14 @@ mkdir -p "$package/driver/amd64"
 sign "QDRDriverUI" build/release-win64/label/lpdriverui/QDRDriverUI.dll "$package/driver/amd64/QDRDriverUI.dll"
 if [ -n "$driver_files" ]; then
   cp -R "$driver_files/." "$package/"
+  others "$package" "the driver package holds what the lines above name"
   if [ $x86_plugin = 1 ]; then
     sign "QDRDriverUI" build/release-win32/label/lpdriverui/QDRDriverUI.dll "$package/driver/x86/QDRDriverUI.dll"
   fi
 fi
 # The files the installer's own lists demand, as the installer looks for them on x64 Windows.
 set +e
-missing=$(build/release-host/installer/hbt_package_files "$package")
+missing=$("$package_files" "$package")
 missing_rc=$?
 set -e
 [ $missing_rc -le 1 ] || fail "cannot check the driver package"
@@ -228,8 +253,11 @@ readme_args=(--version "$version" --msi "$msi_name" --out "$work/out/README.txt"
 python3 "$here/readme.py" "${readme_args[@]}"
 [ $test_signed = 1 ] && cp "$work/test-signing/ca.crt" "$work/out/test-signing-ca.crt"
 
-# No private key leaves the build tree.
-if grep -rlq -e 'PRIVATE KEY' "$work/out"; then fail "a private key in the output"; fi
+# No private key leaves the build tree: the artefacts and every file inside them, unpacked.
+if ! python3 "$here/key_scan.py" "$work/out" "$work/inner" >"$work/key-scan.log"; then
+  cat "$work/key-scan.log" >&2
+  fail "private-key material in the output (above)"
+fi
 
 # The artefacts replace those of an earlier run; nothing else in DIST_DIR is touched.
 mkdir -p "$out"

@@ -2,7 +2,8 @@
 # What the release holds, checked as a user or an administrator checks it: SHA256SUMS against
 # the artefacts and every file inside them, each signed file's signature (and a copy of it
 # changed by one byte after signing, which must fail), the SBOM against the checksums and the
-# Debian packages, README.txt, no private key and no test code in any shipped file.
+# Debian packages, README.txt, no private key (PEM, PKCS#12, DER) and no test code in any
+# shipped file.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
@@ -52,8 +53,10 @@ for file in "${signed[@]:1}"; do
   expect "GoogleTest texts in $file" "$(grep -a -c -e 'gtest' -e 'googletest' "$work/$file")" 0
 done
 
-# No private key anywhere in the release.
-expect "files of the release holding a private key" "$(grep -rl -a 'PRIVATE KEY' "$DIST" "$work/${zip%.zip}" | wc -l)" 0
+# No private key anywhere in the release, PEM, PKCS#12 or DER, in the artefacts and every file
+# unpacked from them.
+keys=$(python3 "$TOP/release/key_scan.py" "$DIST" "$work/${zip%.zip}" "$work/${msi%.msi}")
+expect "private-key material in the release" "$?:$keys" "0:"
 
 # The SBOM: SPDX 2.3, every line of SHA256SUMS in it, the components with the versions of the
 # Debian packages they came from.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog_fixture.h"
@@ -635,6 +636,44 @@ TEST_F(FaultTest, AWriteLeftUnderWayIsPendingAndItsLaterFailureIsTold) {
         EXPECT_TRUE(Reported(L"GetOverlappedResult(in Write, after its time-out) (error 31)"));
         EXPECT_TRUE(channel.TakeLateWrites().empty()) << "told once";
         channel.Close();
+    }
+    EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
+}
+
+// The run's second write (its first item in setting mode) is held by the system past its wait,
+// and fails when the run reads the answer: the item fails everywhere, in place of its success.
+BOOL WINAPI SecondWriteHeld(HANDLE h, LPCVOID b, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+    if (gInjected.writes + 1 == 2) return WriteNeverDone(h, b, n, done, o);
+    ++gInjected.writes;
+    return ::WriteFile(h, b, n, done, o);
+}
+BOOL WINAPI ReadEndsTheHeldWrite(HANDLE h, LPVOID b, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+    ++gInjected.reads;
+    if (OVERLAPPED* held = std::exchange(gInjected.pendingWrite, nullptr)) {
+        held->Internal = 0xC0000001;  // STATUS_UNSUCCESSFUL: error 31
+        SetEvent(held->hEvent);
+    }
+    return ::ReadFile(h, b, n, done, o);
+}
+
+TEST_F(FaultTest, AWriteThatFailsAfterItsTimeOutFailsTheRun) {
+    const DWORD handlesBefore = testkit::ProcessHandleCount();
+    {
+        SystemCallOverrides o;
+        Spy(o);
+        o.Set(gChannelCalls.WriteFile, SecondWriteHeld);
+        o.Set(gChannelCalls.ReadFile, ReadEndsTheHeldWrite);
+        PortChannel channel;
+        Lines sink;
+        const RunRecord record = RunJob(Job(), printer.Com(), 9600, channel, sink, test::NoMessageBox);
+        EXPECT_FALSE(record.Succeeded());
+        EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度失败！",
+                                                           u"设置语言成功！", u"退出设置模式成功！", u"设置结束！"}));
+        const RunRecord::Item* density = record.Find(u"设置打印浓度");
+        ASSERT_NE(density, nullptr);
+        EXPECT_EQ(density->outcome, ItemOutcome::kFailed);
+        EXPECT_EQ(record.Find(u"清除开机LOGO"), nullptr) << "sent after a failed setting-mode item";
+        EXPECT_TRUE(Reported(L"GetOverlappedResult(in Write, after its time-out) (error 31)"));
     }
     EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
 }

@@ -1,15 +1,15 @@
-#include "qdrset/console_job.h"
+#include "qdrset/win/console_job.h"
 
-#include "qdrset/console.h"
-#include "qdrset/interrupt.h"
-#include "qdrset/transcript.h"
+#include "qdrset/win/console.h"
+#include "qdrset/win/interrupt.h"
+#include "qdrset/core/transcript.h"
 #include "win/port_channel.h"
 #include "win/run_worker.h"
 
 namespace qdr {
 
-bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                  const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages) {
+RunRecord RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                       const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages) {
     PortChannel port;
     const CancellableChannel cancelledByCtrlC(port);
     cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });

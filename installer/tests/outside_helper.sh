@@ -35,9 +35,19 @@ helper() {
 }
 helper &
 helper_pid=$!
+# The links go with the run, whatever its end, and so do the folders they leave empty: wine
+# lists no dangling link, so the test's own clean-up cannot remove one, and a folder left
+# behind would meet the next run whose process has the same id.
 cleanup() {
   kill "$helper_pid" 2>/dev/null
   wait "$helper_pid" 2>/dev/null
+  local link target
+  if [ -f "$requests/links" ]; then
+    while IFS=$'\t' read -r link target; do
+      [ -n "$link" ] && [ -L "$link" ] && rm -f "$link" &&
+        rmdir --ignore-fail-on-non-empty "${link%/*}" "${link%/*/*}" 2>/dev/null
+    done <"$requests/links"
+  fi
   rm -rf "$requests"
 }
 trap cleanup EXIT

@@ -125,9 +125,9 @@ TEST_F(CliTest, ProfileLines) {
         std::string text;
         std::u16string error;
     } refusals[] = {
-        {"# qdrset profile 2\n",
-         u"error: C:\\jobs\\shop.qdrprofile line 1: the profile is written in format version 2; "
-         u"this program reads version 1 only"},
+        {"# qdrset profile 3\n",
+         u"error: C:\\jobs\\shop.qdrprofile line 1: the profile is written in format version 3; "
+         u"this program reads versions 1 to 2 only"},
         {"设置打印浓度=3\n\n设置纸传感器\n", u"error: C:\\jobs\\shop.qdrprofile line 3: “设置纸传感器”中还未填写！"},
         {"设置打印浓度=3\n没有这项=1\n",
          u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
@@ -165,7 +165,7 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
          "error: cannot read job file C:\\jobs\\gone.qdrprofile: not found"},
         {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: C:\\jobs\\new.qdrprofile line 1: the profile is written in format version 9; this program reads "
-         "version 1 only"},
+         "versions 1 to 2 only"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.sources), c.expected);
 }
@@ -173,11 +173,11 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
 TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
     std::vector<JobEntry> job, literal;
     std::u16string error;
-    ASSERT_TRUE(
-        ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称=A{{n}}\n", job, error));
+    ASSERT_TRUE(ProfileJobEntries(
+        u"p.txt", "# qdrset profile 2\n设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称=A{{n}}\n", job, error));
     EXPECT_FALSE(LiteralJob(job, literal, error));
     EXPECT_EQ(Utf16ToUtf8(error),
-              Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only qdrset "
+              Utf16ToUtf8(u"p.txt line 3: “设置蓝牙名称” holds a {n} placeholder, which only qdrset "
                           u"set --batch fills in (write {{ and }} for braces)"));
     const std::vector<JobEntry> unit7 = ExpandJob(job, 7);
     EXPECT_EQ(unit7[1].arg.value, u"Shop-007");

@@ -67,6 +67,10 @@ TEST_F(CliTest, BuildsWhatSetWouldSend) {
          u"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
         {u"设置串口参数=1,2,3,4,5,6,7", u"error: 设置串口参数 takes at most 6 options separated by \",\""},
         {u"no such item=1", u"error: unknown item “no such item” (qdrset list shows the items)"},
+        // Checked as a profile's line is, not sent cut at the malformed piece ("Shop{n:1}").
+        {u"设置蓝牙名称=Shop{n:1}-A",
+         u"error: 设置蓝牙名称: “{n:1}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+         u"with leading zeros (W from 1 to 20); write {{ and }} for braces"},
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(Build(c.arg)), Utf16ToUtf8(c.line));
 
@@ -163,6 +167,10 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
          "x (;) a=1 (C:\\jobs\\a.qdrprofile line 1;C:\\jobs\\) b (C:\\jobs\\a.qdrprofile line 2;C:\\jobs\\) z= (;) "},
         {{{false, u"x"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: cannot read job file C:\\jobs\\gone.qdrprofile: not found"},
+        // A batch's arguments are checked too, before any unit.
+        {{{false, u"x=1"}, {false, u"设置蓝牙名称=Shop{n:1}-A"}},
+         "error: 设置蓝牙名称: “{n:1}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+         "with leading zeros (W from 1 to 20); write {{ and }} for braces"},
         {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: C:\\jobs\\new.qdrprofile line 1: the profile is written in format version 9; this program reads "
          "versions 1 to 2 only"},

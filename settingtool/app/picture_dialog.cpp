@@ -374,7 +374,7 @@ void CPictureDialog::OnOptionsChanged() {
 void CPictureDialog::OnWorkerNews() {
     qdr::PictureUpdate update;
     while (worker_ && worker_->Take(update)) {
-        if (update.hasSource) {
+        if (update.readFinished) {
             sourceReady_ = update.sourceError.empty();
             sourceFailed_ = !sourceReady_;
             if (sourceReady_) {
@@ -406,6 +406,11 @@ void CPictureDialog::OnWorkerNews() {
                     fit += u"（为此已从 " + Decimal(shown_.askedWidth) + u" 点缩小到 " + Decimal(shown_.width) +
                            u" 点宽）";
                 ShowLine(IDC_PIC_FIT, fit);
+            } else if (shownCode_ == qdr::kPictureNoMemory) {
+                // Not a matter of fit: the next change of an option tries again.
+                view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
+                ShowLine(IDC_PIC_SIZE, u"无法转换这张图片：" + qdr::PictureResultText(shownCode_));
+                ShowLine(IDC_PIC_FIT, u"");
             } else {
                 view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
                 ShowLine(IDC_PIC_SIZE, u"");

@@ -110,7 +110,7 @@ enum PictureResultCode : int {
     kPictureBadOptions = -2,  // width, threshold or darkness out of range
     kPictureCannotFit = -3,   // not even one dot wide fits the item
     kPictureTooLarge = -4,    // the result would exceed the picture size limits
-    kPictureCancelled = -5,
+    kPictureNoMemory = -6,    // the conversion's buffers could not be had
 };
 
 struct PictureResult {
@@ -123,9 +123,10 @@ struct PictureResult {
 };
 
 // The whole conversion. With `fit`, the width is reduced as FitWidth says. On success the
-// result holds the file and its raster; on failure it is left as it was.
+// result holds the file and its raster; on failure it is left as it was. A failed allocation
+// is thrown (std::bad_alloc), as by the other steps.
 int ConvertPicture(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeight, const PictureOptions& options,
-                   const BitmapLimits* fit, PictureResult& result, const CancelFlag* cancel = nullptr);
+                   const BitmapLimits* fit, PictureResult& result);
 
 // The same from a grey picture already scaled to the result's size (the dialog keeps it while
 // only the method, threshold, darkness or invert change).

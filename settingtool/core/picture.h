@@ -60,6 +60,10 @@ inline constexpr int32_t kWidePaperDots = 576;
 // 4 bytes a pixel the largest one takes 256 MB, which a 32-bit program can still hold.
 inline constexpr int32_t kMaxPictureSide = 16384;
 inline constexpr int64_t kMaxPicturePixels = 64000000;
+// The largest file any picture item takes: a picture of kMaxPicturePixels kept uncompressed at
+// 8 bytes a pixel (16-bit RGBA, the widest the decoders read), with 1 MB of headers and
+// metadata. A larger file is refused before it is read.
+inline constexpr int64_t kMaxPictureFileBytes = kMaxPicturePixels * 8 + (int64_t{1} << 20);
 // Whether a width by height picture (or result) is within those sizes.
 bool PictureSizeAllowed(int64_t width, int64_t height);
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/decimal.h"
 #include "core/picture_file.h"
 #include "win/file_io.h"
 #include "winkit/wide.h"
@@ -189,6 +190,8 @@ bool DecodePicture(const uint8_t* bytes, size_t length, BgraPicture& out, std::u
         return Decode(bytes, length, info, out, error, cancel);
     } catch (const std::bad_alloc&) {
         error = u"内存不足，无法读取这张图片";
+        if (info.width > 0 && info.height > 0)
+            error += u"（" + common::Decimal(info.width) + u" × " + common::Decimal(info.height) + u" 像素）";
         return false;
     }
 }

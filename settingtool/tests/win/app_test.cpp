@@ -276,6 +276,20 @@ TEST_F(AppTest, BrowsingConvertsAndAWrongFileClearsTheBitmap) {
     EXPECT_TRUE(panel->BitmapLoaded());
     EXPECT_NE(dialog->StatusText().find(L"无法读取文件："), std::wstring::npos);
 
+    // A file larger than any item takes is refused before it is read (a sparse file here).
+    const std::wstring huge = TempFile(L"qdr-huge.png", {});
+    {
+        winkit::UniqueFile file(CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end;
+        end.QuadPart = qdr::kMaxPictureFileBytes + 1;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    }
+    panel->LoadPictureFile(huge);
+    EXPECT_TRUE(panel->BitmapLoaded());
+    EXPECT_NE(dialog->StatusText().find(L"图片文件太大：" + huge), std::wstring::npos);
+    DeleteFileW(huge.c_str());
+
     panel->LoadBitmapFile(deep);
     EXPECT_FALSE(panel->BitmapLoaded());
     EXPECT_NE(dialog->StatusText().find(L"该功能仅支持单色位图！\r\n"), std::wstring::npos);

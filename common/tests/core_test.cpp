@@ -84,5 +84,22 @@ TEST(Status, AFailureKeepsItsCallAndErrorThroughAResult) {
     EXPECT_FALSE(Result<int>(Succeeded(u"CopyFileW")));
 }
 
+// Each kind of code is written its own way: NTSTATUS and HRESULT values in hexadecimal (as
+// their documentation lists them), never as a (negative) decimal.
+TEST(Status, ACodeIsWrittenAsItsKindIs) {
+    const struct {
+        Status status;
+        std::u16string text;
+    } cases[] = {
+        {Failed(u"CreateFileW", 5), u"error 5"},
+        {Failed(u"BCryptHashData", 0xC0000022ul, ErrorKind::kNtStatus), u"NTSTATUS 0xC0000022"},
+        {Failed(u"BCryptOpenAlgorithmProvider", 0x1, ErrorKind::kNtStatus), u"NTSTATUS 0x00000001"},
+        {Failed(u"CoCreateInstance", 0x80070005ul, ErrorKind::kHResult), u"HRESULT 0x80070005"},
+        {Failed(u"CM_Locate_DevNodeW", 13, ErrorKind::kConfigRet), u"CONFIGRET 13"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorCodeText(c.status), c.text);
+    EXPECT_EQ(Failed(u"x", 1).kind, ErrorKind::kWin32) << "a code is a Win32 error unless told";
+}
+
 }  // namespace
 }  // namespace common

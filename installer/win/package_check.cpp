@@ -19,7 +19,7 @@ constexpr DWORD kReadChunkBytes = 64 * 1024;
 
 // A BCrypt failure: its NTSTATUS stands as the error code.
 common::Status HashFailure(const char16_t* call, NTSTATUS status) {
-    return common::Failed(call, static_cast<unsigned long>(status));
+    return common::Failed(call, static_cast<unsigned long>(status), common::ErrorKind::kNtStatus);
 }
 
 struct AlgorithmTraits {

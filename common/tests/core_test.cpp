@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/language.h"
+#include "core/path_text.h"
 #include "core/split.h"
 #include "core/status.h"
 #include "core/wtoi.h"
@@ -82,6 +83,19 @@ TEST(Status, AFailureKeepsItsCallAndErrorThroughAResult) {
     EXPECT_TRUE(had.status());
     // A result made of a status that claims success is still a failure: it holds no value.
     EXPECT_FALSE(Result<int>(Succeeded(u"CopyFileW")));
+}
+
+TEST(PathText, NamesAndComparisonsTakeBothSlashesAndIgnoreTheCaseOfLetters) {
+    EXPECT_EQ(NameAfterLastSlash(std::wstring_view(L"C:\\jobs\\shop.qdrprofile")), L"shop.qdrprofile");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"Z:/tmp/a.png")), u"a.png");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"a\\b/c")), u"c");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"plain")), u"plain");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"C:\\jobs\\")), u"");
+    EXPECT_TRUE(SamePath(u"C:\\Jobs/Logo.BMP", u"c:/jobs\\logo.bmp"));
+    EXPECT_FALSE(SamePath(u"C:\\jobs\\logo.bmp", u"C:\\jobs\\logo.bm"));
+    EXPECT_FALSE(SamePath(u"C:\\jobs\\logo1.bmp", u"C:\\jobs\\logo2.bmp"));
+    EXPECT_TRUE(PathStartsWith(u"C:\\JOBS\\logos\\a.bmp", u"c:/jobs/"));
+    EXPECT_FALSE(PathStartsWith(u"C:\\jo", u"C:\\jobs"));
 }
 
 // Each kind of code is written its own way: NTSTATUS and HRESULT values in hexadecimal (as

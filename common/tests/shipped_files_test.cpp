@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
+
 namespace {
 
 // What each shipped program must declare; the version comes from its build (the one place).
@@ -67,7 +69,7 @@ std::string Narrow(const std::wstring& text) {
 }
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+std::wstring FileName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
 
 const Expected* ExpectedFor(const std::wstring& path) {
     for (const Expected& e : kPrograms)

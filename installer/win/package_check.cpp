@@ -79,7 +79,7 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
     return CheckPackage(list_, platform, [&](const std::u16string& relative) {
         PackageFileRead result;
         const std::wstring path = root_ + L"\\" + Wide(relative);
-        if (path.size() >= kMaxPathChars) {
+        if (!PathFits(path)) {
             result.state = PackageFileState::kUnreadable;
             result.error = kErrorFilenameTooLong;
             return result;

@@ -8,6 +8,7 @@
 
 #include "app/resource.h"
 #include "core/decimal.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
@@ -39,10 +40,7 @@ constexpr MethodChoice kMethods[] = {
     {L"阈值（不抖动）", qdr::DitherMethod::kThreshold},
 };
 
-std::wstring FileName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+std::wstring FileName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
 
 // A whole number of dots, digits only.
 bool ReadWidth(const std::wstring& text, int32_t& width) {
@@ -245,13 +243,13 @@ CPictureDialog::CPictureDialog(std::wstring path, std::vector<uint8_t> file, std
 CPictureDialog::~CPictureDialog() = default;  // here, where CDotView is complete
 
 std::wstring CPictureDialog::DefaultSavePath() const {
-    const size_t slash = path_.find_last_of(L"\\/");
-    const size_t dot = path_.find_last_of(L'.');
+    const std::wstring_view name = common::NameAfterLastSlash(path_);
+    const size_t dot = name.rfind(L'.');
     const std::wstring stem =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path_.substr(0, dot) : path_;
+        dot != std::wstring_view::npos ? path_.substr(0, path_.size() - name.size() + dot) : path_;
     const std::wstring bmp = stem + L".bmp";
     // A BMP of more colours is not overwritten by default.
-    return CompareStringOrdinal(bmp.c_str(), -1, path_.c_str(), -1, TRUE) == CSTR_EQUAL ? stem + L"-1bit.bmp" : bmp;
+    return common::SamePath(U16(bmp), U16(path_)) ? stem + L"-1bit.bmp" : bmp;
 }
 
 bool CPictureDialog::ReadOptions(qdr::PictureOptions& options) const {

@@ -21,8 +21,8 @@ constexpr int32_t kRowsBetweenCancelChecks = 32;
 
 // sRGB <-> linear light, in 16-bit fixed point (0..65535): decoding is a table of the 256
 // values, encoding a table of every 16-bit value, fine enough that each 8-bit value comes back
-// as itself. Integers, not floating point: the same results on every compiler and processor,
-// and fast where floating point is emulated.
+// as itself. The tables are made once with floating point (std::pow); the scaling itself then
+// works in integers only, fast where floating point is emulated (the i686 build under qemu).
 constexpr uint32_t kLinearMax = 65535;
 
 double LinearOf(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/decimal.h"
+#include "core/path_text.h"
 #include "core/split.h"
 #include "text.h"
 
@@ -18,12 +19,6 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-char16_t FoldForPath(char16_t c) {
-    if (c == u'/') return u'\\';
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
-    return c;
-}
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -227,8 +222,7 @@ std::u16string ResolveProfilePath(std::u16string_view folder, std::u16string_vie
 
 std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_view path) {
     if (folder.empty() || !IsSeparator(folder.back()) || path.size() <= folder.size()) return std::u16string(path);
-    for (size_t i = 0; i < folder.size(); ++i)
-        if (FoldForPath(folder[i]) != FoldForPath(path[i])) return std::u16string(path);
+    if (!common::PathStartsWith(path, folder)) return std::u16string(path);
     const std::u16string_view rest = path.substr(folder.size());
     return IsSeparator(rest[0]) ? std::u16string(path) : std::u16string(rest);
 }

@@ -12,35 +12,16 @@
 #include "core/decimal.h"
 #include "core/picture_file.h"
 #include "win/file_io.h"
+#include "winkit/handles.h"
 #include "winkit/wide.h"
 
 namespace qdr {
 namespace {
 
+using winkit::ComPtr;
+
 // Rows copied per call to the decoder: between two bands the cancel flag is looked at.
 constexpr UINT kBandRows = 256;
-
-// Owns one COM interface pointer.
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** put() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-        return &p_;
-    }
-
-private:
-    T* p_ = nullptr;
-};
 
 // COM for the length of a call. A thread that already has COM in another apartment keeps it
 // (RPC_E_CHANGED_MODE); WIC's objects work in either.

@@ -35,13 +35,13 @@ test-native:
 # Every Windows test runs against both builds: x86_64, and i686 (the shipped one). Each tree's
 # programs share one X server; its prefixes' wine servers are stopped afterwards so that none
 # outlives the display it was started on. A test without a time limit of its own gets 300 s (its
-# preset): a program that hangs costs minutes, not ctest's 1500 s. A test that fails runs once
-# more, its first failure left in the output: wine on a loaded machine now and then
-# hangs a test that passes alone and on every rerun, for no cause found yet.
+# preset): a program that hangs costs minutes, not ctest's 1500 s, and 30 s before its end
+# prints what each of its Wine processes is doing (scripts/wine-hang-report). A failing test
+# is not run again: a failure that comes and goes is a fault to find.
 test-windows: test-win64 test-win32
 
 test-win64 test-win32: test-%:
-	@$(XVFB) ctest --preset $* -j $(JOBS) --repeat until-pass:2; rc=$$?; scripts/wine-stop build/$*/wine; exit $$rc
+	@$(XVFB) ctest --preset $* -j $(JOBS); rc=$$?; scripts/wine-stop build/$*/wine; exit $$rc
 
 demo: native win32
 	@$(XVFB) scripts/demo.sh build/native build/win32

@@ -36,6 +36,30 @@ else()
   set(QDR_CAN_RUN_WINDOWS OFF)
 endif()
 
+# Every test of a Windows tree is told its time-out (QDR_TEST_TIMEOUT_S), so that a program
+# still running shortly before it prints what its Wine processes are doing (scripts/wine-run,
+# scripts/wine-hang-report). A test without a TIMEOUT of its own has the presets' 300 s.
+set(QDR_TEST_TIMEOUT_DEFAULT_S 300)
+function(qdr_tell_tests_their_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} TIMEOUT timeout)
+    if(NOT timeout)
+      set(timeout ${QDR_TEST_TIMEOUT_DEFAULT_S})
+    endif()
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT QDR_TEST_TIMEOUT_S=${timeout})
+  endforeach()
+endfunction()
+# Once per folder that adds tests, when the folder's CMakeLists.txt has been read to its end
+# (tests added by add_test directly included).
+function(qdr_tell_timeouts_at_end)
+  get_property(deferred DIRECTORY PROPERTY QDR_TIMEOUTS_DEFERRED)
+  if(WIN32 AND NOT deferred)
+    set_property(DIRECTORY PROPERTY QDR_TIMEOUTS_DEFERRED ON)
+    cmake_language(DEFER CALL qdr_tell_tests_their_timeouts)
+  endif()
+endfunction()
+
 # qdr_add_test(NAME name COMMAND target [args...] [LANG zh_CN|zh_TW|en_US] [DPI n] [LABELS ...]
 #              [ENVIRONMENT ...] [RESOURCE_LOCK ...] [TIMEOUT s])
 # A test of a Windows target runs under wine in the prefix of LANG (default zh_CN); with DPI
@@ -53,6 +77,7 @@ function(qdr_add_test)
     if(NOT QDR_CAN_RUN_WINDOWS)
       return()
     endif()
+    qdr_tell_timeouts_at_end()
     add_test(NAME ${T_NAME}
       COMMAND ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} --lang ${T_LANG} --dpi ${T_DPI} -- $<TARGET_FILE:${exe}>
               ${T_COMMAND})
@@ -78,6 +103,7 @@ endfunction()
 
 # The harness itself: this tree's wrapper refuses a program that is not of its architecture.
 if(WIN32)
+  qdr_tell_timeouts_at_end()
   add_test(NAME harness.refuses_other_architecture
     COMMAND ${QDR_WINE_RUN} --root ${QDR_WINE_ROOT} -- ${CMAKE_COMMAND} --version)
   set_tests_properties(harness.refuses_other_architecture PROPERTIES

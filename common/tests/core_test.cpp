@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/language.h"
+#include "core/path_text.h"
 #include "core/split.h"
 #include "core/status.h"
 #include "core/wtoi.h"
@@ -82,6 +83,36 @@ TEST(Status, AFailureKeepsItsCallAndErrorThroughAResult) {
     EXPECT_TRUE(had.status());
     // A result made of a status that claims success is still a failure: it holds no value.
     EXPECT_FALSE(Result<int>(Succeeded(u"CopyFileW")));
+}
+
+TEST(PathText, NamesAndComparisonsTakeBothSlashesAndIgnoreTheCaseOfLetters) {
+    EXPECT_EQ(NameAfterLastSlash(std::wstring_view(L"C:\\jobs\\shop.qdrprofile")), L"shop.qdrprofile");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"Z:/tmp/a.png")), u"a.png");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"a\\b/c")), u"c");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"plain")), u"plain");
+    EXPECT_EQ(NameAfterLastSlash(std::u16string_view(u"C:\\jobs\\")), u"");
+    EXPECT_TRUE(SamePath(u"C:\\Jobs/Logo.BMP", u"c:/jobs\\logo.bmp"));
+    EXPECT_FALSE(SamePath(u"C:\\jobs\\logo.bmp", u"C:\\jobs\\logo.bm"));
+    EXPECT_FALSE(SamePath(u"C:\\jobs\\logo1.bmp", u"C:\\jobs\\logo2.bmp"));
+    EXPECT_TRUE(PathStartsWith(u"C:\\JOBS\\logos\\a.bmp", u"c:/jobs/"));
+    EXPECT_FALSE(PathStartsWith(u"C:\\jo", u"C:\\jobs"));
+}
+
+// Each kind of code is written its own way: NTSTATUS and HRESULT values in hexadecimal (as
+// their documentation lists them), never as a (negative) decimal.
+TEST(Status, ACodeIsWrittenAsItsKindIs) {
+    const struct {
+        Status status;
+        std::u16string text;
+    } cases[] = {
+        {Failed(u"CreateFileW", 5), u"error 5"},
+        {Failed(u"BCryptHashData", 0xC0000022ul, ErrorKind::kNtStatus), u"NTSTATUS 0xC0000022"},
+        {Failed(u"BCryptOpenAlgorithmProvider", 0x1, ErrorKind::kNtStatus), u"NTSTATUS 0x00000001"},
+        {Failed(u"CoCreateInstance", 0x80070005ul, ErrorKind::kHResult), u"HRESULT 0x80070005"},
+        {Failed(u"CM_Locate_DevNodeW", 13, ErrorKind::kConfigRet), u"CONFIGRET 13"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorCodeText(c.status), c.text);
+    EXPECT_EQ(Failed(u"x", 1).kind, ErrorKind::kWin32) << "a code is a Win32 error unless told";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
 #include "testkit/program.h"
 #include "winkit/handles.h"
 
@@ -30,10 +31,7 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-std::wstring BaseName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+std::wstring BaseName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
 
 std::vector<char> ReadWholeFile(const std::wstring& path) {
     winkit::UniqueFile file(

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
+
 namespace {
 
 // What each shipped program must declare; the version comes from its build (the one place).
@@ -67,7 +69,7 @@ std::string Narrow(const std::wstring& text) {
 }
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::wstring FileName(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+std::wstring FileName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
 
 const Expected* ExpectedFor(const std::wstring& path) {
     for (const Expected& e : kPrograms)
@@ -402,8 +404,9 @@ TEST(ShippedFiles, HardenedImages) {
             return symbol.first.find("SeedStackGuard") != std::string::npos;
         });
 
-        std::printf("%s: %s, DllCharacteristics 0x%04x%s%s%s, relocations %lu bytes%s, %s\n",
-                    Narrow(FileName(s.path)).c_str(), pe.Pe32Plus() ? "PE32+ x86_64" : "PE32 i386", flags,
+        std::printf("%s: %s%s, DllCharacteristics 0x%04x%s%s%s, relocations %lu bytes%s, %s\n",
+                    Narrow(FileName(s.path)).c_str(), pe.Pe32Plus() ? "PE32+ x86_64" : "PE32 i386",
+                    (pe.Characteristics() & IMAGE_FILE_LARGE_ADDRESS_AWARE) ? " LARGE_ADDRESS_AWARE" : "", flags,
                     (flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE) ? " DYNAMIC_BASE" : "",
                     (flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT) ? " NX_COMPAT" : "",
                     (flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA) ? " HIGH_ENTROPY_VA" : "",
@@ -418,6 +421,10 @@ TEST(ShippedFiles, HardenedImages) {
         EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
         if (pe.Pe32Plus()) {
             EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA);
+        } else if (!(pe.Characteristics() & IMAGE_FILE_DLL)) {
+            // A 32-bit program may then use 4 GB on 64-bit Windows: a large picture's buffers
+            // do not fit in 2 GB beside the rest.
+            EXPECT_TRUE(pe.Characteristics() & IMAGE_FILE_LARGE_ADDRESS_AWARE);
         }
         // Randomisation needs the relocations: a file without them loads at its fixed base.
         EXPECT_FALSE(pe.Characteristics() & IMAGE_FILE_RELOCS_STRIPPED);

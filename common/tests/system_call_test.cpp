@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "winkit/system_call.h"
+#include "winkit/system_text.h"
 
 namespace winkit {
 namespace {
@@ -55,6 +56,24 @@ TEST(SystemCall, ResetPutsTheRealFunctionIntoEveryEntryOfEveryTable) {
     EXPECT_EQ(gClock.GetTickCount.get(), &::GetTickCount);
     EXPECT_EQ(gProcess.GetCurrentThreadId(), GetCurrentThreadId());
     EXPECT_EQ(ResetSystemCalls(), 0);
+}
+
+// A failure's text comes from the table of its kind: an NTSTATUS looked up as a Win32 error
+// would give another error's text, or none.
+TEST(SystemText, EachKindOfCodeHasTheTextOfItsOwnTable) {
+    EXPECT_EQ(StatusErrorText(common::Failed(u"ReadFile", ERROR_ACCESS_DENIED)), SystemErrorText(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(SystemErrorText(ERROR_ACCESS_DENIED).empty());
+    // An HRESULT that wraps a Win32 error has that error's text.
+    EXPECT_EQ(StatusErrorText(common::Failed(u"CoCreateInstance", static_cast<unsigned long>(E_ACCESSDENIED),
+                                             common::ErrorKind::kHResult)),
+              SystemErrorText(ERROR_ACCESS_DENIED));
+    // STATUS_INVALID_HANDLE from ntdll's table: not the text of Win32 error 0xC0000008.
+    const std::wstring nt =
+        StatusErrorText(common::Failed(u"BCryptFinishHash", 0xC0000008ul, common::ErrorKind::kNtStatus));
+    EXPECT_EQ(SystemErrorText(0xC0000008ul), L"") << "the Win32 table has no such error";
+    EXPECT_FALSE(nt.empty());
+    EXPECT_NE(nt, SystemErrorText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(StatusErrorText(common::Failed(u"CM_Locate_DevNodeW", 13, common::ErrorKind::kConfigRet)), L"");
 }
 
 }  // namespace

@@ -106,4 +106,35 @@ using UniqueDevInfo = UniqueH<HDEVINFO, DevInfoTraits>;  // SetupDiGetClassDevs
 using UniquePrinter = UniqueH<HANDLE, PrinterTraits>;    // OpenPrinter, AddPrinter
 using UniqueFind = UniqueH<HANDLE, FindTraits>;          // FindFirstFile
 
+// Owns one COM interface pointer: Release when it goes or is replaced through put.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() { reset(); }
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+    void reset() noexcept {
+        if (T* old = std::exchange(p_, nullptr)) old->Release();
+    }
+    T** put() noexcept {
+        reset();
+        return &p_;
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
 }  // namespace winkit

@@ -36,8 +36,12 @@ std::u16string LogLine(const LogTime& time, std::u16string_view step, std::u16st
 }
 
 std::u16string LogResult(bool ok, unsigned long error, std::u16string_view systemText) {
-    if (ok) return u"ok";
-    std::u16string result = u"error " + common::Decimal(error);
+    return LogResult(ok ? common::Succeeded() : common::Failed(u"", error), systemText);
+}
+
+std::u16string LogResult(const common::Status& status, std::u16string_view systemText) {
+    if (status.ok) return u"ok";
+    std::u16string result = common::ErrorCodeText(status);
     if (!systemText.empty()) result += u": " + std::u16string(systemText);
     return result;
 }

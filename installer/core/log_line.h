@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/status.h"
+
 namespace hbt {
 
 struct LogTime {
@@ -19,8 +21,10 @@ std::u16string FormatLogTime(const LogTime& time);
 std::u16string LogLine(const LogTime& time, std::u16string_view step, std::u16string_view arguments,
                        std::u16string_view result);
 
-// "ok", or "error 5: <the system's text>".
+// "ok", or "error 5: <the system's text>" for a Win32 error.
 std::u16string LogResult(bool ok, unsigned long error, std::u16string_view systemText);
+// "ok", or the code as its kind is written ("NTSTATUS 0xC0000034: <the system's text>").
+std::u16string LogResult(const common::Status& status, std::u16string_view systemText);
 
 // The first line of a run: the program's version, its command line and the user's language.
 std::u16string LogHeader(const LogTime& time, std::u16string_view version, std::u16string_view commandLine,

@@ -2,60 +2,17 @@
 
 #include "core/check.h"
 #include "core/decimal.h"
+#include "core/path_text.h"
+#include "core/utf8.h"
 
 namespace hbt {
 namespace {
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SamePath(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char16_t x = a[i] == u'/' ? u'\\' : FoldAscii(a[i]);
-        const char16_t y = b[i] == u'/' ? u'\\' : FoldAscii(b[i]);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// UTF-8 to UTF-16; nothing for a byte sequence that is not UTF-8.
-std::optional<std::u16string> FromUtf8(std::string_view text) {
-    std::u16string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        uint32_t code = 0;
-        size_t extra = 0;
-        if (byte < 0x80) code = byte;
-        else if ((byte & 0xE0) == 0xC0) code = byte & 0x1F, extra = 1;
-        else if ((byte & 0xF0) == 0xE0) code = byte & 0x0F, extra = 2;
-        else if ((byte & 0xF8) == 0xF0) code = byte & 0x07, extra = 3;
-        else return std::nullopt;
-        if (i + extra >= text.size()) return std::nullopt;  // cut short
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (code >> 10));
-            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        i += extra + 1;
-    }
-    return out;
 }
 
 // Why a relative path cannot name a file of the package, or empty when it can.
@@ -82,7 +39,7 @@ bool PackageList::Holds(std::u16string_view path) const { return IndexOf(path).h
 
 std::optional<size_t> PackageList::IndexOf(std::u16string_view path) const {
     for (size_t i = 0; i < files.size(); ++i)
-        if (SamePath(files[i].path, path)) return i;
+        if (common::SamePath(files[i].path, path)) return i;
     return std::nullopt;
 }
 
@@ -92,7 +49,7 @@ std::vector<size_t> PackageList::FilesIn(std::u16string_view folder) const {
         const std::u16string_view path = files[i].path;
         if (path.size() <= folder.size() + 1 || path[folder.size()] != u'\\') continue;
         if (path.find(u'\\', folder.size() + 1) != std::u16string_view::npos) continue;  // in a sub-folder
-        if (SamePath(path.substr(0, folder.size()), folder)) found.push_back(i);
+        if (common::SamePath(path.substr(0, folder.size()), folder)) found.push_back(i);
     }
     return found;
 }
@@ -122,7 +79,7 @@ std::optional<PackageList> ParsePackageList(std::string_view text, std::u16strin
             error = where + u"not \"SHA-256  PATH\"";
             return std::nullopt;
         }
-        const std::optional<std::u16string> path = FromUtf8(line.substr(66));
+        const std::optional<std::u16string> path = common::StrictUtf8ToUtf16(line.substr(66));
         if (!path) {
             error = where + u"the path is not UTF-8";
             return std::nullopt;

@@ -76,7 +76,9 @@ bool ContainsNoCase(std::u16string_view text, std::u16string_view part);
 // in kPortTextChars.
 bool AppendPortEntry(std::u16string& portText, int32_t portNumber);
 
-// Whether a path fits in kMaxPathChars with its terminator.
+// Whether a path fits in kMaxPathChars with its terminator: the one check of that limit, for
+// the core's paths and the Windows layer's alike.
 inline bool PathFits(std::u16string_view path) { return path.size() < kMaxPathChars; }
+inline bool PathFits(std::wstring_view path) { return path.size() < kMaxPathChars; }
 
 }  // namespace hbt

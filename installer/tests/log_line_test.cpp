@@ -20,6 +20,10 @@ TEST(LogLine, ResultsAndTheHeader) {
     EXPECT_EQ(LogResult(true, 5, u"ignored"), u"ok");
     EXPECT_EQ(LogResult(false, 5, u"拒绝访问。"), u"error 5: 拒绝访问。");
     EXPECT_EQ(LogResult(false, 3006, u""), u"error 3006");
+    // A hash's NTSTATUS as such, in hexadecimal, with the text of its own table.
+    EXPECT_EQ(LogResult(common::Failed(u"BCryptHashData", 0xC0000008ul, common::ErrorKind::kNtStatus), u"无效的句柄。"),
+              u"NTSTATUS 0xC0000008: 无效的句柄。");
+    EXPECT_EQ(LogResult(common::Succeeded(u"BCryptHashData"), u""), u"ok");
     EXPECT_EQ(LogHeader(kTime, u"1.0.0.1", u"\"C:\\pkg\\HBTInstaller.exe\" /quiet", 0x0804, true),
               u"2026-01-05 09:07:03.042\tHBTInstaller 1.0.0.1\t\"C:\\pkg\\HBTInstaller.exe\" /quiet\tlanguage 0x0804, "
               u"Chinese texts");

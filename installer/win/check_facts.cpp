@@ -19,8 +19,7 @@ namespace hbt {
 namespace {
 
 std::u16string Problem(const common::Status& failure) {
-    return failure.call + u" failed, error " + common::Decimal(failure.error) + u": " +
-           U16(winkit::SystemErrorText(failure.error));
+    return failure.call + u" failed, " + common::ErrorCodeText(failure) + u": " + U16(winkit::StatusErrorText(failure));
 }
 
 // The value of `result`, or nothing when it could not be read.

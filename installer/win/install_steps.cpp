@@ -36,11 +36,9 @@ std::wstring Environment(int platform) { return Wide(PlatformOf(platform).enviro
 // A failure of `call` with "path too long", as the system gives it for a path past MAX_PATH.
 Status TooLong(const char16_t* call) { return common::Failed(call, kErrorFilenameTooLong); }
 
-bool Fits(const std::wstring& path) { return path.size() < kMaxPathChars; }
-
 // Copies one file over any copy there, logged.
 Status CopyOneFile(const std::wstring& from, const std::wstring& to) {
-    if (!Fits(from) || !Fits(to)) return TooLong(u"CopyFileW");
+    if (!PathFits(from) || !PathFits(to)) return TooLong(u"CopyFileW");
     const Status copied = CallStatus(u"CopyFileW", Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE);
     return Logged(U16(from) + u" -> " + U16(to), copied);
 }
@@ -268,7 +266,7 @@ Status MakeFolder(const std::wstring& path) {
 Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder) {
     const std::wstring folder = platformSubFolder ? source + Wide(PlatformOf(platform).subFolder) : source;
     const std::wstring pattern = folder + L"\\*.*";
-    if (!Fits(pattern)) return TooLong(u"FindFirstFileW");
+    if (!PathFits(pattern)) return TooLong(u"FindFirstFileW");
     WIN32_FIND_DATAW entry{};
     winkit::UniqueFind search(Sys().FindFirstFileW(pattern.c_str(), &entry));
     const Status started = Logged(U16(pattern), CallStatus(u"FindFirstFileW", static_cast<bool>(search)));
@@ -324,7 +322,7 @@ bool HeldAgainstWriting(const std::wstring& path) {
 
 void AddIfHeldAndDifferent(const PackageFile& listed, const std::wstring& target,
                            std::vector<CheckFacts::HeldCopy>& held) {
-    if (!Fits(target) || !HeldAgainstWriting(target)) return;
+    if (!PathFits(target) || !HeldAgainstWriting(target)) return;
     const Result<Sha256> there = FileSha256At(target);
     if (there && *there == listed.sha256) return;
     held.push_back({U16(target), listed.path});
@@ -380,7 +378,7 @@ Status RegisterDriver(const std::wstring& dataList, const std::wstring& pluginLi
     std::wstring configFile = version + L"\\UNIDRVUI.DLL";
     std::wstring helpFile = version + L"\\UNIDRV.HLP";
     for (const std::wstring* path : {&driverPath, &dataFile, &configFile, &helpFile})
-        if (!Fits(*path)) return TooLong(u"AddPrinterDriverW");
+        if (!PathFits(*path)) return TooLong(u"AddPrinterDriverW");
     std::wstring dependentFiles = Wide(files->dependentFiles);
     std::wstring name = driverName;
     std::wstring environment = Environment(platform);

@@ -86,8 +86,8 @@ void SetLog(LogFile* log) { gLog = log; }
 
 void LogStep(std::u16string_view arguments, const common::Status& status) {
     if (!gLog) return;
-    const std::u16string text = status.ok ? u"" : U16(winkit::SystemErrorText(status.error));
-    gLog->WriteLine(LogLine(Now(), status.call, arguments, LogResult(status.ok, status.error, text)));
+    const std::u16string text = status.ok ? u"" : U16(winkit::StatusErrorText(status));
+    gLog->WriteLine(LogLine(Now(), status.call, arguments, LogResult(status, text)));
 }
 
 void LogNote(std::u16string_view what, std::u16string_view detail) {

@@ -19,7 +19,7 @@ constexpr DWORD kReadChunkBytes = 64 * 1024;
 
 // A BCrypt failure: its NTSTATUS stands as the error code.
 common::Status HashFailure(const char16_t* call, NTSTATUS status) {
-    return common::Failed(call, static_cast<unsigned long>(status));
+    return common::Failed(call, static_cast<unsigned long>(status), common::ErrorKind::kNtStatus);
 }
 
 struct AlgorithmTraits {
@@ -88,7 +88,7 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
     const PackageVerdict verdict = CheckPackage(list_, platform, [&](const std::u16string& relative) {
         PackageFileRead result;
         const std::wstring path = root_ + L"\\" + Wide(relative);
-        if (path.size() >= kMaxPathChars) {
+        if (!PathFits(path)) {
             result.state = PackageFileState::kUnreadable;
             result.error = kErrorFilenameTooLong;
             return result;

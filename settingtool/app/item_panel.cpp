@@ -191,6 +191,11 @@ void CDlgSetting::OnBrowse() {
 }
 
 bool CDlgSetting::ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const {
+    // Read whole inside the window procedure: a file that no item takes is not read at all.
+    if (qdr::FileLargerThan(winkit::U16(path), qdr::kMaxPictureFileBytes)) {
+        Status(u"图片文件太大：" + winkit::U16(path));
+        return false;
+    }
     if (qdr::ReadWholeFile(winkit::U16(path), bytes)) return true;
     Status(u"无法读取文件：" + winkit::U16(path));
     return false;

@@ -10,6 +10,7 @@
 #include "app/resource.h"
 #include "core/decimal.h"
 #include "core/main_window_model.h"
+#include "core/path_text.h"
 #include "core/panel_model.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
@@ -48,8 +49,7 @@ void CWPNSettingToolDlg::OnLoadProfile() {
 }
 
 void CWPNSettingToolDlg::ShowProfileName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    const std::wstring name(common::NameAfterLastSlash(path));
     SetWindowTextW(hwnd(), (name + L" - " + kTitle).c_str());
 }
 

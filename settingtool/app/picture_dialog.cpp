@@ -8,6 +8,7 @@
 
 #include "app/resource.h"
 #include "core/decimal.h"
+#include "core/path_text.h"
 #include "core/text.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
@@ -39,10 +40,7 @@ constexpr MethodChoice kMethods[] = {
     {L"阈值（不抖动）", qdr::DitherMethod::kThreshold},
 };
 
-std::wstring FileName(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
+std::wstring FileName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
 
 // A whole number of dots, digits only.
 bool ReadWidth(const std::wstring& text, int32_t& width) {
@@ -245,13 +243,13 @@ CPictureDialog::CPictureDialog(std::wstring path, std::vector<uint8_t> file, std
 CPictureDialog::~CPictureDialog() = default;  // here, where CDotView is complete
 
 std::wstring CPictureDialog::DefaultSavePath() const {
-    const size_t slash = path_.find_last_of(L"\\/");
-    const size_t dot = path_.find_last_of(L'.');
+    const std::wstring_view name = common::NameAfterLastSlash(path_);
+    const size_t dot = name.rfind(L'.');
     const std::wstring stem =
-        dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash) ? path_.substr(0, dot) : path_;
+        dot != std::wstring_view::npos ? path_.substr(0, path_.size() - name.size() + dot) : path_;
     const std::wstring bmp = stem + L".bmp";
     // A BMP of more colours is not overwritten by default.
-    return CompareStringOrdinal(bmp.c_str(), -1, path_.c_str(), -1, TRUE) == CSTR_EQUAL ? stem + L"-1bit.bmp" : bmp;
+    return common::SamePath(U16(bmp), U16(path_)) ? stem + L"-1bit.bmp" : bmp;
 }
 
 bool CPictureDialog::ReadOptions(qdr::PictureOptions& options) const {
@@ -374,7 +372,7 @@ void CPictureDialog::OnOptionsChanged() {
 void CPictureDialog::OnWorkerNews() {
     qdr::PictureUpdate update;
     while (worker_ && worker_->Take(update)) {
-        if (update.hasSource) {
+        if (update.readFinished) {
             sourceReady_ = update.sourceError.empty();
             sourceFailed_ = !sourceReady_;
             if (sourceReady_) {
@@ -406,6 +404,11 @@ void CPictureDialog::OnWorkerNews() {
                     fit += u"（为此已从 " + Decimal(shown_.askedWidth) + u" 点缩小到 " + Decimal(shown_.width) +
                            u" 点宽）";
                 ShowLine(IDC_PIC_FIT, fit);
+            } else if (shownCode_ == qdr::kPictureNoMemory) {
+                // Not a matter of fit: the next change of an option tries again.
+                view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
+                ShowLine(IDC_PIC_SIZE, u"无法转换这张图片：" + qdr::PictureResultText(shownCode_));
+                ShowLine(IDC_PIC_FIT, u"");
             } else {
                 view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
                 ShowLine(IDC_PIC_SIZE, u"");

@@ -21,8 +21,8 @@ constexpr int32_t kRowsBetweenCancelChecks = 32;
 
 // sRGB <-> linear light, in 16-bit fixed point (0..65535): decoding is a table of the 256
 // values, encoding a table of every 16-bit value, fine enough that each 8-bit value comes back
-// as itself. Integers, not floating point: the same results on every compiler and processor,
-// and fast where floating point is emulated.
+// as itself. The tables are made once with floating point (std::pow); the scaling itself then
+// works in integers only, fast where floating point is emulated (the i686 build under qemu).
 constexpr uint32_t kLinearMax = 65535;
 
 double LinearOf(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
@@ -567,14 +567,14 @@ int ConvertGrey(const uint8_t* grey, int32_t width, int32_t height, const Pictur
 }
 
 int ConvertPicture(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeight, const PictureOptions& options,
-                   const BitmapLimits* fit, PictureResult& result, const CancelFlag* cancel) {
+                   const BitmapLimits* fit, PictureResult& result) {
     if (sourceWidth <= 0 || sourceHeight <= 0) return kPictureEmpty;
     if (!OptionsValid(options)) return kPictureBadOptions;
     int32_t width = 0, height = 0;
     if (const int sized = ResultSize(sourceWidth, sourceHeight, options.width, fit, width, height); sized != kPictureOk)
         return sized;
     BgraPicture scaled;
-    if (!ScaleOverWhite(bgra, sourceWidth, sourceHeight, width, height, scaled, cancel)) return kPictureCancelled;
+    ScaleOverWhite(bgra, sourceWidth, sourceHeight, width, height, scaled);  // not cancelled: no flag
     const std::vector<uint8_t> grey = LumaOf(scaled);
     PictureResult converted;
     const int code = ConvertGrey(grey.data(), width, height, options, converted);
@@ -642,8 +642,8 @@ std::u16string PictureResultText(int code) {
         case kPictureTooLarge:
             return u"转换结果太大：每边最多 " + Decimal(kMaxPictureSide) + u" 点，总数最多 " +
                    Decimal(kMaxPicturePixels / 10000) + u" 万点";
-        case kPictureCancelled:
-            return u"已取消";
+        case kPictureNoMemory:
+            return u"内存不足，无法转换这张图片";
         default:
             return u"";
     }

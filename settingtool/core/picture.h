@@ -60,6 +60,10 @@ inline constexpr int32_t kWidePaperDots = 576;
 // 4 bytes a pixel the largest one takes 256 MB, which a 32-bit program can still hold.
 inline constexpr int32_t kMaxPictureSide = 16384;
 inline constexpr int64_t kMaxPicturePixels = 64000000;
+// The largest file any picture item takes: a picture of kMaxPicturePixels kept uncompressed at
+// 8 bytes a pixel (16-bit RGBA, the widest the decoders read), with 1 MB of headers and
+// metadata. A larger file is refused before it is read.
+inline constexpr int64_t kMaxPictureFileBytes = kMaxPicturePixels * 8 + (int64_t{1} << 20);
 // Whether a width by height picture (or result) is within those sizes.
 bool PictureSizeAllowed(int64_t width, int64_t height);
 
@@ -110,7 +114,7 @@ enum PictureResultCode : int {
     kPictureBadOptions = -2,  // width, threshold or darkness out of range
     kPictureCannotFit = -3,   // not even one dot wide fits the item
     kPictureTooLarge = -4,    // the result would exceed the picture size limits
-    kPictureCancelled = -5,
+    kPictureNoMemory = -6,    // the conversion's buffers could not be had
 };
 
 struct PictureResult {
@@ -123,9 +127,10 @@ struct PictureResult {
 };
 
 // The whole conversion. With `fit`, the width is reduced as FitWidth says. On success the
-// result holds the file and its raster; on failure it is left as it was.
+// result holds the file and its raster; on failure it is left as it was. A failed allocation
+// is thrown (std::bad_alloc), as by the other steps.
 int ConvertPicture(const uint8_t* bgra, int32_t sourceWidth, int32_t sourceHeight, const PictureOptions& options,
-                   const BitmapLimits* fit, PictureResult& result, const CancelFlag* cancel = nullptr);
+                   const BitmapLimits* fit, PictureResult& result);
 
 // The same from a grey picture already scaled to the result's size (the dialog keeps it while
 // only the method, threshold, darkness or invert change).

@@ -25,9 +25,9 @@ void FitInBox(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight
 }
 
 PictureWorker::PictureWorker(Loader load, const BitmapLimits* fit, int32_t thumbnailWidth, int32_t thumbnailHeight,
-                             Notify notify)
+                             Notify notify, GreyConverter convert)
     : load_(std::move(load)), fit_(fit), thumbnailWidth_(thumbnailWidth), thumbnailHeight_(thumbnailHeight),
-      notify_(std::move(notify)), thread_([this] { Run(); }) {}
+      notify_(std::move(notify)), convert_(std::move(convert)), thread_([this] { Run(); }) {}
 
 PictureWorker::~PictureWorker() { Stop(); }
 
@@ -42,7 +42,7 @@ uint64_t PictureWorker::Request(const PictureOptions& options) {
 
 bool PictureWorker::Take(PictureUpdate& update) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!pending_.hasSource && !pending_.hasResult) return false;
+    if (!pending_.readFinished && !pending_.hasResult) return false;
     update = std::move(pending_);
     pending_ = PictureUpdate{};
     return true;
@@ -70,7 +70,8 @@ bool PictureWorker::NextRequest(PictureOptions& options, uint64_t& number) {
 }
 
 void PictureWorker::Run() {
-    // Nothing may escape the thread: a failure is reported as a picture that cannot be read.
+    // Nothing may escape the thread. A request's conversion reports its own failure; what is
+    // left (reading the picture, its thumbnail) is reported as a picture that cannot be read.
     std::u16string failure;
     try {
         Work();
@@ -84,7 +85,7 @@ void PictureWorker::Run() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
         pending_ = PictureUpdate{};
-        pending_.hasSource = true;
+        pending_.readFinished = true;
         pending_.sourceError = failure;
     }
     notify_();
@@ -95,7 +96,7 @@ void PictureWorker::Work() {
     std::u16string error;
     const bool loaded = load_(source, error, stop_);
     PictureUpdate first;
-    first.hasSource = true;
+    first.readFinished = true;
     if (loaded) {
         first.sourceWidth = source.width;
         first.sourceHeight = source.height;
@@ -108,7 +109,7 @@ void PictureWorker::Work() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return;
-        pending_.hasSource = true;
+        pending_.readFinished = true;
         pending_.sourceError = first.sourceError;
         pending_.sourceWidth = first.sourceWidth;
         pending_.sourceHeight = first.sourceHeight;
@@ -126,23 +127,12 @@ void PictureWorker::Work() {
         PictureUpdate done;
         done.hasResult = true;
         done.request = number;
-        int32_t width = 0, height = 0;
-        done.code = ResultSize(source.width, source.height, options.width, fit_, width, height);
-        if (done.code == kPictureOk) {
-            if (width != greyWidth || height != greyHeight) {
-                BgraPicture scaled;
-                if (!ScaleOverWhite(source.pixels.data(), source.width, source.height, width, height, scaled, &cancel_))
-                    continue;  // a newer request, or the end
-                grey = LumaOf(scaled);
-                greyWidth = width;
-                greyHeight = height;
-            }
-            done.code = ConvertGrey(grey.data(), width, height, options, done.result);
-            done.result.askedWidth = options.width;
-        }
+        if (!Convert(source, options, grey, greyWidth, greyHeight, done)) continue;  // a newer request, or the end
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
+            // A request that came while this one was converted has made it old: never answered.
+            if (requested_ != done.request) continue;
             pending_.hasResult = true;
             pending_.request = done.request;
             pending_.code = done.code;
@@ -150,6 +140,33 @@ void PictureWorker::Work() {
         }
         notify_();
     }
+}
+
+bool PictureWorker::Convert(const BgraPicture& source, const PictureOptions& options, std::vector<uint8_t>& grey,
+                            int32_t& greyWidth, int32_t& greyHeight, PictureUpdate& done) {
+    int32_t width = 0, height = 0;
+    done.code = ResultSize(source.width, source.height, options.width, fit_, width, height);
+    if (done.code != kPictureOk) return true;
+    try {
+        if (width != greyWidth || height != greyHeight) {
+            // The grey picture kept is of no size until the new one is whole.
+            greyWidth = greyHeight = 0;
+            grey.clear();
+            grey.shrink_to_fit();
+            BgraPicture scaled;
+            if (!ScaleOverWhite(source.pixels.data(), source.width, source.height, width, height, scaled, &cancel_))
+                return false;
+            grey = LumaOf(scaled);
+            greyWidth = width;
+            greyHeight = height;
+        }
+        done.code = convert_(grey.data(), width, height, options, done.result);
+        done.result.askedWidth = options.width;
+    } catch (const std::bad_alloc&) {
+        done.code = kPictureNoMemory;
+        done.result = PictureResult{};
+    }
+    return true;
 }
 
 }  // namespace qdr

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/decimal.h"
+#include "core/path_text.h"
 #include "core/split.h"
 #include "text.h"
 
@@ -18,12 +19,6 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-char16_t FoldForPath(char16_t c) {
-    if (c == u'/') return u'\\';
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c - u'A' + u'a');
-    return c;
-}
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -82,21 +77,64 @@ bool LoadBitmap(const std::u16string& item, int32_t type, std::u16string_view fo
     return true;
 }
 
-// The version named by the first line, when it is a version line.
-bool CheckVersionLine(std::string_view line, ProfileError& error) {
+// The format version the first line names: 1 when it is no version line (profiles written
+// before the line existed). False, with the refusal, for a version this program cannot read.
+bool ReadVersionLine(std::string_view line, int& version, ProfileError& error) {
+    version = 1;
     if (line.substr(0, kProfileVersionPrefix.size()) != kProfileVersionPrefix) return true;
-    const std::u16string version(Trim(Utf8ToUtf16(line.substr(kProfileVersionPrefix.size()))));
-    const bool digits = !version.empty() && version.size() <= 9 && std::all_of(version.begin(), version.end(), IsDigit);
-    const int32_t number = digits ? WToI(version) : 0;
-    if (number == kProfileVersion) return true;
+    const std::u16string text(Trim(Utf8ToUtf16(line.substr(kProfileVersionPrefix.size()))));
+    const bool digits = !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), IsDigit);
+    const int32_t number = digits ? WToI(text) : 0;
+    if (number >= 1 && number <= kProfileVersion) {
+        version = number;
+        return true;
+    }
     error.line = 1;
     if (number > kProfileVersion) {
-        error.reason = u"the profile is written in format version " + version + u"; this program reads version " +
+        error.reason = u"the profile is written in format version " + text + u"; this program reads versions 1 to " +
                        common::Decimal(kProfileVersion) + u" only";
     } else {
-        error.reason = Quoted(version) + u" is not a profile format version";
+        error.reason = Quoted(text) + u" is not a profile format version";
     }
     return false;
+}
+
+std::u16string MalformedPlaceholderText(std::u16string_view piece, bool braceEscapes) {
+    return Quoted(piece) +
+           u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with leading zeros "
+           u"(W from 1 to " +
+           common::Decimal(kMaxPlaceholderWidth) + (braceEscapes ? u"); write {{ and }} for braces" : u")");
+}
+
+// The malformed placeholder at `at` as written: up to its closing brace, or "{n:" alone.
+std::u16string_view MalformedPiece(std::u16string_view s, size_t at) {
+    const size_t close = s.find(u'}', at);
+    return s.substr(at, close == std::u16string_view::npos ? 3 : close - at + 1);
+}
+
+// A version-1 value in the form of today's version: there every brace but a placeholder's
+// stood for itself, so each such brace is doubled. False, with the refusal, for a malformed
+// placeholder, as version 1 refused it.
+bool Version1Value(std::u16string_view value, std::u16string& out, std::u16string& error) {
+    out.clear();
+    for (size_t i = 0; i < value.size();) {
+        const char16_t c = value[i];
+        int width = 0;
+        const int length = c == u'{' ? PlaceholderAt(value, i, width) : 0;
+        if (length < 0) {
+            error = MalformedPlaceholderText(MalformedPiece(value, i), false);
+            return false;
+        }
+        if (length > 0) {
+            out += value.substr(i, static_cast<size_t>(length));
+            i += static_cast<size_t>(length);
+            continue;
+        }
+        out += c;
+        if (c == u'{' || c == u'}') out += c;
+        ++i;
+    }
+    return true;
 }
 
 }  // namespace
@@ -104,7 +142,7 @@ bool CheckVersionLine(std::string_view line, ProfileError& error) {
 bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, ProfileError& error) {
     lines.clear();
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    int number = 0;
+    int number = 0, version = 1;
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t eol = bytes.find('\n', start);
@@ -113,7 +151,7 @@ bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, Profi
         start = eol == std::string_view::npos ? bytes.size() : eol + 1;
         ++number;
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        if (number == 1 && !CheckVersionLine(raw, error)) return false;
+        if (number == 1 && !ReadVersionLine(raw, version, error)) return false;
 
         const std::u16string text = Utf8ToUtf16(raw);
         error.line = number;
@@ -140,7 +178,13 @@ bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, Profi
             error.reason = u"no item name before “=”";
             return false;
         }
-        if (!CheckPlaceholders(line.value, error.reason)) return false;
+        if (version == 1) {
+            std::u16string today;
+            if (!Version1Value(line.value, today, error.reason)) return false;
+            line.value = std::move(today);
+        } else if (!CheckPlaceholders(line.value, error.reason)) {
+            return false;
+        }
         lines.push_back(std::move(line));
     }
     error = ProfileError{};
@@ -178,8 +222,7 @@ std::u16string ResolveProfilePath(std::u16string_view folder, std::u16string_vie
 
 std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_view path) {
     if (folder.empty() || !IsSeparator(folder.back()) || path.size() <= folder.size()) return std::u16string(path);
-    for (size_t i = 0; i < folder.size(); ++i)
-        if (FoldForPath(folder[i]) != FoldForPath(path[i])) return std::u16string(path);
+    if (!common::PathStartsWith(path, folder)) return std::u16string(path);
     const std::u16string_view rest = path.substr(folder.size());
     return IsSeparator(rest[0]) ? std::u16string(path) : std::u16string(rest);
 }
@@ -190,7 +233,7 @@ namespace {
 // malformed one.
 struct ValuePiece {
     enum Kind { kText, kPlaceholder, kMalformed } kind;
-    std::u16string_view text;  // kText: the text it stands for; else as written
+    std::u16string_view text;  // kText: the text it stands for; else as written (kept so by the expansions)
     int width = 0;             // kPlaceholder: the digits asked for (0: as many as needed)
 };
 
@@ -218,14 +261,13 @@ bool ForEachPiece(std::u16string_view value, Visit visit) {
             continue;
         }
         if (!flush(i)) return false;
-        if (length < 0) {
-            const size_t close = value.find(u'}', i);
-            return visit(ValuePiece{ValuePiece::kMalformed,
-                                    value.substr(i, close == std::u16string_view::npos ? 3 : close - i + 1)});
-        }
-        if (!visit(ValuePiece{ValuePiece::kPlaceholder, value.substr(i, static_cast<size_t>(length)), width}))
-            return false;
-        i += static_cast<size_t>(length);
+        // A malformed placeholder is a piece of its own, and the walk goes on after it: the
+        // text behind it is never lost, whoever reads the pieces.
+        const ValuePiece piece =
+            length < 0 ? ValuePiece{ValuePiece::kMalformed, MalformedPiece(value, i)}
+                       : ValuePiece{ValuePiece::kPlaceholder, value.substr(i, static_cast<size_t>(length)), width};
+        if (!visit(piece)) return false;
+        i += piece.text.size();
         text = i;
     }
     return flush(value.size());
@@ -240,10 +282,7 @@ bool HasPlaceholder(std::u16string_view value) {
 bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
     return ForEachPiece(value, [&](const ValuePiece& piece) {
         if (piece.kind != ValuePiece::kMalformed) return true;
-        error = Quoted(piece.text) +
-                u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with leading zeros "
-                u"(W from 1 to " +
-                common::Decimal(kMaxPlaceholderWidth) + u"); write {{ and }} for braces";
+        error = MalformedPlaceholderText(piece.text, true);
         return false;
     });
 }

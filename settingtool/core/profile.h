@@ -21,7 +21,9 @@ namespace qdr {
 // found, access denied) in `reason`.
 using FileReader = std::function<bool(const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason)>;
 
-inline constexpr int kProfileVersion = 1;
+// Version 2 added "{{" and "}}" for a brace; in version 1 every brace but a placeholder's
+// stands for itself.
+inline constexpr int kProfileVersion = 2;
 inline constexpr std::string_view kProfileVersionPrefix = "# qdrset profile ";
 
 struct ProfileLine {
@@ -38,9 +40,11 @@ struct ProfileError {
 
 // UTF-8 with or without a byte-order mark, LF or CRLF; blank lines and lines whose first
 // non-blank character is "#" are skipped. The first line may name the format version
-// ("# qdrset profile 1"); a newer version is refused. Blanks around the item name are
-// dropped; the value keeps every character after the "=". Text that is not UTF-8, and
-// malformed {n...} placeholders, are refused with their line.
+// ("# qdrset profile 2"); without it the profile is of version 1, and a newer version than
+// kProfileVersion is refused. Blanks around the item name are dropped; the value keeps every
+// character after the "=", in today's form: a version-1 value has its braces that stand for
+// themselves doubled. Text that is not UTF-8, and malformed {n...} placeholders, are refused
+// with their line.
 bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, ProfileError& error);
 
 // The version line, then one ITEM or ITEM=VALUE per line (CRLF), in the order given.
@@ -60,7 +64,9 @@ std::u16string RelativeProfilePath(std::u16string_view folder, std::u16string_vi
 // Batch placeholders: {n} is the unit number, {n:0W} the number with at least W digits
 // (leading zeros). "{{" and "}}" stand for a brace, so that a value can hold "{n}" as text;
 // other text in braces is kept as written, except "{n:" that does not form a placeholder,
-// which CheckPlaceholders refuses.
+// which CheckPlaceholders refuses. CheckPlaceholders is the one check of a value's syntax,
+// whether it comes from a profile, an ITEM=VALUE argument or the window; the expansions keep
+// a malformed placeholder as written, so they never drop text.
 bool HasPlaceholder(std::u16string_view value);
 bool CheckPlaceholders(std::u16string_view value, std::u16string& error);
 // The text a value stands for in unit `unit` of a batch.

@@ -50,8 +50,7 @@ enum class CodeText : uint16_t {
     kPictureBadOptions,  // {1} the widest side in dots
     kPictureTooNarrowTall,
     kPictureResultTooLarge,  // {1} side limit, {2} pixel limit in 10 000s, {3} pixel limit
-    kPictureCancelled,
-    kPictureResultSize,  // {1} width, {2} height, {3} bytes
+    kPictureResultSize,      // {1} width, {2} height, {3} bytes
     kPictureUnknownFormat,
     kPictureTruncated,
     kPictureDamaged,

@@ -47,7 +47,6 @@ const std::vector<TextRow>& CodeTextsEnglish() {
         {Id(CodeText::kPictureTooNarrowTall),
          u"The picture is too narrow and tall: even 1 dot wide it exceeds the item's limits"},
         {Id(CodeText::kPictureResultTooLarge), u"The result is too large: at most {1} dots a side, {3} dots in all"},
-        {Id(CodeText::kPictureCancelled), u"Canceled"},
         {Id(CodeText::kPictureResultSize), u"{1} × {2} dots, {3} bytes"},
         {Id(CodeText::kPictureUnknownFormat),
          u"Unrecognized picture format (PNG, JPEG, GIF, BMP, TIFF and ICO pictures can be read)"},

@@ -42,7 +42,6 @@ const std::vector<TextRow>& CodeTextsChinese() {
         {Id(CodeText::kPictureBadOptions), u"转换参数超出范围：宽度 1～{1} 点，阈值 0～255，浓度 −50～+50"},
         {Id(CodeText::kPictureTooNarrowTall), u"图片太窄太高：即使只有 1 点宽，也超出该项目的限制"},
         {Id(CodeText::kPictureResultTooLarge), u"转换结果太大：每边最多 {1} 点，总数最多 {2} 万点"},
-        {Id(CodeText::kPictureCancelled), u"已取消"},
         {Id(CodeText::kPictureResultSize), u"{1} × {2} 点，{3} 字节"},
         {Id(CodeText::kPictureUnknownFormat), u"无法识别的图片格式（可以读取 PNG、JPEG、GIF、BMP、TIFF 和 ICO 图片）"},
         {Id(CodeText::kPictureTruncated), u"图片文件不完整（可能没有下载或复制完）"},

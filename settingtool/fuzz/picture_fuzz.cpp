@@ -20,6 +20,8 @@ struct Input {
     uint32_t Word() { return Byte() | Byte() << 8; }
 };
 
+constexpr int64_t kMaxResultDots = int64_t{1} << 18;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.at < size)
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = data[in.at + i % (size - in.at)];
 
+    // Results are bounded in dots, so that the target explores instead of scaling a few huge
+    // ones (a 1-wide source at 1199 dots is 115 104 rows). The edges stay: every width and
+    // source size, each item's limits (a fitted result is never larger than 393 216 dots, and is
+    // always converted), and the refusals of a result too large, which come before any pixel.
+    int32_t resultWidth = 0, resultHeight = 0;
+    if (!fit && qdr::ResultSize(width, height, options.width, fit, resultWidth, resultHeight) == qdr::kPictureOk &&
+        int64_t{resultWidth} * resultHeight > kMaxResultDots)
+        return 0;
     qdr::PictureResult result;
     const int code = qdr::ConvertPicture(pixels.data(), width, height, options, fit, result);
     if (code != qdr::kPictureOk) {

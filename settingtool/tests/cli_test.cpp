@@ -67,6 +67,10 @@ TEST_F(CliTest, BuildsWhatSetWouldSend) {
          u"“5”, “6”, “7”, “8”, “9”, “10”, “11”, “12”, “13”, “14”, “15”"},
         {u"设置串口参数=1,2,3,4,5,6,7", u"error: 设置串口参数 takes at most 6 options separated by \",\""},
         {u"no such item=1", u"error: unknown item “no such item” (qdrset list shows the items)"},
+        // Checked as a profile's line is, not sent cut at the malformed piece ("Shop{n:1}").
+        {u"设置蓝牙名称=Shop{n:1}-A",
+         u"error: 设置蓝牙名称: “{n:1}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+         u"with leading zeros (W from 1 to 20); write {{ and }} for braces"},
     };
     for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(Build(c.arg)), Utf16ToUtf8(c.line));
 
@@ -125,9 +129,9 @@ TEST_F(CliTest, ProfileLines) {
         std::string text;
         std::u16string error;
     } refusals[] = {
-        {"# qdrset profile 2\n",
-         u"error: C:\\jobs\\shop.qdrprofile line 1: the profile is written in format version 2; "
-         u"this program reads version 1 only"},
+        {"# qdrset profile 3\n",
+         u"error: C:\\jobs\\shop.qdrprofile line 1: the profile is written in format version 3; "
+         u"this program reads versions 1 to 2 only"},
         {"设置打印浓度=3\n\n设置纸传感器\n", u"error: C:\\jobs\\shop.qdrprofile line 3: “设置纸传感器”中还未填写！"},
         {"设置打印浓度=3\n没有这项=1\n",
          u"error: C:\\jobs\\shop.qdrprofile line 2: unknown item “没有这项” (qdrset list shows the items)"},
@@ -163,9 +167,13 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
          "x (;) a=1 (C:\\jobs\\a.qdrprofile line 1;C:\\jobs\\) b (C:\\jobs\\a.qdrprofile line 2;C:\\jobs\\) z= (;) "},
         {{{false, u"x"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: cannot read job file C:\\jobs\\gone.qdrprofile: not found"},
+        // A batch's arguments are checked too, before any unit.
+        {{{false, u"x=1"}, {false, u"设置蓝牙名称=Shop{n:1}-A"}},
+         "error: 设置蓝牙名称: “{n:1}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits "
+         "with leading zeros (W from 1 to 20); write {{ and }} for braces"},
         {{{true, u"C:\\jobs\\new.qdrprofile"}, {true, u"C:\\jobs\\gone.qdrprofile"}},
          "error: C:\\jobs\\new.qdrprofile line 1: the profile is written in format version 9; this program reads "
-         "version 1 only"},
+         "versions 1 to 2 only"},
     };
     for (const auto& c : cases) EXPECT_EQ(read(c.sources), c.expected);
 }
@@ -173,11 +181,11 @@ TEST_F(CliTest, JobFromArgumentsAndProfiles) {
 TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
     std::vector<JobEntry> job, literal;
     std::u16string error;
-    ASSERT_TRUE(
-        ProfileJobEntries(u"p.txt", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称=A{{n}}\n", job, error));
+    ASSERT_TRUE(ProfileJobEntries(
+        u"p.txt", "# qdrset profile 2\n设置打印浓度=3\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称=A{{n}}\n", job, error));
     EXPECT_FALSE(LiteralJob(job, literal, error));
     EXPECT_EQ(Utf16ToUtf8(error),
-              Utf16ToUtf8(u"p.txt line 2: “设置蓝牙名称” holds a {n} placeholder, which only qdrset "
+              Utf16ToUtf8(u"p.txt line 3: “设置蓝牙名称” holds a {n} placeholder, which only qdrset "
                           u"set --batch fills in (write {{ and }} for braces)"));
     const std::vector<JobEntry> unit7 = ExpandJob(job, 7);
     EXPECT_EQ(unit7[1].arg.value, u"Shop-007");

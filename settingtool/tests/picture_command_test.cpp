@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 
 #include "catalog_fixture.h"
 #include "core/bitmap.h"
@@ -18,7 +19,7 @@ protected:
     std::map<std::u16string, std::string> written;
     bool writeFails = false;
 
-    int Run(const std::vector<std::string>& args) {
+    int Run(const std::vector<std::string>& args, const PictureConverter& convert = ConvertPicture) {
         CommandLine command;
         std::string helpOut, helpErr;
         EXPECT_EQ(ParseCommandLine(args, command, helpOut, helpErr), -1) << helpErr;
@@ -38,7 +39,7 @@ protected:
         };
         out.clear();
         err.clear();
-        return PictureCommand(command, test::BuiltIn(), read, write, out, err);
+        return PictureCommand(command, test::BuiltIn(), read, write, out, err, convert);
     }
 
     std::u16string out, err;
@@ -93,6 +94,18 @@ TEST_F(PictureCommandTest, RefusalsWriteNothing) {
     writeFails = true;
     EXPECT_EQ(Run({"picture", "photo.png", "out.bmp"}), 2);
     EXPECT_EQ(err, u"qdrset picture: cannot write out.bmp\n");
+}
+
+// Memory that runs out while converting: refused as a usage error that names the picture's
+// size, nothing written, never an abnormal end.
+TEST_F(PictureCommandTest, MemoryThatRunsOutIsARefusal) {
+    pictures[u"huge.png"] = test::Grey(40, 30, std::vector<uint8_t>(40 * 30, 128));
+    const PictureConverter outOfMemory = [](const uint8_t*, int32_t, int32_t, const PictureOptions&,
+                                            const BitmapLimits*, PictureResult&) -> int { throw std::bad_alloc(); };
+    EXPECT_EQ(Run({"picture", "huge.png", "out.bmp"}, outOfMemory), 2);
+    EXPECT_EQ(err, u"qdrset picture: cannot convert huge.png (40 x 30 pixels): 内存不足，无法转换这张图片\n");
+    EXPECT_EQ(out, u"");
+    EXPECT_TRUE(written.empty());
 }
 
 }  // namespace

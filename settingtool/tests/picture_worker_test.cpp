@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "picture_fixture.h"
@@ -37,8 +39,8 @@ protected:
         for (;;) {
             PictureUpdate u;
             if (worker.Take(u)) {
-                if (u.hasSource) {
-                    latest.hasSource = true;
+                if (u.readFinished) {
+                    latest.readFinished = true;
                     latest.sourceError = u.sourceError;
                     latest.sourceWidth = u.sourceWidth;
                     latest.sourceHeight = u.sourceHeight;
@@ -72,7 +74,7 @@ PictureWorker::Loader Loads(const BgraPicture& picture) {
 TEST_F(WorkerTest, ReadsOnceThenAnswersTheNewestRequest) {
     const BgraPicture photo = test::Grey(400, 300, std::vector<uint8_t>(400 * 300, 100));
     PictureWorker worker(Loads(photo), &kLogoLimits, 100, 100, Notify());
-    PictureUpdate first = WaitFor(worker, [](const PictureUpdate& u) { return u.hasSource; });
+    PictureUpdate first = WaitFor(worker, [](const PictureUpdate& u) { return u.readFinished; });
     EXPECT_EQ(first.sourceError, u"");
     EXPECT_EQ(first.sourceWidth, 400);
     EXPECT_EQ(first.thumbnail.width, 100);
@@ -116,7 +118,7 @@ TEST_F(WorkerTest, APictureThatCannotBeReadIsReportedOnce) {
         },
         nullptr, 10, 10, Notify());
     worker.Request(PictureOptions{});
-    const PictureUpdate u = WaitFor(worker, [](const PictureUpdate& u) { return u.hasSource; });
+    const PictureUpdate u = WaitFor(worker, [](const PictureUpdate& u) { return u.readFinished; });
     EXPECT_EQ(u.sourceError, u"图片文件已损坏");
     EXPECT_FALSE(u.hasResult);
 }
@@ -159,6 +161,85 @@ TEST_F(WorkerTest, ANewerRequestReplacesTheOlder) {
     });
     EXPECT_EQ(done.result.width, 100);
     for (size_t i = 1; i < answered.size(); ++i) EXPECT_GT(answered[i], answered[i - 1]);
+}
+
+// A request made while an older one is being converted (past the scaling, where nothing is
+// cancelled) makes the older one's result old: it is never announced, only the newer one.
+TEST_F(WorkerTest, AResultFinishedAfterANewerRequestIsNeverAnnounced) {
+    std::mutex gate;
+    std::condition_variable opened;
+    bool converting = false, open = false;
+    std::vector<uint64_t> announced;
+    std::atomic<PictureWorker*> self{nullptr};
+    const BgraPicture photo = test::Grey(40, 30, std::vector<uint8_t>(40 * 30, 100));
+    PictureWorker worker(
+        Loads(photo), nullptr, 10, 10,
+        [&] {
+            // Takes at once, on the worker's thread, so that no announcement is missed.
+            PictureUpdate u;
+            PictureWorker* w = self;
+            if (w && w->Take(u) && u.hasResult) {
+                std::lock_guard<std::mutex> lock(mutex);
+                announced.push_back(u.request);
+                ++notified;
+                changed.notify_all();
+            }
+        },
+        [&](const uint8_t* grey, int32_t width, int32_t height, const PictureOptions& options, PictureResult& result) {
+            std::unique_lock<std::mutex> lock(gate);
+            if (!open) {
+                converting = true;
+                opened.notify_all();
+                opened.wait(lock, [&] { return open; });
+            }
+            return ConvertGrey(grey, width, height, options, result);
+        });
+    self = &worker;
+    PictureOptions o;
+    o.width = 40;
+    const uint64_t older = worker.Request(o);
+    {
+        std::unique_lock<std::mutex> lock(gate);
+        ASSERT_TRUE(opened.wait_for(lock, 30s, [&] { return converting; }));
+    }
+    o.method = DitherMethod::kThreshold;  // the same width: no scaling, nothing to cancel
+    const uint64_t newer = worker.Request(o);
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+        opened.notify_all();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(
+        lock, 30s, [&] { return std::find(announced.begin(), announced.end(), newer) != announced.end(); }));
+    EXPECT_EQ(std::count(announced.begin(), announced.end(), older), 0) << "the older request was answered";
+    lock.unlock();
+    self = nullptr;
+}
+
+// A conversion that runs out of memory is that request's answer, with its code; the picture
+// stays read, and the next change of an option converts again.
+TEST_F(WorkerTest, AFailedConversionIsAnsweredAndTheNextConvertsAgain) {
+    std::atomic<int> calls{0};
+    const BgraPicture photo = test::Grey(40, 30, std::vector<uint8_t>(40 * 30, 100));
+    PictureWorker worker(
+        Loads(photo), nullptr, 10, 10, Notify(),
+        [&](const uint8_t* grey, int32_t width, int32_t height, const PictureOptions& options, PictureResult& result) {
+            if (calls++ == 0) throw std::bad_alloc();
+            return ConvertGrey(grey, width, height, options, result);
+        });
+    PictureOptions o;
+    o.width = 40;
+    uint64_t n = worker.Request(o);
+    const PictureUpdate failed = WaitFor(worker, [&](const PictureUpdate& u) { return u.hasResult && u.request == n; });
+    EXPECT_EQ(failed.code, kPictureNoMemory);
+    EXPECT_EQ(failed.sourceError, u"") << "the picture was read; its conversion failed";
+    EXPECT_EQ(PictureResultText(failed.code), u"内存不足，无法转换这张图片");
+    o.darkness = 10;
+    n = worker.Request(o);
+    const PictureUpdate again = WaitFor(worker, [&](const PictureUpdate& u) { return u.hasResult && u.request == n; });
+    EXPECT_EQ(again.code, kPictureOk);
+    EXPECT_EQ(again.result.width, 40);
 }
 
 TEST(FitInBox, KeepsTheAspect) {

@@ -39,10 +39,11 @@ TEST(Profile, ParseTable) {
         {"the version line", "# qdrset profile 1\r\n设置打印浓度=3\r\n", "2:设置打印浓度=3"},
         {"the version line after a byte-order mark", "\xEF\xBB\xBF# qdrset profile 1\n清除开机LOGO\n",
          "2:清除开机LOGO"},
-        {"a newer version", "# qdrset profile 2\n设置打印浓度=3\n",
-         "error line 1: the profile is written in format version 2; this program reads version 1 only"},
+        {"version 2", "# qdrset profile 2\n设置打印浓度=3\n", "2:设置打印浓度=3"},
+        {"a newer version", "# qdrset profile 3\n设置打印浓度=3\n",
+         "error line 1: the profile is written in format version 3; this program reads versions 1 to 2 only"},
         {"a much newer version", "# qdrset profile 1000\r\n",
-         "error line 1: the profile is written in format version 1000; this program reads version 1 only"},
+         "error line 1: the profile is written in format version 1000; this program reads versions 1 to 2 only"},
         {"no version number", "# qdrset profile x\n", "error line 1: “x” is not a profile format version"},
         {"version 0", "# qdrset profile 0\n", "error line 1: “0” is not a profile format version"},
         {"a version line later is a comment", "设置打印浓度=3\n# qdrset profile 9\n", "1:设置打印浓度=3"},
@@ -54,14 +55,21 @@ TEST(Profile, ParseTable) {
         {"the value holds '=' and '#'", "设置蓝牙名称=a=b#c\n", "1:设置蓝牙名称=a=b#c"},
         {"a relative bitmap path is kept as written", "设置开机LOGO=logos\\shop.bmp\n",
          "1:设置开机LOGO=logos\\shop.bmp"},
-        {"placeholders", "设置蓝牙名称=Shop-{n:03}\n设置制造商名称={n}{name}\n",
-         "1:设置蓝牙名称=Shop-{n:03} | 2:设置制造商名称={n}{name}"},
-        {"a malformed placeholder", "设置打印浓度=3\n设置蓝牙名称=Shop-{n:3}\n",
-         "error line 2: “{n:3}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
+        {"placeholders", "# qdrset profile 2\n设置蓝牙名称=Shop-{n:03}\n设置制造商名称={n}{name}\n",
+         "2:设置蓝牙名称=Shop-{n:03} | 3:设置制造商名称={n}{name}"},
+        // Version 1 had no brace escapes: its braces stand for themselves, in today's form.
+        {"version 1: braces are braces", "# qdrset profile 1\n设置蓝牙密码=a}}b\n设置蓝牙名称={{n:02}}-{n}\n",
+         "2:设置蓝牙密码=a}}}}b | 3:设置蓝牙名称={{{n:02}}}-{n}"},
+        {"no version line is version 1", "设置制造商名称={n}{name}\n", "1:设置制造商名称={n}{{name}}"},
+        {"a malformed placeholder", "# qdrset profile 2\n设置打印浓度=3\n设置蓝牙名称=Shop-{n:3}\n",
+         "error line 3: “{n:3}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
          "leading zeros (W from 1 to 20); write {{ and }} for braces"},
-        {"a placeholder too wide", "\n\n设置蓝牙名称={n:021}\n",
+        {"a placeholder too wide", "# qdrset profile 2\n\n设置蓝牙名称={n:021}\n",
          "error line 3: “{n:021}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
          "leading zeros (W from 1 to 20); write {{ and }} for braces"},
+        {"a malformed placeholder in version 1", "设置蓝牙名称={{n:1}}\n",
+         "error line 1: “{n:1}” is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with "
+         "leading zeros (W from 1 to 20)"},
         {"no name before '='", "设置打印浓度=3\n =3\n", "error line 2: no item name before “=”"},
         {"not UTF-8 (GBK)", "设置打印浓度=3\r\n\xC9\xE8\xD6\xC3=1\r\n",
          "error line 2: the line is not UTF-8 text (save the profile as UTF-8)"},
@@ -82,7 +90,7 @@ TEST(Profile, WriteThenParse) {
     };
     const std::string text = WriteProfile(lines);
     EXPECT_EQ(text,
-              "# qdrset profile 1\r\n清除开机LOGO\r\n设置打印浓度=3\r\n设置蓝牙名称= Shop {n:03} \r\n"
+              "# qdrset profile 2\r\n清除开机LOGO\r\n设置打印浓度=3\r\n设置蓝牙名称= Shop {n:03} \r\n"
               "设置开机LOGO=logos\\logo.bmp\r\n");
     EXPECT_EQ(Describe(text),
               "2:清除开机LOGO | 3:设置打印浓度=3 | 4:设置蓝牙名称= Shop {n:03}  | 5:设置开机LOGO=logos\\logo.bmp");
@@ -163,6 +171,12 @@ TEST(Profile, PlaceholdersAndBraces) {
         std::u16string error;
         EXPECT_FALSE(CheckPlaceholders(bad, error)) << U8(bad);
     }
+    // A malformed placeholder is refused by the check; unchecked, the expansions keep it and
+    // every character after it.
+    EXPECT_EQ(U8(LiteralValue(u"Shop{n:1}-A")), "Shop{n:1}-A");
+    EXPECT_EQ(U8(ExpandPlaceholders(u"Shop{n:1}-A", 3)), "Shop{n:1}-A");
+    EXPECT_EQ(U8(ExpandPlaceholders(u"{n:0x}{n}-{n:02}", 3)), "{n:0x}3-03");
+    EXPECT_EQ(U8(LiteralValue(u"a{n:03")), "a{n:03");
     // Any text written escaped reads back as itself, outside a batch and in every unit.
     for (const char16_t* text : {u"GUI-{n:02}", u"Shop{n:1}", u"{", u"}}{{", u"{n}", u"plain"}) {
         const std::u16string written = EscapeBraces(text);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "core/path_text.h"
 #include "winkit/handles.h"
 #include "winkit/system_text.h"
 
@@ -27,8 +28,7 @@ void CreateParentFolders(const std::wstring& path) {
 
 std::wstring ProgramTitle() {
     const std::wstring path = winkit::ModulePath();
-    const size_t slash = path.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    std::wstring name(common::NameAfterLastSlash(path));
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos) name.resize(dot);
     return name;

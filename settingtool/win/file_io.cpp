@@ -34,6 +34,13 @@ bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes) {
     return ReadWholeFile(path, bytes, reason);
 }
 
+bool FileLargerThan(const std::u16string& path, int64_t bytes) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return false;
+    const uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return size > static_cast<uint64_t>(bytes);
+}
+
 FileReader WholeFileReader() {
     return [](const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason) {
         return ReadWholeFile(path, bytes, reason);

@@ -14,6 +14,8 @@ namespace qdr {
 bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& reason);
 // The same, for a caller that does not tell why.
 bool ReadWholeFile(const std::u16string& path, std::vector<uint8_t>& bytes);
+// True when the file's size is known (without reading it) and above `bytes`.
+bool FileLargerThan(const std::u16string& path, int64_t bytes);
 // ReadWholeFile as the portable core takes a file reader.
 FileReader WholeFileReader();
 

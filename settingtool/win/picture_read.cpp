@@ -9,37 +9,19 @@
 #include <new>
 #include <vector>
 
+#include "core/decimal.h"
 #include "core/picture_file.h"
 #include "win/file_io.h"
+#include "winkit/handles.h"
 #include "winkit/wide.h"
 
 namespace qdr {
 namespace {
 
+using winkit::ComPtr;
+
 // Rows copied per call to the decoder: between two bands the cancel flag is looked at.
 constexpr UINT kBandRows = 256;
-
-// Owns one COM interface pointer.
-template <typename T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ~ComPtr() {
-        if (p_) p_->Release();
-    }
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    T* get() const { return p_; }
-    T* operator->() const { return p_; }
-    T** put() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-        return &p_;
-    }
-
-private:
-    T* p_ = nullptr;
-};
 
 // COM for the length of a call. A thread that already has COM in another apartment keeps it
 // (RPC_E_CHANGED_MODE); WIC's objects work in either.
@@ -189,6 +171,8 @@ bool DecodePicture(const uint8_t* bytes, size_t length, BgraPicture& out, std::u
         return Decode(bytes, length, info, out, error, cancel);
     } catch (const std::bad_alloc&) {
         error = u"内存不足，无法读取这张图片";
+        if (info.width > 0 && info.height > 0)
+            error += u"（" + common::Decimal(info.width) + u" × " + common::Decimal(info.height) + u" 像素）";
         return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "win/system_calls.h"
 #include "winkit/call_status.h"
 #include "winkit/device_interface.h"
+#include "winkit/wide.h"
 #include "winkit/handles.h"
 
 namespace qdr {
@@ -53,7 +54,7 @@ void ReportPortError(const std::wstring& text) {
 }
 
 void ReportPortError(const std::wstring& text, const common::Status& failure) {
-    ReportPortError(text + L" (error " + std::to_wstring(failure.error) + L")");
+    ReportPortError(text + L" (" + winkit::Wide(common::ErrorCodeText(failure)) + L")");
 }
 
 std::vector<std::wstring> ListPorts() {
@@ -130,13 +131,13 @@ bool RescanDevice(const std::wstring& instanceId) {
     CONFIGRET cr = gDiscoveryCalls.CM_Locate_DevNodeW(&dev, const_cast<wchar_t*>(instanceId.c_str()), 0);
     if (cr != CR_SUCCESS) {
         ReportPortError(L"CM_Locate_DevNode   failed:   " + Hex(cr) + L"\n ",
-                        common::Failed(u"CM_Locate_DevNodeW", cr));
+                        common::Failed(u"CM_Locate_DevNodeW", cr, common::ErrorKind::kConfigRet));
         return false;
     }
     cr = gDiscoveryCalls.CM_Reenumerate_DevNode(dev, 0);
     if (cr != CR_SUCCESS) {
         ReportPortError(L"CM_Reenumerate_DevNode   failed:   " + Hex(cr) + L"\n ",
-                        common::Failed(u"CM_Reenumerate_DevNode", cr));
+                        common::Failed(u"CM_Reenumerate_DevNode", cr, common::ErrorKind::kConfigRet));
         return false;
     }
     return true;

@@ -25,6 +25,17 @@ bool CollectEntry(const SettingCatalog& catalog, const JobEntry& entry, const Fi
     return CheckProfileEntry(arg.item, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error);
 }
 
+// An ITEM=VALUE argument as a job entry, its value checked as a profile's line is checked.
+bool ArgumentEntry(std::u16string_view text, std::vector<JobEntry>& job, std::u16string& error) {
+    Argument arg = SplitArgument(text);
+    if (!CheckPlaceholders(arg.value, error)) {
+        error = arg.item + u": " + error;
+        return false;
+    }
+    job.push_back(JobEntry{std::move(arg), u"", u""});
+    return true;
+}
+
 }  // namespace
 
 Argument SplitArgument(std::u16string_view text) {
@@ -46,7 +57,8 @@ bool CollectArgument(const SettingCatalog& catalog, const Argument& arg, const F
 bool CollectArguments(const SettingCatalog& catalog, const std::vector<std::u16string>& args, const FileReader& read,
                       std::vector<Collected>& out, std::u16string& error) {
     std::vector<JobEntry> job, literal;
-    for (const std::u16string& text : args) job.push_back(JobEntry{SplitArgument(text), u"", u""});
+    for (const std::u16string& text : args)
+        if (!ArgumentEntry(text, job, error)) return false;
     return LiteralJob(job, literal, error) && CollectJob(catalog, literal, read, out, error);
 }
 
@@ -85,7 +97,7 @@ bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std:
              std::u16string& error) {
     for (const JobSource& source : sources) {
         if (!source.isProfile) {
-            job.push_back(JobEntry{SplitArgument(source.text), u"", u""});
+            if (!ArgumentEntry(source.text, job, error)) return false;
             continue;
         }
         std::vector<uint8_t> bytes;

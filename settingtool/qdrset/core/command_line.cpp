@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <limits>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "core/text.h"
 #include "qdrset/core/exit_codes.h"
@@ -52,6 +54,20 @@ struct PictureArguments {
     std::string in, out, fitItem, dither = "floyd";
 };
 
+// The methods of --dither by the names it takes: the one list for the check, the help and the
+// parse.
+struct DitherName {
+    const char* name;
+    const char* help;
+    DitherMethod method;
+};
+constexpr DitherName kDitherNames[] = {
+    {"floyd", "floyd (Floyd-Steinberg)", DitherMethod::kFloydSteinberg},
+    {"atkinson", "atkinson", DitherMethod::kAtkinson},
+    {"ordered", "ordered (Bayer 8x8)", DitherMethod::kOrdered},
+    {"none", "none (a threshold)", DitherMethod::kThreshold},
+};
+
 CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArguments& args) {
     CLI::App* picture = app.add_subcommand(
         "picture",
@@ -67,13 +83,16 @@ CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArgument
         ->check(CLI::Range(1, kMaxPictureSide).description(""));
     picture->add_option("--for", args.fitItem, "shrinks the picture, keeping its aspect, until it fits the item")
         ->type_name("ITEM");
-    picture
-        ->add_option("--dither", args.dither,
-                     "floyd (Floyd-Steinberg), atkinson, ordered (Bayer 8x8), or none "
-                     "(a threshold)")
+    std::vector<std::string> names;
+    std::string help;
+    for (const DitherName& d : kDitherNames) {
+        names.emplace_back(d.name);
+        help += std::string(help.empty() ? "" : &d == std::end(kDitherNames) - 1 ? ", or " : ", ") + d.help;
+    }
+    picture->add_option("--dither", args.dither, help)
         ->type_name("METHOD")
-        ->default_str("floyd")
-        ->check(CLI::IsMember({"floyd", "atkinson", "ordered", "none"}).description(""));
+        ->default_str(args.dither)
+        ->check(CLI::IsMember(names).description(""));
     picture->add_option("--threshold", command.picture.threshold, "with --dither none: a dot where the grey is below N")
         ->type_name("N")
         ->default_val(128)
@@ -92,11 +111,8 @@ CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArgument
 // without dithering.
 bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, CommandLine& command,
                          std::string& err) {
-    const std::map<std::string, DitherMethod> methods = {{"floyd", DitherMethod::kFloydSteinberg},
-                                                         {"atkinson", DitherMethod::kAtkinson},
-                                                         {"ordered", DitherMethod::kOrdered},
-                                                         {"none", DitherMethod::kThreshold}};
-    command.picture.method = methods.at(args.dither);
+    for (const DitherName& d : kDitherNames)
+        if (args.dither == d.name) command.picture.method = d.method;
     if (picture.count("--threshold") > 0 && command.picture.method != DitherMethod::kThreshold) {
         err = "qdrset picture: --threshold takes effect with --dither none only\n";
         return false;

@@ -1,5 +1,7 @@
 #include "qdrset/core/picture_command.h"
 
+#include <new>
+
 #include "core/bitmap.h"
 #include "core/decimal.h"
 #include "core/text.h"
@@ -10,7 +12,7 @@ namespace qdr::cli {
 using common::Decimal;
 
 int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, const PictureReader& read,
-                   const FileWriter& write, std::u16string& out, std::u16string& err) {
+                   const FileWriter& write, std::u16string& out, std::u16string& err, const PictureConverter& convert) {
     const std::u16string lead = u"qdrset picture: ";
     const BitmapLimits* fit = nullptr;
     if (!command.fitItem.empty()) {
@@ -31,7 +33,17 @@ int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, co
         return kExitFileFailed;
     }
     PictureResult result;
-    const int code = ConvertPicture(picture.pixels.data(), picture.width, picture.height, command.picture, fit, result);
+    int code = kPictureOk;
+    try {
+        code = convert(picture.pixels.data(), picture.width, picture.height, command.picture, fit, result);
+    } catch (const std::bad_alloc&) {
+        code = kPictureNoMemory;
+    }
+    if (code == kPictureNoMemory) {
+        err = lead + u"cannot convert " + command.pictureIn + u" (" + Decimal(picture.width) + u" x " +
+              Decimal(picture.height) + u" pixels): " + PictureResultText(code) + u"\n";
+        return kExitUsage;
+    }
     if (code != kPictureOk) {
         err = lead + u"cannot convert " + command.pictureIn + u": " + PictureResultText(code) + u"\n";
         return kExitUsage;

@@ -17,11 +17,18 @@ using PictureReader = std::function<bool(const std::u16string& path, BgraPicture
 // Writes a whole file, replacing an existing one only when the new one is complete.
 using FileWriter = std::function<bool(const std::u16string& path, std::string_view bytes)>;
 
+// The conversion (ConvertPicture; tests put in one that runs out of memory).
+using PictureConverter =
+    std::function<int(const uint8_t* bgra, int32_t width, int32_t height, const PictureOptions& options,
+                      const BitmapLimits* fit, PictureResult& result)>;
+
 // Converts command.pictureIn with command.picture (fitted to command.fitItem when given) and
 // writes command.pictureOut. On success `out` says the result's size and, for each picture
 // item of the catalogue, whether the bitmap conversion takes it; returns 0. Otherwise `err`
-// says why and nothing is written; returns 2.
+// says why and nothing is written; returns 2. Memory that runs out is such a failure: its
+// message names the picture's size.
 int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, const PictureReader& read,
-                   const FileWriter& write, std::u16string& out, std::u16string& err);
+                   const FileWriter& write, std::u16string& out, std::u16string& err,
+                   const PictureConverter& convert = ConvertPicture);
 
 }  // namespace qdr::cli

@@ -101,7 +101,7 @@ void TranscriptChannel::Close() {
 }
 
 std::u16string DescribeFailure(const common::Status& failure) {
-    return failure.call + u" error " + common::Decimal(failure.error);
+    return failure.call + u" " + common::ErrorCodeText(failure);
 }
 
 }  // namespace qdr::cli

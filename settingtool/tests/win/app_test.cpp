@@ -276,6 +276,20 @@ TEST_F(AppTest, BrowsingConvertsAndAWrongFileClearsTheBitmap) {
     EXPECT_TRUE(panel->BitmapLoaded());
     EXPECT_NE(dialog->StatusText().find(L"无法读取文件："), std::wstring::npos);
 
+    // A file larger than any item takes is refused before it is read (a sparse file here).
+    const std::wstring huge = TempFile(L"qdr-huge.png", {});
+    {
+        winkit::UniqueFile file(CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end;
+        end.QuadPart = qdr::kMaxPictureFileBytes + 1;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.get()));
+    }
+    panel->LoadPictureFile(huge);
+    EXPECT_TRUE(panel->BitmapLoaded());
+    EXPECT_NE(dialog->StatusText().find(L"图片文件太大：" + huge), std::wstring::npos);
+    DeleteFileW(huge.c_str());
+
     panel->LoadBitmapFile(deep);
     EXPECT_FALSE(panel->BitmapLoaded());
     EXPECT_NE(dialog->StatusText().find(L"该功能仅支持单色位图！\r\n"), std::wstring::npos);
@@ -441,7 +455,7 @@ TEST_F(ProfileTest, SaveThenLoadIntoAFreshWindow) {
                                                                  {u"设置蓝牙密码", "abcd"},
                                                                  {u"设置开机LOGO", "logo.bmp"}};
     std::sort(lines.begin(), lines.end());
-    std::string expected = "# qdrset profile 1\r\n";
+    std::string expected = "# qdrset profile 2\r\n";
     for (const auto& [name, value] : lines) expected += qdr::Utf16ToUtf8(name) + "=" + value + "\r\n";
     EXPECT_EQ(ReadText(path), expected);
 
@@ -485,8 +499,8 @@ TEST_F(ProfileTest, RefusedLoadsChangeNothing) {
     } cases[] = {
         {"设置打印浓度=3\n没有这项=1\n", L"第2行：设置项目“没有这项”不存在"},
         {"进入设置模式\n", L"第1行：设置项目“进入设置模式”不存在"},
-        {"# qdrset profile 2\n设置打印浓度=3\n",
-         L"第1行：the profile is written in format version 2; this program reads version 1 only"},
+        {"# qdrset profile 3\n设置打印浓度=3\n",
+         L"第1行：the profile is written in format version 3; this program reads versions 1 to 2 only"},
         {"设置打印浓度=3\r\n设置纸传感器=40\r\n", L"第2行：设置纸传感器: 输入失败: 超过限制数值大小"},
         {"设置纸传感器\n", L"第1行：“设置纸传感器”中还未填写！"},
         {"设置蓝牙密码=abc\n", L"第1行：“设置蓝牙密码”项目中填写的参数不对！"},
@@ -569,7 +583,7 @@ TEST_F(ProfileTest, BracesMeanTheSameTextEverywhere) {
 
     const std::wstring path = folder + L"braces.qdrprofile";
     ASSERT_TRUE(dialog->SaveProfile(path));
-    EXPECT_EQ(ReadText(path), "# qdrset profile 1\r\n设置制造商名称=Shop{{n:1}}\r\n设置蓝牙名称=GUI-{{n:02}}\r\n");
+    EXPECT_EQ(ReadText(path), "# qdrset profile 2\r\n设置制造商名称=Shop{{n:1}}\r\n设置蓝牙名称=GUI-{{n:02}}\r\n");
     FreshWindow();
     ASSERT_TRUE(dialog->LoadProfile(path));
     EXPECT_EQ(winkit::Window(Panel(L"设置蓝牙名称")->EditWindow()).Text(), L"GUI-{n:02}");
@@ -587,6 +601,19 @@ TEST_F(ProfileTest, BracesMeanTheSameTextEverywhere) {
         if (at != std::string::npos) values.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
     }
     EXPECT_EQ(values, (std::vector<std::string>{"Shop{n:1}", "GUI-{n:02}"}));
+    for (const auto& b : unexpected.seen()) ADD_FAILURE() << "unexpected box: " << qdr::Utf16ToUtf8(U16(b.text));
+}
+
+// A profile saved before braces could be escaped (version 1, or no version line) keeps its
+// meaning: its braces are the text typed, and saved again they are written escaped.
+TEST_F(ProfileTest, Version1BracesAreText) {
+    testkit::ModalDriver unexpected(AnswerOk());
+    const std::wstring path = folder + L"old.qdrprofile";
+    WriteText(path, "# qdrset profile 1\r\n设置制造商名称=a}}b{{c\r\n");
+    ASSERT_TRUE(dialog->LoadProfile(path));
+    EXPECT_EQ(winkit::Window(Panel(L"设置制造商名称")->EditWindow()).Text(), L"a}}b{{c");
+    ASSERT_TRUE(dialog->SaveProfile(path));
+    EXPECT_EQ(ReadText(path), "# qdrset profile 2\r\n设置制造商名称=a}}}}b{{{{c\r\n");
     for (const auto& b : unexpected.seen()) ADD_FAILURE() << "unexpected box: " << qdr::Utf16ToUtf8(U16(b.text));
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_text.h"
 #include "winkit/handles.h"
 
 namespace {
@@ -285,7 +286,7 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
                 return Fail(L"the profile was refused:", arg(1));
             }
             // Loaded once the caption names the profile; then everything is painted anew.
-            const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+            const std::wstring name(common::NameAfterLastSlash(path));
             if (!WaitFor(30000, [&] {
                     wchar_t caption[256] = {};
                     GetWindowTextW(target.main, caption, 256);

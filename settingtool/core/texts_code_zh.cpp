@@ -62,6 +62,39 @@ const std::vector<TextRow>& CodeTextsChinese() {
 
         {Id(CodeText::kCatalogPathError), u"配置文件路径错误"},
         {Id(CodeText::kCatalogWriteError), u"写入配置文件出错：{1}\r\n{2}"},
+
+        {Id(CodeText::kNotAnOption), u"{1}: {2} is not an option of {3}; choose one of {4}"},
+        {Id(CodeText::kCannotReadBitmap), u"{1}: cannot read {2}"},
+        {Id(CodeText::kCannotReadBitmapBecause), u"{1}: cannot read {2}: {3}"},
+        {Id(CodeText::kProfileNewerVersion),
+         u"the profile is written in format version {1}; this program reads version {2} only"},
+        {Id(CodeText::kProfileBadVersion), u"{1} is not a profile format version"},
+        {Id(CodeText::kProfileNotUtf8), u"the line is not UTF-8 text (save the profile as UTF-8)"},
+        {Id(CodeText::kProfileNul), u"the line holds a NUL character"},
+        {Id(CodeText::kProfileNoItemName), u"no item name before “=”"},
+        {Id(CodeText::kProfileLineReason), u"line {1}: {2}"},
+        {Id(CodeText::kBadPlaceholder),
+         u"{1} is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with leading zeros (W from "
+         u"1 to {2}); write {{ and }} for braces"},
+        {Id(CodeText::kPlaceholderOutsideBatch),
+         u"{1} holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for braces)"},
+        {Id(CodeText::kTakesNoValue), u"{1} takes no value"},
+        {Id(CodeText::kTakesAtMostOptions), u"{1} takes at most {2} options separated by \",\""},
+        {Id(CodeText::kMultilineValue), u"{1}: a value of more than one line cannot be written to a profile"},
+        {Id(CodeText::kUnknownItem), u"unknown item {1} (qdrset list shows the items)"},
+        {Id(CodeText::kCannotReadJob), u"cannot read job file {1}"},
+        {Id(CodeText::kCannotReadJobBecause), u"cannot read job file {1}: {2}"},
+        {Id(CodeText::kJobLine), u"{1} line {2}"},
+
+        {Id(CodeText::kQdrsetInterrupted), u"qdrset: interrupted"},
+        {Id(CodeText::kNotPictureItem), u"qdrset picture: {1} is not a picture item ({2})"},
+        {Id(CodeText::kPictureCannotReadIn), u"qdrset picture: cannot read {1}: {2}"},
+        {Id(CodeText::kPictureCannotConvertIn), u"qdrset picture: cannot convert {1}: {2}"},
+        {Id(CodeText::kPictureCannotWrite), u"qdrset picture: cannot write {1}"},
+        {Id(CodeText::kPictureWritten), u"{1}: {2} x {3} dots, {4} bytes"},
+        {Id(CodeText::kPictureShrunk), u" (shrunk from {1} dots wide to fit {2})"},
+        {Id(CodeText::kPictureFits), u"fits"},
+        {Id(CodeText::kPictureDoesNotFit), u"does not fit: {1}"},
     };
     return rows;
 }

@@ -103,6 +103,25 @@ enum class CodeText : uint16_t {
     kPictureFits,
     kPictureDoesNotFit,
 
+    kShowItem,  // qdrset show, line by line
+    kShowEnglishName,
+    kShowContext,
+    kShowType,
+    kShowSentInSettingMode,
+    kShowSentAfterSettingMode,
+    kShowHidden,
+    kShowList,
+    kShowNoDefault,
+    kShowEntryDigits,
+    kShowEntryText,
+    kShowValueRange,
+    kShowExactLength,
+    kShowLengthRange,
+    kShowBitmap,
+    kShowTip,
+    kShowUsage,
+    kShowSerialUsage,
+
     kCount
 };
 

@@ -103,6 +103,26 @@ const std::vector<TextRow>& CodeTextsEnglish() {
         {Id(CodeText::kPictureShrunk), u" (shrunk from {1} dots wide to fit {2})"},
         {Id(CodeText::kPictureFits), u"fits"},
         {Id(CodeText::kPictureDoesNotFit), u"does not fit: {1}"},
+
+        {Id(CodeText::kShowItem), u"item: {1}"},
+        {Id(CodeText::kShowEnglishName), u"english name: {1}"},
+        {Id(CodeText::kShowContext), u"context: {1}"},
+        {Id(CodeText::kShowType), u"type: {1}"},
+        {Id(CodeText::kShowSentInSettingMode), u"sent: in setting mode"},
+        {Id(CodeText::kShowSentAfterSettingMode), u"sent: after setting mode"},
+        {Id(CodeText::kShowHidden), u"hidden: not shown in the tool's tree"},
+        {Id(CodeText::kShowList), u"list {1}, default {2}:"},
+        {Id(CodeText::kShowNoDefault), u"none"},
+        {Id(CodeText::kShowEntryDigits), u"entry {1}: digits"},
+        {Id(CodeText::kShowEntryText), u"entry {1}: text"},
+        {Id(CodeText::kShowValueRange), u", value {1} to {2}"},
+        {Id(CodeText::kShowExactLength), u", exactly {1} characters"},
+        {Id(CodeText::kShowLengthRange), u", {1} to {2} characters"},
+        {Id(CodeText::kShowBitmap),
+         u"bitmap: a 1-bit .BMP file of at most {1} bytes, rows of at most {2} bytes ({3} pixels), at most {4} rows"},
+        {Id(CodeText::kShowTip), u"tip: {1}"},
+        {Id(CodeText::kShowUsage), u"usage: {1}"},
+        {Id(CodeText::kShowSerialUsage), u" (in list order; lists not given keep their default)"},
     };
     return rows;
 }

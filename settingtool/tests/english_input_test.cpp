@@ -35,8 +35,10 @@ TEST(EnglishInput, SameItemsAndBytesAsTheCatalogueNames) {
         {u"设置打印浓度=15", u"set PRINT density=15"},
         {u"设置语言=简体中文", u"Set language=Simplified Chinese"},
         {u"设置语言=日文汉字", u"set language=japanese KANJI"},
-        {u"设置串口参数=9600,XON/XOFF,8位,无,偶校验,忽略", u"Set serial parameters=9600,XON/XOFF,8 bits,None,Even,Ignore"},
-        {u"设置串口参数=115200,RTS/CTS,7位,有,奇校验,打印“？”", u"Set serial parameters=115200,RTS/CTS,7 bits,On,Odd,Print “?”"},
+        {u"设置串口参数=9600,XON/XOFF,8位,无,偶校验,忽略",
+         u"Set serial parameters=9600,XON/XOFF,8 bits,None,Even,Ignore"},
+        {u"设置串口参数=115200,RTS/CTS,7位,有,奇校验,打印“？”",
+         u"Set serial parameters=115200,RTS/CTS,7 bits,On,Odd,Print “?”"},
         {u"设置串口参数=19200,RTS/CTS,7位", u"设置串口参数=19200,rts/cts,7 bits"},  // mixed, and lists left out
         {u"设置关机时间=20分钟后自动关机", u"Set auto power-off=After 20 minutes"},
         {u"设置默认代码页=CP866 斯拉夫2", u"Set default code page=CP866 [Cyrillic 2]"},
@@ -61,8 +63,8 @@ TEST(EnglishInput, ProfilesTakeEnglishNamesToo) {
     std::vector<JobEntry> chinese, english;
     std::u16string error;
     ASSERT_TRUE(ProfileJobEntries(u"zh.txt", "设置打印浓度=3\n设置语言=简体中文\n清除开机LOGO\n", chinese, error));
-    ASSERT_TRUE(ProfileJobEntries(u"en.txt", "Set print density=3\nset language=Simplified Chinese\nClear power-on logo\n",
-                                  english, error));
+    ASSERT_TRUE(ProfileJobEntries(
+        u"en.txt", "Set print density=3\nset language=Simplified Chinese\nClear power-on logo\n", english, error));
     std::vector<Collected> a, b;
     ASSERT_TRUE(CollectJob(test::BuiltIn(), chinese, nullptr, a, error)) << U8(error);
     ASSERT_TRUE(CollectJob(test::BuiltIn(), english, nullptr, b, error)) << U8(error);
@@ -95,10 +97,12 @@ TEST(EnglishMessages, RefusalsNameItemsAndEntriesInEnglish) {
          "Set print density: “16” is not an option of “Print density”; choose one of “1”, “2”, “3”, "},
         {u"设置语言=Klingon", U8(u"设置语言: “Klingon” is not an option of “语言”; choose one of “西文”, “简体中文”"),
          "Set language: “Klingon” is not an option of “Language”; choose one of “Western”, “Simplified Chinese”"},
-        {u"Set manufacturer name=", U8(u"“设置制造商名称”中还未填写！"), "“Set manufacturer name” has not been filled in."},
+        {u"Set manufacturer name=", U8(u"“设置制造商名称”中还未填写！"),
+         "“Set manufacturer name” has not been filled in."},
         {u"Set paper sensor=34", U8(u"设置纸传感器: 输入失败: 超过限制数值大小"),
          "Set paper sensor: Entry refused: The value is larger than the limit."},
-        {u"Set printer model=" + std::u16string(33, u'x'), U8(u"设置打印机型号: 输入失败: 超过限制长度（最多 32 个字符）"),
+        {u"Set printer model=" + std::u16string(33, u'x'),
+         U8(u"设置打印机型号: 输入失败: 超过限制长度（最多 32 个字符）"),
          "Set printer model: Entry refused: The text is longer than the limit. (at most 32 characters)"},
         {u"Clear power-on logo=1", U8(u"清除开机LOGO takes no value"), "Clear power-on logo takes no value"},
         {u"Set print speed", "", ""},
@@ -134,16 +138,30 @@ TEST(EnglishMessages, ShowGivesEachEntryInBothLanguages) {
                                       u"list “字符长度”, default “7位”:\n  “7位” (“7 bits”) = 0\n", u"  “1200” = 000\n",
                                       u"context: 打印机设置\n", u"usage: 设置串口参数=OPTION[,OPTION...]"})
         EXPECT_NE(zh.find(U8(part)), std::string::npos) << U8(part) << "\n" << zh;
-    for (const std::u16string part : {u"item: 设置串口参数\n", u"english name: Set serial parameters\n",
-                                      u"list “Data bits”, default “7 bits”:\n  “7 bits” (“7位”) = 0\n",
-                                      u"  “1200” = 000\n", u"context: Printer\n",
-                                      u"usage: \"Set serial parameters=OPTION[,OPTION...]\" (in list order"})
+    for (const std::u16string part :
+         {u"item: 设置串口参数\n", u"english name: Set serial parameters\n",
+          u"list “Data bits”, default “7 bits”:\n  “7 bits” (“7位”) = 0\n", u"  “1200” = 000\n", u"context: Printer\n",
+          u"usage: \"Set serial parameters=OPTION[,OPTION...]\" (in list order"})
         EXPECT_NE(en.find(U8(part)), std::string::npos) << U8(part) << "\n" << en;
 
     LanguageScope scope(Language::kEnglish);
     const std::string sensor = U8(ShowText(u"设置纸传感器", test::Item(u"设置纸传感器")));
     EXPECT_NE(sensor.find("entry “Paper sensor value”: digits, value 0 to 33\n"), std::string::npos) << sensor;
     EXPECT_NE(sensor.find("tip: Note: the value is from 0 to 33.\n"), std::string::npos) << sensor;
+}
+
+// In the pseudo-translation every line of show is marked: none comes from outside the tables.
+TEST(EnglishMessages, ShowHasNoTextOutsideTheTables) {
+    LanguageScope scope(Language::kPseudo);
+    for (const auto& [name, item] : test::BuiltIn()) {
+        const std::u16string text = ShowText(name, item);
+        size_t start = 0;
+        for (size_t end; (end = text.find(u'\n', start)) != std::u16string::npos; start = end + 1) {
+            const std::u16string_view line = std::u16string_view(text).substr(start, end - start);
+            EXPECT_NE(line.find(u'['), std::u16string_view::npos) << U8(name) << ": " << U8(line);
+            EXPECT_NE(line.find(u']'), std::u16string_view::npos) << U8(name) << ": " << U8(line);
+        }
+    }
 }
 
 }  // namespace

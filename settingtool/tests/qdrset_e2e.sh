@@ -106,7 +106,7 @@ expect_contains "show in English" $'list “Position”, default “Bitmap 1”:
 out=$(qdrset show --lang zh "Download bitmap")
 expect_contains "show in Chinese" $'list “位置”, default “第一张”:\n  “第一张” (“Bitmap 1”) = 00' "$out"
 out=$(qdrset show --lang pseudo "Download bitmap")
-expect_contains "show pseudo-translated" "tip: [Ñöţé: ţĥé ƒîļé îš áţ ɱöšţ 48 ĶƁ.···········]" "$out"
+expect_contains "show pseudo-translated" "[ţîƥ: [Ñöţé: ţĥé ƒîļé îš áţ ɱöšţ 48 ĶƁ.···········]··]" "$out"
 out=$(qdrset --lang fr list); rc=$?
 expect_eq "--lang refused" "2 " "$rc $out"
 out=$(qdrset frobnicate); expect_eq "unknown command exit code" 2 $?

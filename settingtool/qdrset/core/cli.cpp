@@ -143,78 +143,75 @@ std::u16string BothLanguages(std::u16string_view catalogText, std::u16string_vie
 }  // namespace
 
 std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
+    using common::Decimal;
     std::u16string out;
-    out += u"item: " + name + u"\n";
-    out += u"english name: " + std::u16string(EnglishItemName(name)) + u"\n";
-    out += u"context: " + ContextDisplayName(item.contextName) + u"\n";
-    out += u"type: " + common::Decimal(item.type) + u"\n";
-    out += u"sent: " + std::u16string(item.setmode != 0 ? u"in setting mode" : u"after setting mode") + u"\n";
-    if (item.Hidden()) out += u"hidden: not shown in the tool's tree\n";
+    auto line = [&out](const std::u16string& text) { out += text + u"\n"; };
+    line(Format(CodeText::kShowItem, {name}));
+    line(Format(CodeText::kShowEnglishName, {EnglishItemName(name)}));
+    line(Format(CodeText::kShowContext, {ContextDisplayName(item.contextName)}));
+    line(Format(CodeText::kShowType, {Decimal(item.type)}));
+    line(Tr(item.setmode != 0 ? CodeText::kShowSentInSettingMode : CodeText::kShowSentAfterSettingMode));
+    if (item.Hidden()) line(Tr(CodeText::kShowHidden));
 
-    std::vector<ChoiceList> lists = BuildChoiceLists(item);
-    for (const ChoiceList& list : lists) {
+    for (const ChoiceList& list : BuildChoiceLists(item)) {
         const size_t head = list.options.empty() ? 0 : list.options[0].control;
-        out += u"list " + Quoted(ControlDisplayText(name, head, CatalogField::kLabel, list.label)) + u", default ";
+        std::u16string selected = Tr(CodeText::kShowNoDefault);
         if (list.selected >= 0) {
             const ChoiceOption& o = list.options[static_cast<size_t>(list.selected)];
-            out += Quoted(ControlDisplayText(name, o.control, CatalogField::kName, o.name));
-        } else {
-            out += u"none";
+            selected = Quoted(ControlDisplayText(name, o.control, CatalogField::kName, o.name));
         }
-        out += u":\n";
+        line(Format(CodeText::kShowList,
+                    {Quoted(ControlDisplayText(name, head, CatalogField::kLabel, list.label)), selected}));
         for (const ChoiceOption& o : list.options)
-            out += u"  " + BothLanguages(o.name, EnglishControlText(name, o.control, CatalogField::kName, o.name)) +
-                   u" = " + o.cmd + u"\n";
+            line(u"  " + BothLanguages(o.name, EnglishControlText(name, o.control, CatalogField::kName, o.name)) +
+                 u" = " + o.cmd);
     }
     for (size_t i = 0; i < item.controls.size(); ++i) {
         const SettingControl& edit = item.controls[i];
         if (&edit != FindEditControl(item)) continue;
         const EditConfig c = EditConfigFor(edit);
-        out += u"entry " + Quoted(ControlLabel(name, i, edit)) + u": " + (c.mode == 1 ? u"digits" : u"text");
-        if (c.min != 0 || c.max != 0) out += u", value " + common::Decimal(c.min) + u" to " + common::Decimal(c.max);
-        if (c.length != 0) out += u", exactly " + common::Decimal(c.length) + u" characters";
+        std::u16string text = Format(c.mode == 1 ? CodeText::kShowEntryDigits : CodeText::kShowEntryText,
+                                     {Quoted(ControlLabel(name, i, edit))});
+        if (c.min != 0 || c.max != 0) text += Format(CodeText::kShowValueRange, {Decimal(c.min), Decimal(c.max)});
+        if (c.length != 0) text += Format(CodeText::kShowExactLength, {Decimal(c.length)});
         if (c.minlength != 0 || c.maxlength != 0)
-            out += u", " + common::Decimal(c.minlength) + u" to " + common::Decimal(c.maxlength) + u" characters";
-        out += u"\n";
+            text += Format(CodeText::kShowLengthRange, {Decimal(c.minlength), Decimal(c.maxlength)});
+        line(text);
     }
     if (const BitmapLimits* limits = BitmapLimitsForItemType(item.type)) {
-        out += u"bitmap: a 1-bit .BMP file of at most " + common::Decimal(limits->maxFileBytes) +
-               u" bytes, rows of at most " + common::Decimal(limits->maxStride) + u" bytes (" +
-               common::Decimal(int64_t{limits->maxStride} * 8) + u" pixels), at most " +
-               common::Decimal(limits->maxRows) + u" rows\n";
+        line(Format(CodeText::kShowBitmap, {Decimal(limits->maxFileBytes), Decimal(limits->maxStride),
+                                            Decimal(int64_t{limits->maxStride} * 8), Decimal(limits->maxRows)}));
     }
     for (size_t i = 0; i < item.controls.size(); ++i)
         if (item.controls[i].type == ControlKind::kTip)
-            out += u"tip: " + ControlName(name, i, item.controls[i]) + u"\n";
+            line(Format(CodeText::kShowTip, {ControlName(name, i, item.controls[i])}));
 
     // In English the item's English name, quoted for the shell since it holds blanks.
     const bool english = EnglishTexts() && EnglishItemName(name) != name;
-    const std::u16string shown = english ? std::u16string(EnglishItemName(name)) : name;
-    std::u16string usage;
+    std::u16string usage = english ? std::u16string(EnglishItemName(name)) : name;
     switch (item.type) {
         case BareCommand:
         case ClearLogo:
-            usage = shown;
             break;
         case Choice:
-            usage = shown + u"=OPTION";
+            usage += u"=OPTION";
             break;
         case SerialParams:
-            usage = shown + u"=OPTION[,OPTION...]";
+            usage += u"=OPTION[,OPTION...]";
             break;
         case DownloadBitmap:
-            usage = shown + u"=SLOT,FILE.BMP";
+            usage += u"=SLOT,FILE.BMP";
             break;
         case SetLogo:
-            usage = shown + u"=FILE.BMP";
+            usage += u"=FILE.BMP";
             break;
         default:
-            usage = shown + u"=TEXT";
+            usage += u"=TEXT";
             break;
     }
     if (english) usage = u"\"" + usage + u"\"";
-    if (item.type == SerialParams) usage += u" (in list order; lists not given keep their default)";
-    out += u"usage: " + usage + u"\n";
+    if (item.type == SerialParams) usage += Tr(CodeText::kShowSerialUsage);
+    line(Format(CodeText::kShowUsage, {usage}));
     return out;
 }
 

@@ -93,7 +93,6 @@ enum class CodeText : uint16_t {
     kCannotReadJobBecause,
     kJobLine,  // where an entry of a profile stands: {1} the file, {2} the line
 
-    kQdrsetInterrupted,
     kNotPictureItem,  // {1} the item given, {2} the picture items
     kPictureCannotReadIn,
     kPictureCannotConvertIn,

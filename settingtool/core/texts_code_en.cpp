@@ -94,7 +94,6 @@ const std::vector<TextRow>& CodeTextsEnglish() {
         {Id(CodeText::kCannotReadJobBecause), u"cannot read job file {1}: {2}"},
         {Id(CodeText::kJobLine), u"{1} line {2}"},
 
-        {Id(CodeText::kQdrsetInterrupted), u"qdrset: interrupted"},
         {Id(CodeText::kNotPictureItem), u"qdrset picture: {1} is not a picture item ({2})"},
         {Id(CodeText::kPictureCannotReadIn), u"qdrset picture: cannot read {1}: {2}"},
         {Id(CodeText::kPictureCannotConvertIn), u"qdrset picture: cannot convert {1}: {2}"},

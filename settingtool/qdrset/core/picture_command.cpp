@@ -30,7 +30,7 @@ int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, co
     std::u16string error;
     if (!read(command.pictureIn, picture, error)) {
         err = Format(CodeText::kPictureCannotReadIn, {command.pictureIn, error}) + u"\n";
-        return kExitUsage;
+        return kExitFileFailed;
     }
     PictureResult result;
     const int code = ConvertPicture(picture.pixels.data(), picture.width, picture.height, command.picture, fit, result);
@@ -41,7 +41,7 @@ int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, co
     const std::string_view bytes(reinterpret_cast<const char*>(result.file.data()), result.file.size());
     if (!write(command.pictureOut, bytes)) {
         err = Format(CodeText::kPictureCannotWrite, {command.pictureOut}) + u"\n";
-        return kExitUsage;
+        return kExitFileFailed;
     }
     out = Format(CodeText::kPictureWritten, {command.pictureOut, Decimal(result.width), Decimal(result.height),
                                              Decimal(static_cast<int64_t>(result.file.size()))});

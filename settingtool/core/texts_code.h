@@ -121,6 +121,49 @@ enum class CodeText : uint16_t {
     kShowUsage,
     kShowSerialUsage,
 
+    kBatchUnitError,  // qdrset set --batch
+    kBatchUnitHeading,
+    kBatchLogWriteError,
+    kBatchWaitDisconnect,
+    kBatchWaitNext,
+    kBatchWaitFirst,
+    kBatchUnitDone,
+    kBatchUnitFailed,
+    kBatchUnitFailedGoingOn,
+    kBatchNextComPrompt,
+    kBatchEndedOne,
+    kBatchEndedMany,
+    kBatchNoneFailed,
+    kBatchEndedFullStop,
+    kBatchFailedOne,
+    kBatchFailedMany,
+    kUnitCutShort,
+    kStoppedAfterUnit,
+    kAuditNotALog,  // the audit log
+    kAuditBadRow,
+    kAuditFieldCount,
+    kAuditUnitNotNumber,
+    kAuditBadResult,
+    kAuditCannotOpen,
+    kAuditCannotRead,
+    kAuditTornRow,
+    kTranscriptOpen,  // qdrset set --transcript
+    kTranscriptOpenAt,
+    kTranscriptOk,
+    kTranscriptOpenFailed,
+    kTranscriptMs,
+    kTranscriptSent,
+    kTranscriptSentFailed,
+    kTranscriptUnconfirmed,
+    kTranscriptResult,
+    kTranscriptReadFailed,
+    kTranscriptReceived,
+    kTranscriptReceivedNothing,
+    kTranscriptLateEnded,
+    kTranscriptLateFailed,
+    kTranscriptClosed,
+    kFailedCall,  // a failed system call: {1} the call, {2} its error
+
     kCount
 };
 

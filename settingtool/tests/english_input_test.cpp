@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "qdrset/core/cli.h"
+#include "qdrset/core/transcript.h"
 
 namespace qdr::cli {
 namespace {
@@ -161,6 +162,52 @@ TEST(EnglishMessages, ShowHasNoTextOutsideTheTables) {
             EXPECT_NE(line.find(u'['), std::u16string_view::npos) << U8(name) << ": " << U8(line);
             EXPECT_NE(line.find(u']'), std::u16string_view::npos) << U8(name) << ": " << U8(line);
         }
+    }
+}
+
+// Every kind of transcript line, pseudo-translated, is marked.
+TEST(EnglishMessages, TranscriptHasNoTextOutsideTheTables) {
+    class Scripted final : public PrinterChannel {
+    public:
+        common::Status Open(const PrinterPort&) override { return common::Failed(u"CreateFileW", 2); }
+        Transfer WriteChunked(const uint8_t*, int32_t length, uint32_t, int32_t) override {
+            ++writes;
+            if (writes == 1) return Transfer{length, 0, {}};
+            if (writes == 2) return Transfer{0, length, {}};
+            return Transfer{1, 0, common::Failed(u"WriteFile", 5)};
+        }
+        Transfer Read(uint8_t* buffer, int32_t, uint32_t) override {
+            ++reads;
+            if (reads == 1) {
+                buffer[0] = 'O', buffer[1] = 'K';
+                return Transfer{2, 0, {}};
+            }
+            if (reads == 2) return Transfer{};
+            return Transfer{0, 0, common::Failed(u"ReadFile", 995)};
+        }
+        void Close() override {}
+        std::vector<common::Status> TakeLateWrites() override {
+            return {common::Succeeded(), common::Failed(u"GetOverlappedResult", 31)};
+        }
+        int writes = 0, reads = 0;
+    } inner;
+    LanguageScope scope(Language::kPseudo);
+    std::vector<std::u16string> lines;
+    TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
+    const uint8_t bytes[] = {0x1B, 0x16, 0x00};
+    uint8_t answer[8] = {};
+    transcript.Open(PrinterPort{kPortCom, 9600, 3});
+    transcript.Open(PrinterPort{kPortUsb, 9600, 0});
+    for (int i = 0; i < 3; ++i) {
+        transcript.WriteChunked(bytes, 3, 1000, 0);
+        transcript.Read(answer, 8, 1000);
+    }
+    transcript.TakeLateWrites();
+    transcript.Close();
+    ASSERT_EQ(lines.size(), 11u);
+    for (const std::u16string& line : lines) {
+        EXPECT_EQ(line.substr(0, 3), u"  [") << U8(line);
+        EXPECT_EQ(line.back(), u']') << U8(line);
     }
 }
 

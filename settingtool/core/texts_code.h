@@ -164,6 +164,40 @@ enum class CodeText : uint16_t {
     kTranscriptClosed,
     kFailedCall,  // a failed system call: {1} the call, {2} its error
 
+    // qdrset's help and its usage errors.
+    kHelpValues,
+    kHelpPicture,
+    kHelpPictureIn,
+    kHelpPictureOut,
+    kHelpWidth,
+    kHelpFor,
+    kHelpDither,
+    kHelpThreshold,
+    kHelpDarkness,
+    kHelpInvert,
+    kThresholdWithoutNone,
+    kHelpQdrset,
+    kHelpLang,
+    kHelpFooter,
+    kHelpList,
+    kHelpShow,
+    kHelpShowItem,
+    kHelpPorts,
+    kHelpJob,
+    kHelpItems,
+    kHelpBuild,
+    kHelpSet,
+    kHelpPort,
+    kHelpPortRefused,
+    kHelpBaud,
+    kHelpTranscript,
+    kHelpBatch,
+    kHelpCount,
+    kHelpStart,
+    kHelpLog,
+    kUsageError,
+    kNoItems,
+
     kCount
 };
 

@@ -168,6 +168,57 @@ const std::vector<TextRow>& CodeTextsEnglish() {
         {Id(CodeText::kTranscriptLateFailed), u"a write that was under way failed, {1}"},
         {Id(CodeText::kTranscriptClosed), u"closed"},
         {Id(CodeText::kFailedCall), u"{1} error {2}"},
+
+        {Id(CodeText::kHelpValues),
+         u"Values are given as the item panels take them: the option name of a choice, the text of an entry, "
+         u"OPTION,OPTION,... for the serial parameters, SLOT,FILE.BMP for a download bitmap, FILE.BMP for the logo. An "
+         u"item or an option may also be given by its English name, in any case (qdrset list and qdrset show give "
+         u"them). A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line."},
+        {Id(CodeText::kHelpPicture),
+         u"converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for {1} or {2}, and says whether it "
+         u"fits each; exit code 0 when written, 2 when the picture cannot be read, converted or written"},
+        {Id(CodeText::kHelpPictureIn), u"the picture"},
+        {Id(CodeText::kHelpPictureOut), u"the 1-bit BMP to write (replaced only once complete)"},
+        {Id(CodeText::kHelpWidth), u"the width in dots (58 mm paper: 384, 80 mm: 576)"},
+        {Id(CodeText::kHelpFor), u"shrinks the picture, keeping its aspect, until it fits the item"},
+        {Id(CodeText::kHelpDither), u"floyd (Floyd-Steinberg), atkinson, ordered (Bayer 8x8), or none (a threshold)"},
+        {Id(CodeText::kHelpThreshold), u"with --dither none: a dot where the grey is below N"},
+        {Id(CodeText::kHelpDarkness), u"-50..50: positive values print the mid-tones darker, negative lighter"},
+        {Id(CodeText::kHelpInvert), u"prints the negative"},
+        {Id(CodeText::kThresholdWithoutNone), u"qdrset picture: --threshold takes effect with --dither none only"},
+        {Id(CodeText::kHelpQdrset), u"qdrset: the settings tool's jobs from a command line."},
+        {Id(CodeText::kHelpLang),
+         u"the language of the texts: zh (Chinese), en (English) or pseudo (English, pseudo-translated, for tests); "
+         u"without it Chinese for a user whose language is Chinese, else English"},
+        {Id(CodeText::kHelpFooter),
+         u"Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\nEach command "
+         u"explains itself: qdrset COMMAND --help."},
+        {Id(CodeText::kHelpList), u"every setting: context, name, type, setmode, hide and English name, tab-separated"},
+        {Id(CodeText::kHelpShow),
+         u"an item's lists (each entry in both languages), entry limits and tips, and how to give its value"},
+        {Id(CodeText::kHelpShowItem), u"the item's name or English name (qdrset list shows them)"},
+        {Id(CodeText::kHelpPorts),
+         u"the ports the settings tool offers: USB and every COM port, each with its device path or friendly name, "
+         u"tab-separated"},
+        {Id(CodeText::kHelpJob), u"a profile: one ITEM[=VALUE] per line (UTF-8)"},
+        {Id(CodeText::kHelpItems), u"ITEM or ITEM=VALUE"},
+        {Id(CodeText::kHelpBuild), u"the message bytes of each item, collected as the Set button collects them"},
+        {Id(CodeText::kHelpSet),
+         u"sends the items to the printer as the Set button does, with its status lines; exit code 0 when every item "
+         u"was answered well, 1 when the run failed"},
+        {Id(CodeText::kHelpPort), u"USB (the connected USB printer) or COMn"},
+        {Id(CodeText::kHelpPortRefused), u"takes USB or COMn, not {1}"},
+        {Id(CodeText::kHelpBaud), u"the COM port's speed"},
+        {Id(CodeText::kHelpTranscript), u"also prints every message sent and every answer, with timings"},
+        {Id(CodeText::kHelpBatch),
+         u"runs the job on one printer after another, numbering them: {n} or {n:0W} in a value becomes the unit "
+         u"number"},
+        {Id(CodeText::kHelpCount), u"stops after N units (default: until stopped with q or Ctrl+C)"},
+        {Id(CodeText::kHelpStart), u"the first unit's number (default: after the last unit of the log, or 1)"},
+        {Id(CodeText::kHelpLog), u"appends one row per item and unit to this CSV audit log"},
+        {Id(CodeText::kUsageError),
+         u"qdrset: {1}\n(qdrset --help lists the commands; qdrset COMMAND --help explains one)"},
+        {Id(CodeText::kNoItems), u"qdrset {1}: no items: give ITEM[=VALUE] arguments or --job FILE"},
     };
     return rows;
 }

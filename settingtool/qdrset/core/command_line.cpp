@@ -54,11 +54,8 @@ std::vector<JobSource> JobInOrder(const CLI::App& command) {
     return job;
 }
 
-constexpr char kValueHelp[] =
-    "Values are given as the item panels take them: the option name of a choice, the text of an entry, "
-    "OPTION,OPTION,... for the serial parameters, SLOT,FILE.BMP for a download bitmap, FILE.BMP for the logo. "
-    "An item or an option may also be given by its English name, in any case (qdrset list and qdrset show give "
-    "them). A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line.";
+// A text of the help, in the current language, as CLI11 takes it.
+std::string H(CodeText id) { return Utf16ToUtf8(Tr(id)); }
 
 // picture IN OUT.bmp [--width DOTS] [--for ITEM] [--dither ...] [--threshold N] [--darkness N]
 // [--invert]; the texts of IN, OUT and ITEM are kept as UTF-8 until the parse is done.
@@ -69,38 +66,27 @@ struct PictureArguments {
 CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArguments& args) {
     CLI::App* picture = app.add_subcommand(
         "picture",
-        "converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for " +
-            Utf16ToUtf8(ItemDisplayName(u"下载位图")) + " or " + Utf16ToUtf8(ItemDisplayName(u"设置开机LOGO")) +
-            ", and says whether it fits each; exit code 0 when written, 2 when the picture cannot be read, converted "
-            "or written");
-    picture->add_option("in", args.in, "the picture")->required()->type_name("IN");
-    picture->add_option("out", args.out, "the 1-bit BMP to write (replaced only once complete)")
-        ->required()
-        ->type_name("OUT.bmp");
-    picture->add_option("--width", command.picture.width, "the width in dots (58 mm paper: 384, 80 mm: 576)")
+        Utf16ToUtf8(Format(CodeText::kHelpPicture, {ItemDisplayName(u"下载位图"), ItemDisplayName(u"设置开机LOGO")})));
+    picture->add_option("in", args.in, H(CodeText::kHelpPictureIn))->required()->type_name("IN");
+    picture->add_option("out", args.out, H(CodeText::kHelpPictureOut))->required()->type_name("OUT.bmp");
+    picture->add_option("--width", command.picture.width, H(CodeText::kHelpWidth))
         ->type_name("DOTS")
         ->default_val(kNarrowPaperDots)
         ->check(CLI::Range(1, kMaxPictureSide).description(""));
-    picture->add_option("--for", args.fitItem, "shrinks the picture, keeping its aspect, until it fits the item")
-        ->type_name("ITEM");
-    picture
-        ->add_option("--dither", args.dither,
-                     "floyd (Floyd-Steinberg), atkinson, ordered (Bayer 8x8), or none "
-                     "(a threshold)")
+    picture->add_option("--for", args.fitItem, H(CodeText::kHelpFor))->type_name("ITEM");
+    picture->add_option("--dither", args.dither, H(CodeText::kHelpDither))
         ->type_name("METHOD")
         ->default_str("floyd")
         ->check(CLI::IsMember({"floyd", "atkinson", "ordered", "none"}).description(""));
-    picture->add_option("--threshold", command.picture.threshold, "with --dither none: a dot where the grey is below N")
+    picture->add_option("--threshold", command.picture.threshold, H(CodeText::kHelpThreshold))
         ->type_name("N")
         ->default_val(128)
         ->check(CLI::Range(0, 255).description(""));
-    picture
-        ->add_option("--darkness", command.picture.darkness,
-                     "-50..50: positive values print the mid-tones darker, negative lighter")
+    picture->add_option("--darkness", command.picture.darkness, H(CodeText::kHelpDarkness))
         ->type_name("N")
         ->default_val(0)
         ->check(CLI::Range(kMinDarkness, kMaxDarkness).description(""));
-    picture->add_flag("--invert", command.picture.invert, "prints the negative");
+    picture->add_flag("--invert", command.picture.invert, H(CodeText::kHelpInvert));
     return picture;
 }
 
@@ -114,7 +100,7 @@ bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, 
                                                          {"none", DitherMethod::kThreshold}};
     command.picture.method = methods.at(args.dither);
     if (picture.count("--threshold") > 0 && command.picture.method != DitherMethod::kThreshold) {
-        err = "qdrset picture: --threshold takes effect with --dither none only\n";
+        err = H(CodeText::kThresholdWithoutNone) + "\n";
         return false;
     }
     command.pictureIn = Utf8ToUtf16(args.in);
@@ -129,79 +115,55 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     Language language = Language::kChinese;
     if (FindLanguage(args, language)) SetLanguage(language);
 
-    CLI::App app("qdrset: the settings tool's jobs from a command line.", "qdrset");
+    CLI::App app(H(CodeText::kHelpQdrset), "qdrset");
     app.require_subcommand(1);
     // Given before or after the command.
     app.fallthrough();
     std::string languageName;
-    app.add_option("--lang", languageName,
-                   "the language of the texts: zh (Chinese), en (English) or pseudo (English, pseudo-translated, "
-                   "for tests); without it Chinese for a user whose language is Chinese, else English")
+    app.add_option("--lang", languageName, H(CodeText::kHelpLang))
         ->type_name("zh|en|pseudo")
         ->check(CLI::IsMember({"zh", "en", "pseudo"}).description(""));
-    app.footer(
-        "Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\n"
-        "Each command explains itself: qdrset COMMAND --help.");
+    app.footer(H(CodeText::kHelpFooter));
 
-    CLI::App* list = app.add_subcommand("list", "every setting: context, name, type, setmode and hide, tab-separated");
-    CLI::App* show = app.add_subcommand("show", "an item's lists, entry limits and tips, and how to give its value");
+    CLI::App* list = app.add_subcommand("list", H(CodeText::kHelpList));
+    CLI::App* show = app.add_subcommand("show", H(CodeText::kHelpShow));
     std::string item;
-    show->add_option("item", item, "the item's name (qdrset list shows them)")->required();
-    CLI::App* ports = app.add_subcommand("ports",
-                                         "the ports the settings tool offers: USB and every COM port, "
-                                         "each with its device path or friendly name, tab-separated");
+    show->add_option("item", item, H(CodeText::kHelpShowItem))->required();
+    CLI::App* ports = app.add_subcommand("ports", H(CodeText::kHelpPorts));
 
     std::vector<std::string> jobs, items;
     auto addJob = [&](CLI::App* sub) {
-        sub->add_option("--job", jobs, "a profile: one ITEM[=VALUE] per line (UTF-8)")
-            ->type_name("FILE")
-            ->type_size(1)
-            ->allow_extra_args(false);
-        sub->add_option("items", items, "ITEM or ITEM=VALUE")->type_name("ITEM[=VALUE]");
-        sub->footer(kValueHelp);
+        sub->add_option("--job", jobs, H(CodeText::kHelpJob))->type_name("FILE")->type_size(1)->allow_extra_args(false);
+        sub->add_option("items", items, H(CodeText::kHelpItems))->type_name("ITEM[=VALUE]");
+        sub->footer(H(CodeText::kHelpValues));
     };
-    CLI::App* build = app.add_subcommand("build",
-                                         "the message bytes of each item, collected as the Set button "
-                                         "collects them");
+    CLI::App* build = app.add_subcommand("build", H(CodeText::kHelpBuild));
     addJob(build);
 
-    CLI::App* set = app.add_subcommand("set",
-                                       "sends the items to the printer as the Set button does, with its status "
-                                       "lines; exit code 0 when every item was answered well, 1 when the run "
-                                       "failed");
+    CLI::App* set = app.add_subcommand("set", H(CodeText::kHelpSet));
     addJob(set);
     std::string port = "USB";
-    set->add_option("--port", port, "USB (the connected USB printer) or COMn")
+    set->add_option("--port", port, H(CodeText::kHelpPort))
         ->type_name("USB|COMn")
         ->default_str("USB")
         ->check(CLI::Validator(
             [](std::string& text) {
                 int32_t n;
-                return ParsePort(text, n) ? std::string() : "takes USB or COMn, not " + text;
+                return ParsePort(text, n) ? std::string()
+                                          : Utf16ToUtf8(Format(CodeText::kHelpPortRefused, {Utf8ToUtf16(text)}));
             },
             "", "port"));
-    set->add_option("--baud", command.baudRate, "the COM port's speed")
+    set->add_option("--baud", command.baudRate, H(CodeText::kHelpBaud))
         ->type_name("N")
         ->default_val(9600)
         ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()).description(""));
-    set->add_flag("--transcript", command.transcript, "also prints every message sent and every answer, with timings");
-    CLI::Option* batch =
-        set->add_flag("--batch", command.batch,
-                      "runs the job on one printer after another, numbering them: {n} or {n:0W} in a value "
-                      "becomes the unit number");
+    set->add_flag("--transcript", command.transcript, H(CodeText::kHelpTranscript));
+    CLI::Option* batch = set->add_flag("--batch", command.batch, H(CodeText::kHelpBatch));
     const CLI::Validator positive = CLI::Range(int64_t{1}, int64_t{999999999}).description("");
-    set->add_option("--count", command.count, "stops after N units (default: until stopped with q or Ctrl+C)")
-        ->type_name("N")
-        ->check(positive)
-        ->needs(batch);
-    set->add_option("--start", command.start, "the first unit's number (default: after the last unit of the log, or 1)")
-        ->type_name("K")
-        ->check(positive)
-        ->needs(batch);
+    set->add_option("--count", command.count, H(CodeText::kHelpCount))->type_name("N")->check(positive)->needs(batch);
+    set->add_option("--start", command.start, H(CodeText::kHelpStart))->type_name("K")->check(positive)->needs(batch);
     std::string log;
-    set->add_option("--log", log, "appends one row per item and unit to this CSV audit log")
-        ->type_name("FILE.csv")
-        ->needs(batch);
+    set->add_option("--log", log, H(CodeText::kHelpLog))->type_name("FILE.csv")->needs(batch);
 
     PictureArguments pictureArgs;
     CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
@@ -219,9 +181,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         out = named.empty() ? app.help() : named.front()->help("qdrset");
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err = std::string("qdrset: ") + e.what() +
-              "\n(qdrset --help lists the commands; qdrset COMMAND --help "
-              "explains one)\n";
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {Utf8ToUtf16(e.what())})) + "\n";
         return kExitUsage;
     }
 
@@ -237,7 +197,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         command.kind = chosen == build ? CommandKind::kBuild : CommandKind::kSet;
         command.job = JobInOrder(*chosen);
         if (command.job.empty()) {
-            err = "qdrset " + chosen->get_name() + ": no items: give ITEM[=VALUE] arguments or --job FILE\n\n" +
+            err = Utf16ToUtf8(Format(CodeText::kNoItems, {Utf8ToUtf16(chosen->get_name())})) + "\n\n" +
                   chosen->help("qdrset");
             return kExitUsage;
         }

@@ -3,9 +3,14 @@
 #include <vector>
 
 #include "ansi.h"
+#include "catalog_texts.h"
 #include "command.h"
+#include "texts.h"
 
 namespace qdr {
+
+std::u16string StartLine() { return Tr(CodeText::kRunStarted); }
+std::u16string EndLine() { return Tr(CodeText::kRunFinished); }
 
 PrinterPort RunPort(int32_t portNumber, int32_t baudRate) {
     if (portNumber == 0) return PrinterPort{kPortUsb, 9600, 0};
@@ -63,8 +68,8 @@ bool RunRecord::Fail(std::u16string_view name) {
 
 void SettingRun::Report(const RunRecord::Item& item) {
     // An unconfirmed item is told as a success, as Set always told it.
-    if (item.outcome == ItemOutcome::kFailed) Failed(item.name + u"失败！");
-    else sink_.Line(item.name + u"成功！");
+    if (item.outcome == ItemOutcome::kFailed) Failed(ItemFailedLine(item.name));
+    else sink_.Line(ItemDoneLine(item.name));
 }
 
 void SettingRun::TakeLateWrites(std::u16string_view unreported) {
@@ -74,7 +79,7 @@ void SettingRun::TakeLateWrites(std::u16string_view unreported) {
         underWay_.pop_front();
         // The enter and exit commands' answers are not judged, nor how their writes end.
         if (write.ok || name.empty() || !record_.Fail(name)) continue;
-        if (name != unreported) Failed(name + u"失败！");
+        if (name != unreported) Failed(ItemFailedLine(name));
     }
 }
 
@@ -86,7 +91,7 @@ void SettingRun::CloseChannel() {
 void SettingRun::Failed(std::u16string_view line) {
     sink_.Line(line);
     if (lineErrorShown_ || !(channel_.LineErrors() & (kLineFraming | kLineParity))) return;
-    sink_.Line(kLineErrorLine);
+    sink_.Line(Tr(CodeText::kLineError));
     lineErrorShown_ = true;
 }
 
@@ -100,7 +105,7 @@ RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32
         return record_;
     };
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
-        sink_.Line(kNotConnectedLine);
+        sink_.Line(Tr(CodeText::kNotConnected));
         record_.StepFailed();
         return record_;
     }
@@ -121,11 +126,11 @@ RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32
         if (!inSettingMode) {
             const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
             if (Exchange(enter, kSettingModeWaitMs, u"") == ItemOutcome::kFailed) {
-                Failed(u"进入设置模式失败！");
+                Failed(Tr(CodeText::kSettingModeEnterFailed));
                 record_.StepFailed();
                 return finish();
             }
-            sink_.Line(u"进入设置模式成功！");
+            sink_.Line(Tr(CodeText::kSettingModeEntered));
             inSettingMode = true;
         }
         send(name, item, kSettingModeWaitMs);
@@ -133,11 +138,11 @@ RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32
     if (inSettingMode) {
         const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
         if (Exchange(exit, 0, u"") == ItemOutcome::kFailed) {
-            Failed(u"退出设置模式失败！");
+            Failed(Tr(CodeText::kSettingModeExitFailed));
             record_.StepFailed();
             return finish();
         }
-        sink_.Line(u"退出设置模式成功！");
+        sink_.Line(Tr(CodeText::kSettingModeExited));
         TakeLateWrites();
     }
     // A failed setting-mode item (or one whose write has failed since) stops the deferred ones,

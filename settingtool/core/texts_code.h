@@ -51,6 +51,7 @@ enum class CodeText : uint16_t {
     kPictureTooNarrowTall,
     kPictureResultTooLarge,  // {1} side limit, {2} pixel limit in 10 000s, {3} pixel limit
     kPictureResultSize,      // {1} width, {2} height, {3} bytes
+    kPictureCancelled,
     kPictureUnknownFormat,
     kPictureTruncated,
     kPictureDamaged,
@@ -59,8 +60,9 @@ enum class CodeText : uint16_t {
     kPictureCannotConvert,
     kPictureCannotRead,
     kPictureNoMemoryRead,
-    kPictureNoCodec,       // {1} the error in hex
-    kPictureCannotDecode,  // {1} the error in hex
+    kPictureNoMemoryReadSized,  // {1} width, {2} height
+    kPictureNoCodec,            // {1} the error in hex
+    kPictureCannotDecode,       // {1} the error in hex
     kPictureNoImagingCom,
     kPictureNoImaging,  // {1} the error in hex
     kPictureFileTooLarge,
@@ -70,6 +72,133 @@ enum class CodeText : uint16_t {
     // The catalogue file.
     kCatalogPathError,
     kCatalogWriteError,  // {1} the path, {2} the system's text
+
+    // Profiles and qdrset: these were English in every language, and stay so in Chinese; the
+    // English ones name items and entries in English.
+    kNotAnOption,              // {1} item, {2} the value, {3} the list, {4} its options
+    kCannotReadBitmap,         // {1} item, {2} path
+    kCannotReadBitmapBecause,  // {1} item, {2} path, {3} reason
+    kProfileNewerVersion,
+    kProfileBadVersion,
+    kProfileNotUtf8,
+    kProfileNul,
+    kProfileNoItemName,
+    kProfileLineReason,
+    kBadPlaceholder,           // {1} the piece, {2} the widest width
+    kBadPlaceholderV1,         // the same in a version-1 profile, which has no brace escapes
+    kPlaceholderOutsideBatch,  // {1} the item
+    kTakesNoValue,
+    kTakesAtMostOptions,
+    kMultilineValue,
+    kUnknownItem,
+    kCannotReadJob,
+    kCannotReadJobBecause,
+    kJobLine,  // where an entry of a profile stands: {1} the file, {2} the line
+
+    kNotPictureItem,  // {1} the item given, {2} the picture items
+    kPictureCannotReadIn,
+    kPictureCannotConvertIn,
+    kPictureCannotConvertSized,  // {1} the file, {2} width, {3} height, {4} why
+    kPictureCannotWrite,
+    kPictureWritten,
+    kPictureShrunk,
+    kPictureFits,
+    kPictureDoesNotFit,
+
+    kShowItem,  // qdrset show, line by line
+    kShowEnglishName,
+    kShowContext,
+    kShowType,
+    kShowSentInSettingMode,
+    kShowSentAfterSettingMode,
+    kShowHidden,
+    kShowList,
+    kShowNoDefault,
+    kShowEntryDigits,
+    kShowEntryText,
+    kShowValueRange,
+    kShowExactLength,
+    kShowLengthRange,
+    kShowBitmap,
+    kShowTip,
+    kShowUsage,
+    kShowSerialUsage,
+
+    kBatchUnitError,  // qdrset set --batch
+    kBatchUnitHeading,
+    kBatchLogWriteError,
+    kBatchWaitDisconnect,
+    kBatchWaitNext,
+    kBatchWaitFirst,
+    kBatchUnitDone,
+    kBatchUnitFailed,
+    kBatchUnitFailedGoingOn,
+    kBatchNextComPrompt,
+    kBatchEndedOne,
+    kBatchEndedMany,
+    kBatchNoneFailed,
+    kBatchEndedFullStop,
+    kBatchFailedOne,
+    kBatchFailedMany,
+    kUnitCutShort,
+    kStoppedAfterUnit,
+    kAuditNotALog,  // the audit log
+    kAuditBadRow,
+    kAuditFieldCount,
+    kAuditUnitNotNumber,
+    kAuditBadResult,
+    kAuditCannotOpen,
+    kAuditCannotRead,
+    kAuditTornRow,
+    kTranscriptOpen,  // qdrset set --transcript
+    kTranscriptOpenAt,
+    kTranscriptOk,
+    kTranscriptOpenFailed,
+    kTranscriptMs,
+    kTranscriptSent,
+    kTranscriptSentFailed,
+    kTranscriptUnconfirmed,
+    kTranscriptResult,
+    kTranscriptReadFailed,
+    kTranscriptReceived,
+    kTranscriptReceivedNothing,
+    kTranscriptLateEnded,
+    kTranscriptLateFailed,
+    kTranscriptClosed,
+    kFailedCall,  // a failed system call: {1} the call, {2} its error
+
+    // qdrset's help and its usage errors.
+    kHelpValues,
+    kHelpPicture,
+    kHelpPictureIn,
+    kHelpPictureOut,
+    kHelpWidth,
+    kHelpFor,
+    kHelpThreshold,
+    kHelpDarkness,
+    kHelpInvert,
+    kThresholdWithoutNone,
+    kHelpQdrset,
+    kHelpLang,
+    kHelpFooter,
+    kHelpList,
+    kHelpShow,
+    kHelpShowItem,
+    kHelpPorts,
+    kHelpJob,
+    kHelpItems,
+    kHelpBuild,
+    kHelpSet,
+    kHelpPort,
+    kHelpPortRefused,
+    kHelpBaud,
+    kHelpTranscript,
+    kHelpBatch,
+    kHelpCount,
+    kHelpStart,
+    kHelpLog,
+    kUsageError,
+    kNoItems,
 
     kCount
 };

@@ -15,6 +15,7 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "qdrset/core/ctrl_c.h"
 
 namespace qdr::cli {
@@ -130,7 +131,7 @@ public:
         StoppableChannel channel(printer, [&cancelled] { return cancelled; });
         SettingRun run(channel, sink, runCatalog, [](uint32_t) {});
         RunRecord record = run.Run(items, 1, 9600);
-        sink.Line(kEndLine);
+        sink.Line(EndLine());
         return record;
     }
     std::u16string Now() override { return u"2026-05-01T14:03:07+08:00"; }
@@ -226,6 +227,22 @@ TEST_F(BatchTest, StatusLinesOfEachUnit) {
                                                   "退出设置模式成功！", "设置结束！", "Unit 5: done",
                                                   U8(kNextComPrinterPrompt), "Batch ended: 1 unit, none failed."}));
     EXPECT_EQ(Rows(), std::vector<std::string>{});  // no log given
+}
+
+// Pseudo-translated, every line a batch prints is marked: none comes from outside the tables.
+TEST_F(BatchTest, NoTextOutsideTheTables) {
+    SetLanguage(Language::kPseudo);
+    host.input = {"", "q"};
+    host.printer.answers[{1, u"1B1600"}] = "ERROR";
+    Run("设置语言=西文\n", {1, 1, 0, u"log.csv"});
+    SetLanguage(Language::kChinese);
+    ASSERT_GT(host.out.size(), 10u);
+    for (const std::vector<std::string>* lines : {&host.out, &host.err}) {
+        for (const std::string& line : *lines) {
+            EXPECT_EQ(line.front(), '[') << line;
+            EXPECT_EQ(line.back(), ']') << line;
+        }
+    }
 }
 
 TEST_F(BatchTest, StopsBetweenUnits) {

@@ -16,7 +16,7 @@ RunRecord RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRa
     SettingCatalog runCatalog = CatalogLoad(catalogMessages);
     SettingRun run(channel, sink, runCatalog, [](uint32_t ms) { Sleep(ms); });
     RunRecord record = run.Run(items, portNumber, baudRate);
-    sink.Line(kEndLine);
+    sink.Line(EndLine());
     return record;
 }
 

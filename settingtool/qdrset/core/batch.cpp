@@ -7,6 +7,7 @@
 #include "core/decimal.h"
 #include "core/profile.h"
 #include "core/text.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 namespace {
@@ -77,12 +78,12 @@ private:
 bool Batch::Collect(int64_t unit, std::vector<Collected>& collected) {
     std::u16string error;
     if (CollectJob(catalog_, ExpandJob(job_, unit), read_, collected, error)) return true;
-    host_.Err(u"unit " + common::Decimal(unit) + u": " + error);
+    host_.Err(Format(CodeText::kBatchUnitError, {common::Decimal(unit), error}));
     return false;
 }
 
 bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool& succeeded) {
-    host_.Out(u"Unit " + common::Decimal(unit) + u":");
+    host_.Out(Format(CodeText::kBatchUnitHeading, {common::Decimal(unit)}));
     std::u16string port = u"COM" + common::Decimal(settings_.portNumber);
     if (Usb() && !host_.UsbPrinter(port)) port = u"USB";
     SettingCatalog items;
@@ -92,7 +93,7 @@ bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool&
         given[c.name] = &c;
     }
     UnitSink sink(host_);
-    sink.Line(kStartLine);
+    sink.Line(StartLine());
     const RunRecord record = host_.RunUnit(items, collected, sink);
     succeeded = record.Succeeded();
 
@@ -104,7 +105,7 @@ bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool&
         rows += AuditRow(time, unit, port, name, value, AuditResult(record, name));
     }
     if (log_ && !log_(rows)) {
-        host_.Err(u"cannot write to the audit log " + settings_.logName + u"; the batch stops");
+        host_.Err(Format(CodeText::kBatchLogWriteError, {settings_.logName}));
         return false;
     }
     return true;
@@ -133,12 +134,12 @@ bool Batch::WaitForUsb(bool connected) {
 
 Batch::Next Batch::WaitForNextPrinter() {
     if (Usb()) {
-        host_.Out(u"Waiting for the printer to be disconnected (q or Ctrl+C stops the batch)");
+        host_.Out(Tr(CodeText::kBatchWaitDisconnect));
         if (!WaitForUsb(false)) return Next::kStop;
-        host_.Out(u"Waiting for the next printer to be connected");
+        host_.Out(Tr(CodeText::kBatchWaitNext));
         return WaitForUsb(true) ? Next::kGo : Next::kStop;
     }
-    host_.Out(kNextComPrinterPrompt);
+    host_.Out(Tr(CodeText::kBatchNextComPrompt));
     for (;;) {
         std::u16string line;
         switch (host_.WaitForLine(line, 1000)) {
@@ -155,14 +156,15 @@ Batch::Next Batch::WaitForNextPrinter() {
 }
 
 int Batch::Finish(int code) {
-    std::u16string summary = u"Batch ended: " + common::Decimal(done_) + (done_ == 1 ? u" unit" : u" units");
+    std::u16string summary =
+        Format(done_ == 1 ? CodeText::kBatchEndedOne : CodeText::kBatchEndedMany, {common::Decimal(done_)});
     if (failed_.empty()) {
-        summary += done_ > 0 ? u", none failed." : u".";
+        summary += Tr(done_ > 0 ? CodeText::kBatchNoneFailed : CodeText::kBatchEndedFullStop);
     } else {
-        summary += u", " + common::Decimal(static_cast<int64_t>(failed_.size())) + u" failed (unit";
-        if (failed_.size() > 1) summary += u"s";
-        for (size_t i = 0; i < failed_.size(); ++i) summary += (i ? u", " : u" ") + common::Decimal(failed_[i]);
-        summary += u").";
+        std::u16string units;
+        for (size_t i = 0; i < failed_.size(); ++i) units += (i ? u", " : u"") + common::Decimal(failed_[i]);
+        summary += Format(failed_.size() == 1 ? CodeText::kBatchFailedOne : CodeText::kBatchFailedMany,
+                          {common::Decimal(static_cast<int64_t>(failed_.size())), units});
     }
     host_.Out(summary);
     return code;
@@ -177,7 +179,7 @@ int Batch::Run() {
     if (Usb()) {
         std::u16string path;
         if (!host_.UsbPrinter(path)) {
-            host_.Out(u"Waiting for a printer to be connected (q or Ctrl+C stops the batch)");
+            host_.Out(Tr(CodeText::kBatchWaitFirst));
             if (!WaitForUsb(true)) return Finish(kExitOk);
         }
     }
@@ -197,9 +199,10 @@ int Batch::Run() {
         }
         const bool last = settings_.count > 0 && done_ >= settings_.count;
         if (succeeded) {
-            host_.Out(u"Unit " + common::Decimal(unit) + u": done");
+            host_.Out(Format(CodeText::kBatchUnitDone, {common::Decimal(unit)}));
         } else {
-            host_.Out(u"Unit " + common::Decimal(unit) + u": failed" + (last ? u"" : u"; going on with the next unit"));
+            host_.Out(
+                Format(last ? CodeText::kBatchUnitFailed : CodeText::kBatchUnitFailedGoingOn, {common::Decimal(unit)}));
         }
         if (last) break;
         if (!Collect(unit + 1, collected)) return Finish(kExitRunFailed);
@@ -314,7 +317,7 @@ bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16stri
     if (records.empty()) return true;
     const std::vector<std::string> header = {"time", "unit", "port", "item", "value", "result"};
     if (records.front().fields != header) {
-        error = u"is not an audit log of qdrset: its first line is not time,unit,port,item,value,result";
+        error = Tr(CodeText::kAuditNotALog);
         return false;
     }
     for (size_t i = 1; i < records.size(); ++i) {
@@ -328,11 +331,12 @@ bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16stri
             continue;
         }
         if (fields.size() != kAuditFields || !IsUnitNumber(fields[1]) || !IsResult(fields[5])) {
-            error = u"line " + common::Decimal(row.line) + u" is not a row of an audit log: " +
-                    (fields.size() != kAuditFields
-                         ? u"it has " + common::Decimal(static_cast<int64_t>(fields.size())) + u" fields, not 6"
-                     : !IsUnitNumber(fields[1]) ? std::u16string(u"its unit is not a number")
-                                                : u"its result is not one of ok, failed, not sent, unconfirmed");
+            const std::u16string why =
+                fields.size() != kAuditFields
+                    ? Format(CodeText::kAuditFieldCount, {common::Decimal(static_cast<int64_t>(fields.size()))})
+                : !IsUnitNumber(fields[1]) ? Tr(CodeText::kAuditUnitNotNumber)
+                                           : Tr(CodeText::kAuditBadResult);
+            error = Format(CodeText::kAuditBadRow, {common::Decimal(row.line), why});
             return false;
         }
         reading.lastUnit = std::max<int64_t>(reading.lastUnit, std::stoll(fields[1]));

@@ -92,6 +92,7 @@ std::string AuditLogLead(std::string_view existing);
 std::u16string IsoLocalTime(int year, int month, int day, int hour, int minute, int second, int offsetMinutes);
 
 inline constexpr uint32_t kUsbPollMs = 500;
+// The prompt between units on a COM port, as Chinese users read it (CodeText::kBatchNextComPrompt).
 inline constexpr std::u16string_view kNextComPrinterPrompt = u"Connect the next printer and press Enter (q to stop)";
 
 }  // namespace qdr::cli

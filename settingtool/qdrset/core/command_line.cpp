@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "core/catalog_texts.h"
 #include "core/text.h"
 #include "qdrset/core/exit_codes.h"
 
@@ -29,6 +30,18 @@ bool ParsePort(const std::string& text, int32_t& number) {
     return number > 0;
 }
 
+// The value of the first --lang (either "--lang X" or "--lang=X"), whatever the command; false
+// when there is none or it names no language (the parse then refuses it).
+bool FindLanguage(const std::vector<std::string>& args, Language& language) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") break;
+        if (a == "--lang" && i + 1 < args.size()) return ParseLanguageName(args[i + 1], language);
+        if (a.compare(0, 7, "--lang=") == 0) return ParseLanguageName(a.substr(7), language);
+    }
+    return false;
+}
+
 // Every piece of the command's job, in the order the arguments gave them.
 std::vector<JobSource> JobInOrder(const CLI::App& command) {
     std::vector<JobSource> job;
@@ -43,10 +56,8 @@ std::vector<JobSource> JobInOrder(const CLI::App& command) {
     return job;
 }
 
-constexpr char kValueHelp[] =
-    "Values are given as the item panels take them: the option name of a choice, the text of an entry, "
-    "OPTION,OPTION,... for the serial parameters, SLOT,FILE.BMP for a download bitmap, FILE.BMP for the logo. "
-    "A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line.";
+// A text of the help, in the current language, as CLI11 takes it.
+std::string H(CodeText id) { return Utf16ToUtf8(Tr(id)); }
 
 // picture IN OUT.bmp [--width DOTS] [--for ITEM] [--dither ...] [--threshold N] [--darkness N]
 // [--invert]; the texts of IN, OUT and ITEM are kept as UTF-8 until the parse is done.
@@ -71,39 +82,33 @@ constexpr DitherName kDitherNames[] = {
 CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArguments& args) {
     CLI::App* picture = app.add_subcommand(
         "picture",
-        "converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for 下载位图 or 设置开机LOGO, and says "
-        "whether it fits each; exit code 0 when written, 2 when the picture cannot be read, converted or written");
-    picture->add_option("in", args.in, "the picture")->required()->type_name("IN");
-    picture->add_option("out", args.out, "the 1-bit BMP to write (replaced only once complete)")
-        ->required()
-        ->type_name("OUT.bmp");
-    picture->add_option("--width", command.picture.width, "the width in dots (58 mm paper: 384, 80 mm: 576)")
+        Utf16ToUtf8(Format(CodeText::kHelpPicture, {ItemDisplayName(u"下载位图"), ItemDisplayName(u"设置开机LOGO")})));
+    picture->add_option("in", args.in, H(CodeText::kHelpPictureIn))->required()->type_name("IN");
+    picture->add_option("out", args.out, H(CodeText::kHelpPictureOut))->required()->type_name("OUT.bmp");
+    picture->add_option("--width", command.picture.width, H(CodeText::kHelpWidth))
         ->type_name("DOTS")
         ->default_val(kNarrowPaperDots)
         ->check(CLI::Range(1, kMaxPictureSide).description(""));
-    picture->add_option("--for", args.fitItem, "shrinks the picture, keeping its aspect, until it fits the item")
-        ->type_name("ITEM");
+    picture->add_option("--for", args.fitItem, H(CodeText::kHelpFor))->type_name("ITEM");
     std::vector<std::string> names;
     std::string help;
     for (const DitherName& d : kDitherNames) {
         names.emplace_back(d.name);
         help += std::string(help.empty() ? "" : &d == std::end(kDitherNames) - 1 ? ", or " : ", ") + d.help;
     }
-    picture->add_option("--dither", args.dither, help)
+    picture->add_option("--dither", args.dither, Utf16ToUtf8(ShownEnglish(Utf8ToUtf16(help))))
         ->type_name("METHOD")
         ->default_str(args.dither)
         ->check(CLI::IsMember(names).description(""));
-    picture->add_option("--threshold", command.picture.threshold, "with --dither none: a dot where the grey is below N")
+    picture->add_option("--threshold", command.picture.threshold, H(CodeText::kHelpThreshold))
         ->type_name("N")
         ->default_val(128)
         ->check(CLI::Range(0, 255).description(""));
-    picture
-        ->add_option("--darkness", command.picture.darkness,
-                     "-50..50: positive values print the mid-tones darker, negative lighter")
+    picture->add_option("--darkness", command.picture.darkness, H(CodeText::kHelpDarkness))
         ->type_name("N")
         ->default_val(0)
         ->check(CLI::Range(kMinDarkness, kMaxDarkness).description(""));
-    picture->add_flag("--invert", command.picture.invert, "prints the negative");
+    picture->add_flag("--invert", command.picture.invert, H(CodeText::kHelpInvert));
     return picture;
 }
 
@@ -114,7 +119,7 @@ bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, 
     for (const DitherName& d : kDitherNames)
         if (args.dither == d.name) command.picture.method = d.method;
     if (picture.count("--threshold") > 0 && command.picture.method != DitherMethod::kThreshold) {
-        err = "qdrset picture: --threshold takes effect with --dither none only\n";
+        err = H(CodeText::kThresholdWithoutNone) + "\n";
         return false;
     }
     command.pictureIn = Utf8ToUtf16(args.in);
@@ -126,71 +131,58 @@ bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, 
 }  // namespace
 
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err) {
-    CLI::App app("qdrset: the settings tool's jobs from a command line.", "qdrset");
-    app.require_subcommand(1);
-    app.footer(
-        "Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\n"
-        "Each command explains itself: qdrset COMMAND --help.");
+    Language language = Language::kChinese;
+    if (FindLanguage(args, language)) SetLanguage(language);
 
-    CLI::App* list = app.add_subcommand("list", "every setting: context, name, type, setmode and hide, tab-separated");
-    CLI::App* show = app.add_subcommand("show", "an item's lists, entry limits and tips, and how to give its value");
+    CLI::App app(H(CodeText::kHelpQdrset), "qdrset");
+    app.require_subcommand(1);
+    // Given before or after the command.
+    app.fallthrough();
+    std::string languageName;
+    app.add_option("--lang", languageName, H(CodeText::kHelpLang))
+        ->type_name("zh|en|pseudo")
+        ->check(CLI::IsMember({"zh", "en", "pseudo"}).description(""));
+    app.footer(H(CodeText::kHelpFooter));
+
+    CLI::App* list = app.add_subcommand("list", H(CodeText::kHelpList));
+    CLI::App* show = app.add_subcommand("show", H(CodeText::kHelpShow));
     std::string item;
-    show->add_option("item", item, "the item's name (qdrset list shows them)")->required();
-    CLI::App* ports = app.add_subcommand("ports",
-                                         "the ports the settings tool offers: USB and every COM port, "
-                                         "each with its device path or friendly name, tab-separated");
+    show->add_option("item", item, H(CodeText::kHelpShowItem))->required();
+    CLI::App* ports = app.add_subcommand("ports", H(CodeText::kHelpPorts));
 
     std::vector<std::string> jobs, items;
     auto addJob = [&](CLI::App* sub) {
-        sub->add_option("--job", jobs, "a profile: one ITEM[=VALUE] per line (UTF-8)")
-            ->type_name("FILE")
-            ->type_size(1)
-            ->allow_extra_args(false);
-        sub->add_option("items", items, "ITEM or ITEM=VALUE")->type_name("ITEM[=VALUE]");
-        sub->footer(kValueHelp);
+        sub->add_option("--job", jobs, H(CodeText::kHelpJob))->type_name("FILE")->type_size(1)->allow_extra_args(false);
+        sub->add_option("items", items, H(CodeText::kHelpItems))->type_name("ITEM[=VALUE]");
+        sub->footer(H(CodeText::kHelpValues));
     };
-    CLI::App* build = app.add_subcommand("build",
-                                         "the message bytes of each item, collected as the Set button "
-                                         "collects them");
+    CLI::App* build = app.add_subcommand("build", H(CodeText::kHelpBuild));
     addJob(build);
 
-    CLI::App* set = app.add_subcommand("set",
-                                       "sends the items to the printer as the Set button does, with its status "
-                                       "lines; exit code 0 when every item was answered well, 1 when the run "
-                                       "failed");
+    CLI::App* set = app.add_subcommand("set", H(CodeText::kHelpSet));
     addJob(set);
     std::string port = "USB";
-    set->add_option("--port", port, "USB (the connected USB printer) or COMn")
+    set->add_option("--port", port, H(CodeText::kHelpPort))
         ->type_name("USB|COMn")
         ->default_str("USB")
         ->check(CLI::Validator(
             [](std::string& text) {
                 int32_t n;
-                return ParsePort(text, n) ? std::string() : "takes USB or COMn, not " + text;
+                return ParsePort(text, n) ? std::string()
+                                          : Utf16ToUtf8(Format(CodeText::kHelpPortRefused, {Utf8ToUtf16(text)}));
             },
             "", "port"));
-    set->add_option("--baud", command.baudRate, "the COM port's speed")
+    set->add_option("--baud", command.baudRate, H(CodeText::kHelpBaud))
         ->type_name("N")
         ->default_val(9600)
         ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()).description(""));
-    set->add_flag("--transcript", command.transcript, "also prints every message sent and every answer, with timings");
-    CLI::Option* batch =
-        set->add_flag("--batch", command.batch,
-                      "runs the job on one printer after another, numbering them: {n} or {n:0W} in a value "
-                      "becomes the unit number");
+    set->add_flag("--transcript", command.transcript, H(CodeText::kHelpTranscript));
+    CLI::Option* batch = set->add_flag("--batch", command.batch, H(CodeText::kHelpBatch));
     const CLI::Validator positive = CLI::Range(int64_t{1}, int64_t{999999999}).description("");
-    set->add_option("--count", command.count, "stops after N units (default: until stopped with q or Ctrl+C)")
-        ->type_name("N")
-        ->check(positive)
-        ->needs(batch);
-    set->add_option("--start", command.start, "the first unit's number (default: after the last unit of the log, or 1)")
-        ->type_name("K")
-        ->check(positive)
-        ->needs(batch);
+    set->add_option("--count", command.count, H(CodeText::kHelpCount))->type_name("N")->check(positive)->needs(batch);
+    set->add_option("--start", command.start, H(CodeText::kHelpStart))->type_name("K")->check(positive)->needs(batch);
     std::string log;
-    set->add_option("--log", log, "appends one row per item and unit to this CSV audit log")
-        ->type_name("FILE.csv")
-        ->needs(batch);
+    set->add_option("--log", log, H(CodeText::kHelpLog))->type_name("FILE.csv")->needs(batch);
 
     PictureArguments pictureArgs;
     CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
@@ -208,9 +200,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         out = named.empty() ? app.help() : named.front()->help("qdrset");
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err = std::string("qdrset: ") + e.what() +
-              "\n(qdrset --help lists the commands; qdrset COMMAND --help "
-              "explains one)\n";
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {Utf8ToUtf16(e.what())})) + "\n";
         return kExitUsage;
     }
 
@@ -226,12 +216,13 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         command.kind = chosen == build ? CommandKind::kBuild : CommandKind::kSet;
         command.job = JobInOrder(*chosen);
         if (command.job.empty()) {
-            err = "qdrset " + chosen->get_name() + ": no items: give ITEM[=VALUE] arguments or --job FILE\n\n" +
+            err = Utf16ToUtf8(Format(CodeText::kNoItems, {Utf8ToUtf16(chosen->get_name())})) + "\n\n" +
                   chosen->help("qdrset");
             return kExitUsage;
         }
     }
     command.item = Utf8ToUtf16(item);
+    command.languageGiven = ParseLanguageName(languageName, command.language);
     ParsePort(port, command.portNumber);
     command.logPath = Utf8ToUtf16(log);
     return -1;

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "core/decimal.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 
 std::u16string UnitInterruptedMessage(int64_t unit, bool cutShort) {
     const std::u16string number = common::Decimal(unit);
-    return cutShort ? u"Unit " + number + u" was cut short by Ctrl+C: configure it again with --start " + number
-                    : u"Stopped by Ctrl+C after unit " + number;
+    return Format(cutShort ? CodeText::kUnitCutShort : CodeText::kStoppedAfterUnit, {number});
 }
 
 PressOutcome ConsoleInterruption::Press() {

@@ -7,6 +7,7 @@
 #include "core/command.h"
 #include "core/decimal.h"
 #include "core/profile.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 namespace {
@@ -14,8 +15,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::u16string Elapsed(Clock::time_point start) {
-    return common::Decimal(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) +
-           u" ms";
+    return Format(
+        CodeText::kTranscriptMs,
+        {common::Decimal(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count())});
 }
 
 }  // namespace
@@ -39,9 +41,12 @@ common::Status TranscriptChannel::Open(const PrinterPort& port) {
     const auto start = Clock::now();
     const common::Status opened = inner_.Open(port);
     const std::u16string kind = port.kind == kPortCom ? u"COM" : port.kind == kPortLpt ? u"LPT" : u"USB";
-    print_(u"  open " + kind + common::Decimal(port.number) +
-           (port.kind == kPortCom ? u" at " + common::Decimal(port.baudRate) : u"") + u": " +
-           (opened ? u"ok" : u"failed, " + DescribeFailure(opened)) + u" (" + Elapsed(start) + u")");
+    const std::u16string name = kind + common::Decimal(port.number);
+    const std::u16string result =
+        opened ? Tr(CodeText::kTranscriptOk) : Format(CodeText::kTranscriptOpenFailed, {DescribeFailure(opened)});
+    print_(u"  " + (port.kind == kPortCom ? Format(CodeText::kTranscriptOpenAt,
+                                                   {name, common::Decimal(port.baudRate), result, Elapsed(start)})
+                                          : Format(CodeText::kTranscriptOpen, {name, result, Elapsed(start)})));
     return opened;
 }
 
@@ -64,12 +69,13 @@ Transfer TranscriptChannel::WriteChunked(const uint8_t* bytes, int32_t length, u
     const auto start = Clock::now();
     const Transfer sent = inner_.WriteChunked(bytes, length, timeoutMs, chunkSize);
     std::u16string result;
-    if (!sent.ok()) result = u"failed after " + common::Decimal(sent.done) + u" bytes, " + DescribeFailure(sent.status);
-    else if (sent.pending > 0) result = u"unconfirmed: " + common::Decimal(sent.pending) + u" bytes still under way";
-    else if (sent.done != length) result = u"result " + common::Decimal(sent.done);
-    print_(u"  sent " + common::Decimal(length) + u" bytes: " +
-           Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)) + u" (" +
-           (result.empty() ? result : result + u", ") + Elapsed(start) + u")");
+    if (!sent.ok())
+        result = Format(CodeText::kTranscriptSentFailed, {common::Decimal(sent.done), DescribeFailure(sent.status)});
+    else if (sent.pending > 0) result = Format(CodeText::kTranscriptUnconfirmed, {common::Decimal(sent.pending)});
+    else if (sent.done != length) result = Format(CodeText::kTranscriptResult, {common::Decimal(sent.done)});
+    print_(u"  " + Format(CodeText::kTranscriptSent,
+                          {common::Decimal(length), Describe(bytes, static_cast<size_t>(length > 0 ? length : 0)),
+                           (result.empty() ? result : result + u", ") + Elapsed(start)}));
     return sent;
 }
 
@@ -77,12 +83,13 @@ Transfer TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t tim
     const auto start = Clock::now();
     const Transfer received = inner_.Read(buffer, capacity, timeoutMs);
     if (!received.ok()) {
-        print_(u"  read failed, " + DescribeFailure(received.status) + u" (" + Elapsed(start) + u")");
+        print_(u"  " + Format(CodeText::kTranscriptReadFailed, {DescribeFailure(received.status), Elapsed(start)}));
     } else if (received.done > 0) {
-        print_(u"  received " + common::Decimal(received.done) + u" bytes: " +
-               DescribeBytes(buffer, static_cast<size_t>(received.done)) + u" (" + Elapsed(start) + u")");
+        print_(u"  " + Format(CodeText::kTranscriptReceived,
+                              {common::Decimal(received.done),
+                               DescribeBytes(buffer, static_cast<size_t>(received.done)), Elapsed(start)}));
     } else {
-        print_(u"  received nothing (" + Elapsed(start) + u")");
+        print_(u"  " + Format(CodeText::kTranscriptReceivedNothing, {Elapsed(start)}));
     }
     return received;
 }
@@ -90,18 +97,18 @@ Transfer TranscriptChannel::Read(uint8_t* buffer, int32_t capacity, uint32_t tim
 std::vector<common::Status> TranscriptChannel::TakeLateWrites() {
     std::vector<common::Status> ended = inner_.TakeLateWrites();
     for (const common::Status& write : ended)
-        print_(write ? std::u16string(u"  a write that was under way has ended")
-                     : u"  a write that was under way failed, " + DescribeFailure(write));
+        print_(u"  " + (write ? Tr(CodeText::kTranscriptLateEnded)
+                              : Format(CodeText::kTranscriptLateFailed, {DescribeFailure(write)})));
     return ended;
 }
 
 void TranscriptChannel::Close() {
     inner_.Close();
-    print_(u"  closed");
+    print_(u"  " + Tr(CodeText::kTranscriptClosed));
 }
 
 std::u16string DescribeFailure(const common::Status& failure) {
-    return failure.call + u" " + common::ErrorCodeText(failure);
+    return Format(CodeText::kFailedCall, {failure.call, common::ErrorCodeText(failure)});
 }
 
 }  // namespace qdr::cli

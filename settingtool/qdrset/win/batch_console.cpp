@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/decimal.h"
+#include "core/texts.h"
 #include "core/text.h"
 #include "qdrset/core/batch.h"
 #include "qdrset/win/console.h"
@@ -115,7 +116,7 @@ public:
         file_.reset(CreateFileW(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file_) {
-            error = u"cannot open the audit log " + path + u": " + SystemReason(GetLastError());
+            error = Format(CodeText::kAuditCannotOpen, {path, SystemReason(GetLastError())});
             return false;
         }
         created_ = GetLastError() != ERROR_ALREADY_EXISTS;
@@ -124,7 +125,7 @@ public:
         for (;;) {
             DWORD got = 0;
             if (!ReadFile(file_.get(), buffer, sizeof buffer, &got, nullptr)) {
-                error = u"cannot read the audit log " + path + u": " + SystemReason(GetLastError());
+                error = Format(CodeText::kAuditCannotRead, {path, SystemReason(GetLastError())});
                 return false;
             }
             if (got == 0) break;
@@ -218,8 +219,7 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
             return cli::kExitFileFailed;
         }
         for (int line : reading.tornLines) {
-            WriteErr(command.logPath + u" line " + common::Decimal(line) +
-                     u" is a row cut short (the program ended while writing it); it counts for nothing\n");
+            WriteErr(Format(CodeText::kAuditTornRow, {command.logPath, common::Decimal(line)}) + u"\n");
         }
     }
     cli::BatchSettings settings;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/catalog_texts.h"
 #include "core/command.h"
 #include "core/setting_run.h"
 #include "core/text.h"
@@ -18,6 +19,7 @@
 #include "win/file_io.h"
 #include "win/picture_read.h"
 #include "win/port_choices.h"
+#include "win/ui_language.h"
 #include "winkit/dll_search.h"
 #include "winkit/wide.h"
 
@@ -77,7 +79,7 @@ int Set(const cli::CommandLine& command) {
     SettingCatalog toSend;
     for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
     ConsoleStatusSink sink;
-    sink.Line(kStartLine);
+    sink.Line(StartLine());
     // From here to the exit a press is the program's: during the run it cuts the run short,
     // after it nothing changes.
     cli::ConsoleInterruption& interruption = Interruption();
@@ -136,9 +138,10 @@ int Main(const std::vector<std::string>& args) {
         }
         case cli::CommandKind::kShow: {
             SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
-            const SettingItem* item = catalog.Find(command.item);
-            if (!item) return Fail(u"unknown item “" + command.item + u"” (qdrset list shows the items)");
-            WriteOut(cli::ShowText(command.item, *item));
+            std::u16string name;
+            const SettingItem* item = FindItemByAnyName(catalog, command.item, name);
+            if (!item) return Fail(Format(CodeText::kUnknownItem, {Quoted(command.item)}));
+            WriteOut(cli::ShowText(name, *item));
             return cli::kExitOk;
         }
         case cli::CommandKind::kBuild:
@@ -160,6 +163,8 @@ int Main(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
     winkit::LimitDllSearchToSystemFolder();
     qdr::InstallCtrlCHandler();
+    // The user's language until a --lang says otherwise.
+    qdr::win::UseUserLanguage();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
     return qdr::Main(args);

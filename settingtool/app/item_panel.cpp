@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "app/picture_dialog.h"
 #include "app/resource.h"
 #include "core/panel_model.h"
@@ -13,6 +15,13 @@
 #include "winkit/wide.h"
 
 using qdr::PanelPlacement;
+
+namespace {
+
+// A label leaves the control beside it at least this much of the panel (96-DPI pixels).
+constexpr int kWidestLabelRight = 200;
+
+}  // namespace
 
 CDlgSetting::CDlgSetting() : winkit::Dialog(IDD_PANEL) {}
 
@@ -94,7 +103,8 @@ void CDlgSetting::OnInitDialog() {
     dialogFontDpi_ = winkit::WindowDpi(hwnd());
 
     const qdr::PanelLayout layout = qdr::LayOutPanel(item_);
-    const std::vector<qdr::ChoiceList> lists = qdr::BuildChoiceLists(item_);
+    lists_ = qdr::BuildChoiceLists(item_);
+    const std::vector<qdr::ChoiceList>& lists = lists_;
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
         const std::wstring text = winkit::Wide(p.text);
@@ -140,16 +150,55 @@ void CDlgSetting::OnInitDialog() {
                 break;
             }
         }
-        if (control) placed_.push_back({control, p.kind, p.rect});
+        if (control) placed_.push_back({control, p.kind, p.rect, p.control});
     }
     contentHeight_ = layout.contentHeight;
     LayOut(dpi_);
+    if (WidenLabels()) LayOut(dpi_);
+}
+
+// The layout's label column is 100 pixels wide, made for the catalogue's own names. A longer
+// label widens the column of this panel, and the controls beside the labels give up the room;
+// the rows keep their heights, so the column of panels is the same in every language.
+bool CDlgSetting::WidenLabels() {
+    int needed = 0;  // pixels at 96 DPI
+    for (const Placed& p : placed_) {
+        if (p.kind != PanelPlacement::kLabel) continue;
+        const std::wstring text = winkit::Window(p.hwnd).Text();
+        HDC dc = GetDC(p.hwnd);
+        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(p.hwnd, WM_GETFONT, 0, 0)));
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(p.hwnd, dc);
+        // Back to 96 DPI, rounded up, with room for the font at another DPI, whose widths do not
+        // grow exactly with it.
+        const int at96 = MulDiv(extent.cx, winkit::kDefaultDpi, static_cast<int>(dpi_)) + 1;
+        if (at96 > p.rect.right - p.rect.left) needed = std::max(needed, at96 + at96 / 10 + 2);
+    }
+    if (needed == 0) return false;
+    for (size_t i = 0; i < placed_.size(); ++i) {
+        if (placed_[i].kind != PanelPlacement::kLabel) continue;
+        const int right = std::min(placed_[i].rect.left + needed, kWidestLabelRight);
+        placed_[i].rect.right = right;
+        if (i + 1 < placed_.size() && placed_[i + 1].kind != PanelPlacement::kLabel &&
+            placed_[i + 1].control == placed_[i].control)
+            placed_[i + 1].rect.left = right;
+    }
+    return true;
 }
 
 qdr::PanelEntry CDlgSetting::Entry() const {
     qdr::PanelEntry entry;
     if (edit_) entry.editText = winkit::U16(winkit::Window(edit_->hwnd()).Text());
-    for (HWND list : choiceLists_) entry.choices.push_back(winkit::U16(winkit::Window(list).Text()));
+    // A list's entry by its catalogue name, whatever language the list shows.
+    for (size_t i = 0; i < choiceLists_.size(); ++i) {
+        const int selected = winkit::ComboBox(choiceLists_[i]).Selection();
+        const std::vector<qdr::ChoiceOption>* options = i < lists_.size() ? &lists_[i].options : nullptr;
+        entry.choices.push_back(options && selected >= 0 && selected < static_cast<int>(options->size())
+                                    ? (*options)[static_cast<size_t>(selected)].name
+                                    : std::u16string());
+    }
     if (bitmapLoaded_) entry.bitmap = &bitmap_;
     return entry;
 }

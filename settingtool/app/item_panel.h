@@ -66,6 +66,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // Widens the labels where one does not fit its text; false when all fit.
+    bool WidenLabels();
     void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
     // Reads a file the user named; false, with "无法读取文件" in the status pane, when it cannot.
     bool ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const;
@@ -77,12 +79,15 @@ private:
         HWND hwnd;
         qdr::PanelPlacement::Kind kind;
         qdr::PanelRect rect;
+        size_t control;  // the catalogue control it shows
     };
 
     std::u16string itemName_;
     qdr::SettingItem item_;
     std::unique_ptr<CMyEdit> edit_;
     std::vector<HWND> choiceLists_;
+    // The lists' entries with their catalogue names: what a list shows is in the user's language.
+    std::vector<qdr::ChoiceList> lists_;
     int bitmapLoaded_ = 0;
     std::wstring bitmapPath_;
     qdr::MonoBitmap bitmap_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "app/window_texts.h"
 #include "core/main_window_model.h"
 #include "core/text.h"
 #include "win/app_messages.h"
@@ -147,6 +148,7 @@ void CWPNSettingToolDlg::OnInitDialog() {
     createdFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
     for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         templateControls_.push_back({child, RECT{}});
+    ShowTexts();
     FitPanelFrame();
     for (TemplateControl& control : templateControls_) control.rect = ClientRectOf(hwnd(), control.hwnd);
 
@@ -172,6 +174,12 @@ void CWPNSettingToolDlg::OnInitDialog() {
         baud.Select(kDefaultBaud);
         SetWindowTextW(hwnd(), kTitle);
     }
+}
+
+// The template's texts in the user's language; a longer one takes room from its neighbour.
+void CWPNSettingToolDlg::ShowTexts() {
+    qdr::FitLabelToText(hwnd(), IDC_PORT_LABEL, IDC_PORT);
+    qdr::FitLabelToText(hwnd(), IDC_BAUD_LABEL, IDC_BAUD);
 }
 
 void CWPNSettingToolDlg::FillVersion() {
@@ -205,8 +213,11 @@ void CWPNSettingToolDlg::BuildTree() {
         const std::wstring wide = winkit::Wide(text);
         insert.item.pszText = const_cast<wchar_t*>(wide.c_str());
         insert.item.iImage = insert.item.iSelectedImage = image;
-        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        HTREEITEM node = reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        if (node) nodeNames_[node] = text;
+        return node;
     };
+    nodeNames_.clear();
     std::map<std::u16string, HTREEITEM> contexts;
     for (const auto& [name, item] : catalog_) {
         auto it = contexts.find(item.contextName);
@@ -214,6 +225,17 @@ void CWPNSettingToolDlg::BuildTree() {
         if (!item.Hidden()) insert(it->second, name, 1);
         tree.Expand(it->second);
     }
+}
+
+HTREEITEM CWPNSettingToolDlg::NodeOf(std::u16string_view name) const {
+    for (const auto& [node, nodeName] : nodeNames_)
+        if (nodeName == name) return node;
+    return nullptr;
+}
+
+std::u16string CWPNSettingToolDlg::NameOf(HTREEITEM node) const {
+    const auto found = nodeNames_.find(node);
+    return found == nodeNames_.end() ? std::u16string() : found->second;
 }
 
 void CWPNSettingToolDlg::OnTreeNotify(const NMHDR& header) {
@@ -244,7 +266,7 @@ bool CWPNSettingToolDlg::ToggleNode(HTREEITEM node, bool checked) {
         ShowMessage(L"超出显示区域，请先关闭其它项目！");
         return false;
     }
-    const std::u16string name = winkit::U16(Tree().ItemText(node));
+    const std::u16string name = NameOf(node);
     if (checked) {
         ShowPanel(name);
     } else {

@@ -48,6 +48,11 @@ public:
     const qdr::ItemPanelStack& Panels() const { return panels_; }
     CDlgSetting* PanelOf(std::u16string_view name);
     winkit::TreeView Tree() const { return winkit::TreeView(GetDlgItem(hwnd(), 1001)); }
+    // The tree node of a catalogue item or context, by its catalogue name (nodes show the name
+    // in the user's language), or null.
+    HTREEITEM NodeOf(std::u16string_view name) const;
+    // The catalogue name of a node ("" for none).
+    std::u16string NameOf(HTREEITEM node) const;
     std::wstring StatusText() const;
     // The thread of the last run started (owned by the window until the next run).
     HANDLE WorkerThread() const { return worker_.get(); }
@@ -69,6 +74,7 @@ protected:
 private:
     void OnInitDialog();
     void BuildTree();
+    void ShowTexts();
     void FillVersion();
     void OnTreeNotify(const NMHDR& header);
     void ShowPanel(const std::u16string& name);
@@ -94,6 +100,8 @@ private:
 
     qdr::SettingCatalog catalog_;
     std::map<std::u16string, std::unique_ptr<CDlgSetting>> panelObjects_;
+    // Each node's catalogue name: what the node shows is the name in the user's language.
+    std::map<HTREEITEM, std::u16string> nodeNames_;
     qdr::ItemPanelStack panels_;
     std::wstring versionTexts_[6];
     HICON icon_ = nullptr;

@@ -155,7 +155,7 @@ void CWPNSettingToolDlg::ApplyProfile(const std::vector<qdr::ProfileLine>& lines
     for (HTREEITEM root = tree.Root(); root; root = tree.Sibling(root)) {
         clear(root);
         for (HTREEITEM node = tree.Child(root); node; node = tree.Sibling(node)) {
-            nodes[winkit::U16(tree.ItemText(node))] = node;
+            nodes[NameOf(node)] = node;
             clear(node);
         }
     }

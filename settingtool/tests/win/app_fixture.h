@@ -63,7 +63,9 @@ protected:
         for (HTREEITEM n = Tree().Root(); n; n = Tree().Sibling(n)) out.push_back(n);
         return out;
     }
+    // The node of a catalogue name, or else the node that shows `text`.
     HTREEITEM Node(const std::wstring& text) {
+        if (HTREEITEM node = dialog->NodeOf(winkit::U16(text))) return node;
         for (HTREEITEM root : Roots()) {
             if (Tree().ItemText(root) == text) return root;
             for (HTREEITEM n = Tree().Child(root); n; n = Tree().Sibling(n))

@@ -154,7 +154,7 @@ TEST_F(DpiTest, EveryLabelFitsItsControl) {
     // Each item's panel on its own.
     for (HTREEITEM root : Roots()) {
         for (HTREEITEM node = Tree().Child(root); node; node = Tree().Sibling(node)) {
-            const std::wstring name = Tree().ItemText(node);
+            const std::wstring name = winkit::Wide(dialog->NameOf(node));
             ASSERT_TRUE(Tick(name)) << Narrow(name);
             SCOPED_TRACE(Narrow(name));
             ExpectTextsFit(Panel(name)->hwnd());

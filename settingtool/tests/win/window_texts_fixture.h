@@ -1,0 +1,73 @@
+// What the settings tool's windows show, read back for the language tests: every text of a
+// window and its children (captions, list entries, tree nodes), and which of them hold a
+// Chinese character.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "core/language.h"
+#include "core/text.h"
+#include "winkit/controls.h"
+#include "winkit/wide.h"
+
+namespace qdr::test {
+
+inline std::string Narrow(const std::wstring& text) { return qdr::Utf16ToUtf8(winkit::U16(text)); }
+
+inline bool ChineseUser() { return common::IsChineseLanguage(GetUserDefaultLangID()); }
+
+// CJK ideographs, their punctuation and the full-width forms (：，（）) that Chinese texts use.
+inline bool IsChineseCharacter(wchar_t c) {
+    return (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+inline bool HasChinese(const std::wstring& text) {
+    for (wchar_t c : text)
+        if (IsChineseCharacter(c)) return true;
+    return false;
+}
+
+struct ShownText {
+    std::string where;  // the window's class and id
+    std::wstring text;
+};
+
+inline std::wstring ClassName(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The window's own text, every entry of a list, every node of a tree, and the same of each
+// visible child, recursively. Empty texts are left out.
+inline void CollectTexts(HWND window, std::vector<ShownText>& out) {
+    const std::wstring cls = ClassName(window);
+    const std::string where = Narrow(cls) + " " + std::to_string(GetDlgCtrlID(window));
+    auto add = [&](const std::wstring& text) {
+        if (!text.empty()) out.push_back({where, text});
+    };
+    add(winkit::Window(window).Text());
+    if (_wcsicmp(cls.c_str(), L"ComboBox") == 0) {
+        winkit::ComboBox list(window);
+        for (int i = 0; i < list.Count(); ++i) add(list.ItemText(i));
+    } else if (_wcsicmp(cls.c_str(), WC_TREEVIEWW) == 0) {
+        winkit::TreeView tree(window);
+        std::vector<HTREEITEM> pending;
+        for (HTREEITEM n = tree.Root(); n; n = tree.Sibling(n)) pending.push_back(n);
+        while (!pending.empty()) {
+            HTREEITEM n = pending.back();
+            pending.pop_back();
+            add(tree.ItemText(n));
+            for (HTREEITEM c = tree.Child(n); c; c = tree.Sibling(c)) pending.push_back(c);
+        }
+    }
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsWindowVisible(c)) CollectTexts(c, out);
+}
+
+}  // namespace qdr::test

@@ -6,8 +6,11 @@
 
 #include "app/picture_dialog.h"
 #include "app/resource.h"
+#include "app/window_texts.h"
+#include "core/catalog_texts.h"
 #include "core/panel_model.h"
 #include "core/picture_file.h"
+#include "core/texts.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
 #include "winkit/controls.h"
@@ -70,12 +73,15 @@ HWND CDlgSetting::MakeControl(const wchar_t* cls, const std::wstring& text, DWOR
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
+// Face 宋体, 14 pixels high at 96 DPI, normal weight, character set 0, a Swiss-family font.
+HFONT CDlgSetting::LabelFont(UINT dpi) {
+    return CreateFontW(winkit::ScalePx(14, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+}
+
 void CDlgSetting::LayOut(UINT dpi) {
     if (dpi == 0) dpi = dialogFontDpi_;
-    // Face 宋体, 14 pixels high at 96 DPI, normal weight, character set 0, a Swiss-family font.
-    winkit::UniqueGdiObject font(CreateFontW(winkit::ScalePx(14, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0,
-                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
-                                             L"宋体"));
+    winkit::UniqueGdiObject font(LabelFont(dpi));
     winkit::UniqueGdiObject scaledDialogFont(
         dpi == dialogFontDpi_ ? nullptr : winkit::ScaledFont(dialogFont_, dialogFontDpi_, dpi));
     const HFONT dialogFont = scaledDialogFont ? static_cast<HFONT>(scaledDialogFont.get()) : dialogFont_;
@@ -102,9 +108,10 @@ void CDlgSetting::OnInitDialog() {
     dialogFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
     dialogFontDpi_ = winkit::WindowDpi(hwnd());
 
-    const qdr::PanelLayout layout = qdr::LayOutPanel(item_);
+    const qdr::PanelLayout layout = ShownLayout(itemName_, item_);
     lists_ = qdr::BuildChoiceLists(item_);
     const std::vector<qdr::ChoiceList>& lists = lists_;
+    const std::vector<std::vector<std::u16string>> shownEntries = ShownListEntries(itemName_, item_);
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
         const std::wstring text = winkit::Wide(p.text);
@@ -132,7 +139,11 @@ void CDlgSetting::OnInitDialog() {
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
-                    for (const qdr::ChoiceOption& o : lists[nextList].options) combo.Add(winkit::Wide(o.name));
+                    const std::vector<qdr::ChoiceOption>& options = lists[nextList].options;
+                    const bool shown =
+                        nextList < shownEntries.size() && shownEntries[nextList].size() == options.size();
+                    for (size_t i = 0; i < options.size(); ++i)
+                        combo.Add(winkit::Wide(shown ? shownEntries[nextList][i] : options[i].name));
                     combo.Select(lists[nextList].selected);
                     ++nextList;
                 }
@@ -154,38 +165,99 @@ void CDlgSetting::OnInitDialog() {
     }
     contentHeight_ = layout.contentHeight;
     LayOut(dpi_);
-    if (WidenLabels()) LayOut(dpi_);
 }
 
-// The layout's label column is 100 pixels wide, made for the catalogue's own names. A longer
-// label widens the column of this panel, and the controls beside the labels give up the room;
-// the rows keep their heights, so the column of panels is the same in every language.
-bool CDlgSetting::WidenLabels() {
-    int needed = 0;  // pixels at 96 DPI
-    for (const Placed& p : placed_) {
-        if (p.kind != PanelPlacement::kLabel) continue;
-        const std::wstring text = winkit::Window(p.hwnd).Text();
-        HDC dc = GetDC(p.hwnd);
-        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(p.hwnd, WM_GETFONT, 0, 0)));
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        SelectObject(dc, old);
-        ReleaseDC(p.hwnd, dc);
-        // Back to 96 DPI, rounded up, with room for the font at another DPI, whose widths do not
-        // grow exactly with it.
-        const int at96 = MulDiv(extent.cx, winkit::kDefaultDpi, static_cast<int>(dpi_)) + 1;
-        if (at96 > p.rect.right - p.rect.left) needed = std::max(needed, at96 + at96 / 10 + 2);
+namespace {
+
+// What a control of the layout shows, in the user's language.
+std::u16string ShownText(const std::u16string& name, const qdr::SettingItem& item, const qdr::PanelPlacement& p) {
+    if (p.control >= item.controls.size()) return p.text;
+    const qdr::SettingControl& c = item.controls[p.control];
+    switch (p.kind) {
+        case PanelPlacement::kLabel:
+            return qdr::ControlLabel(name, p.control, c) + u":";
+        case PanelPlacement::kTip:
+        case PanelPlacement::kButton:
+        case PanelPlacement::kPicture:
+            return c.name.empty() ? p.text : qdr::ControlName(name, p.control, c);
+        case PanelPlacement::kEdit:  // the item's value, as entered
+        case PanelPlacement::kList:  // filled with the entries below
+            break;
     }
-    if (needed == 0) return false;
-    for (size_t i = 0; i < placed_.size(); ++i) {
-        if (placed_[i].kind != PanelPlacement::kLabel) continue;
-        const int right = std::min(placed_[i].rect.left + needed, kWidestLabelRight);
-        placed_[i].rect.right = right;
-        if (i + 1 < placed_.size() && placed_[i + 1].kind != PanelPlacement::kLabel &&
-            placed_[i + 1].control == placed_[i].control)
-            placed_[i + 1].rect.left = right;
+    return p.text;
+}
+
+// The size of a text in the labels' font at 96 DPI: on one line, or wrapped at `width`.
+SIZE TextSize(HDC dc, const std::u16string& text, int width) {
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, winkit::W(text), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_NOPREFIX | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    return SIZE{r.right, r.bottom};
+}
+
+// Room for the font at another DPI, whose widths do not grow exactly with it.
+int WithRoom(int px) { return px + px / 10 + 2; }
+
+}  // namespace
+
+// The layout's label column is 100 pixels wide and a tip's row height follows the number of
+// characters of the catalogue's own text. A longer English label widens the column of this
+// panel (the controls beside the labels give up the room), and an English tip that needs
+// more lines than its row has makes the row taller, moving what follows down.
+qdr::PanelLayout CDlgSetting::ShownLayout(const std::u16string& name, const qdr::SettingItem& item) {
+    qdr::PanelLayout layout = qdr::LayOutPanel(item);
+    for (PanelPlacement& p : layout.placements) p.text = ShownText(name, item, p);
+    if (!qdr::EnglishTexts()) return layout;  // the layout is made for these
+
+    HDC dc = GetDC(nullptr);
+    winkit::UniqueGdiObject font(LabelFont(winkit::kDefaultDpi));
+    const HGDIOBJ old = SelectObject(dc, font.get());
+    int labelRight = 0;
+    for (const PanelPlacement& p : layout.placements) {
+        const int wanted = p.rect.left + WithRoom(TextSize(dc, p.text, 0).cx);
+        if (p.kind == PanelPlacement::kLabel && wanted > p.rect.right) labelRight = std::max(labelRight, wanted);
     }
-    return true;
+    labelRight = std::min(labelRight, kWidestLabelRight);
+    int shift = 0;  // how far the rows below a taller tip move down
+    for (size_t i = 0; i < layout.placements.size(); ++i) {
+        PanelPlacement& p = layout.placements[i];
+        p.rect.top += shift;
+        p.rect.bottom += shift;
+        if (p.kind == PanelPlacement::kLabel && labelRight > 0) {
+            p.rect.right = labelRight;
+            if (i + 1 < layout.placements.size() && layout.placements[i + 1].control == p.control)
+                layout.placements[i + 1].rect.left = labelRight;
+        } else if (p.kind == PanelPlacement::kTip) {
+            // Wrapped a little narrower than the tip is, for the same reason.
+            const int width = p.rect.right - p.rect.left;
+            const int needed = WithRoom(TextSize(dc, p.text, width - width / 10).cy);
+            if (needed > p.rect.bottom - p.rect.top) {
+                const int taller = needed - (p.rect.bottom - p.rect.top);
+                p.rect.bottom += taller;
+                shift += taller;
+                layout.contentHeight += taller;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return layout;
+}
+
+// In the order BuildChoiceLists makes them: a combohead starts a list, each combo after it
+// joins that list.
+std::vector<std::vector<std::u16string>> CDlgSetting::ShownListEntries(const std::u16string& name,
+                                                                       const qdr::SettingItem& item) {
+    std::vector<std::vector<std::u16string>> lists;
+    for (size_t i = 0; i < item.controls.size(); ++i) {
+        const qdr::SettingControl& c = item.controls[i];
+        if (c.type == qdr::ControlKind::kComboHead) {
+            lists.push_back({qdr::ControlName(name, i, c)});
+        } else if (c.type == qdr::ControlKind::kCombo && !lists.empty()) {
+            lists.back().push_back(qdr::ControlName(name, i, c));
+        }
+    }
+    return lists;
 }
 
 qdr::PanelEntry CDlgSetting::Entry() const {
@@ -228,9 +300,10 @@ void CDlgSetting::OnBrowse() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd();
-    ofn.lpstrFilter =
-        L"数据包文件(*.BMP)\0*.BMP\0"
-        L"图片 (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff)\0*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff\0\0";
+    const std::wstring filter =
+        qdr::FileFilter({{qdr::WindowText::kBitmapFilter, L"*.BMP"},
+                         {qdr::WindowText::kPictureFilter, L"*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff"}});
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = L"BMP";
@@ -241,7 +314,7 @@ void CDlgSetting::OnBrowse() {
 
 bool CDlgSetting::ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const {
     if (qdr::ReadWholeFile(winkit::U16(path), bytes)) return true;
-    Status(u"无法读取文件：" + winkit::U16(path));
+    Status(qdr::Format(qdr::CodeText::kFileCannotRead, {winkit::U16(path)}));
     return false;
 }
 
@@ -263,7 +336,8 @@ void CDlgSetting::LoadPictureFile(const std::wstring& path) {
         }
     }
     LoadBitmapBytes(path, bytes);  // the refusal of today's conversion: "该功能仅支持单色位图！" and the like
-    if (info.status != qdr::kPictureFileOk) Status(u"无法转换这张图片：" + qdr::PictureFileStatusText(info));
+    if (info.status != qdr::kPictureFileOk)
+        Status(qdr::Format(qdr::WindowText::kCannotConvertPicture, {qdr::PictureFileStatusText(info)}));
 }
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
@@ -278,6 +352,6 @@ void CDlgSetting::LoadBitmapBytes(const std::wstring& path, const std::vector<ui
     if (ConvertBitmapFile(bytes.data(), bytes.size(), *limits) != qdr::kBitmapOk) return;
     bitmapLoaded_ = 1;
     bitmapPath_ = path;
-    if (qdr::PaletteLightFirst(bytes.data(), bytes.size())) Status(qdr::kInvertedPaletteWarning);
+    if (qdr::PaletteLightFirst(bytes.data(), bytes.size())) Status(qdr::Tr(qdr::CodeText::kBitmapInvertedPalette));
     if (picture_) picture_->LoadFromFile(path);
 }

@@ -23,6 +23,9 @@ public:
     ~CDlgSetting() override;
 
     void SetItem(const std::u16string& name, const qdr::SettingItem& item);
+    // The panel's layout (pixels at 96 DPI) with its texts in the user's language: the
+    // catalogue's layout, with room made where an English text needs more.
+    static qdr::PanelLayout ShownLayout(const std::u16string& name, const qdr::SettingItem& item);
     // The DPI the panel is laid out at when its window is made (0: the window's own).
     void SetDpi(UINT dpi) { dpi_ = dpi; }
     // Moves and sizes every control, and sets their fonts, for `dpi`: the layout's pixels are
@@ -66,8 +69,11 @@ protected:
 
 private:
     void OnInitDialog();
-    // Widens the labels where one does not fit its text; false when all fit.
-    bool WidenLabels();
+    // The entries of each choice list as shown, list by list.
+    static std::vector<std::vector<std::u16string>> ShownListEntries(const std::u16string& name,
+                                                                     const qdr::SettingItem& item);
+    // The labels' font at `dpi`.
+    static HFONT LabelFont(UINT dpi);
     void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
     // Reads a file the user named; false, with "无法读取文件" in the status pane, when it cannot.
     bool ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const;

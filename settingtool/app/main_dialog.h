@@ -65,7 +65,8 @@ public:
     // its controls and the open panels out again at `dpi`, with what was entered kept.
     void OnDpiChanged(UINT dpi, const RECT& suggested);
 
-    static constexpr wchar_t kTitle[] = L"Orvanta打印机设置工具";
+    // The caption, also the title of the window's message boxes, in the user's language.
+    static std::wstring Title();
     static constexpr UINT kSetCheckState = WM_APP + 20;  // wParam: node, lParam: checked
 
 protected:

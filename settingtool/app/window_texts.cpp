@@ -4,6 +4,7 @@
 #include <string>
 
 #include "winkit/controls.h"
+#include "winkit/wide.h"
 
 namespace qdr {
 
@@ -31,16 +32,44 @@ int TextWidth(HWND control, const std::wstring& text) {
 
 }  // namespace
 
+void SetTexts(HWND dialog, std::initializer_list<ControlText> texts) {
+    for (const ControlText& t : texts) {
+        HWND target = t.id == 0 ? dialog : GetDlgItem(dialog, t.id);
+        if (target) SetWindowTextW(target, winkit::W(Tr(t.text)));
+    }
+}
+
+std::wstring FileFilter(std::initializer_list<FilterText> filters) {
+    std::wstring out;
+    for (const FilterText& f : filters) {
+        out += winkit::Wide(Tr(f.name));
+        out += L'\0';
+        out += f.patterns;
+        out += L'\0';
+    }
+    out += L'\0';
+    return out;
+}
+
 void FitLabelToText(HWND dialog, int labelId, int neighbourId) {
-    HWND label = GetDlgItem(dialog, labelId), neighbour = GetDlgItem(dialog, neighbourId);
-    if (!label || !neighbour) return;
-    const int needed = TextWidth(label, winkit::Window(label).Text());
+    // The templates are laid out for the Chinese texts.
+    if (!EnglishTexts()) return;
+    HWND label = GetDlgItem(dialog, labelId), neighbour = neighbourId ? GetDlgItem(dialog, neighbourId) : nullptr;
+    if (!label || (neighbourId && !neighbour)) return;
+    // Room for the font at another DPI, whose widths do not grow exactly with it.
+    const int extent = TextWidth(label, winkit::Window(label).Text());
+    const int needed = extent + extent / 10 + 2;
     RECT client{};
     GetClientRect(label, &client);
     if (needed <= client.right) return;
-    // Room for the font at another DPI, whose widths do not grow exactly with it.
-    const int grow = needed - client.right + needed / 10 + 2;
-    RECT l = ClientRectOf(dialog, label), n = ClientRectOf(dialog, neighbour);
+    const int grow = needed - client.right;
+    RECT l = ClientRectOf(dialog, label);
+    if (!neighbour) {  // a right-aligned label with room on its left
+        l.left -= grow;
+        MoveWindow(label, l.left, l.top, l.right - l.left, l.bottom - l.top, TRUE);
+        return;
+    }
+    RECT n = ClientRectOf(dialog, neighbour);
     l.right += grow;
     n.left = std::min(n.right - 1, n.left + grow);
     MoveWindow(label, l.left, l.top, l.right - l.left, l.bottom - l.top, TRUE);

@@ -3,11 +3,35 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
+
+#include "core/texts.h"
+
 namespace qdr {
 
-// Widens a one-line label whose text does not fit it, taking the room from the control to its
-// right on the same row, which keeps its right edge. A text that fits moves nothing, so a
-// layout made for its texts stays exactly as it is.
+struct ControlText {
+    int id;  // a control of the dialog; 0 for the dialog's own caption
+    WindowText text;
+};
+
+// Sets the texts of a dialog's controls from the tables: the template gives the layout, the
+// tables the words, so one layout serves every language.
+void SetTexts(HWND dialog, std::initializer_list<ControlText> texts);
+
+struct FilterText {
+    WindowText name;
+    const wchar_t* patterns;  // "*.bmp;*.png"
+};
+
+// An open- or save-file dialog's filter: each name with its patterns, NUL-separated, ending
+// in two NULs.
+std::wstring FileFilter(std::initializer_list<FilterText> filters);
+
+// Widens a one-line label whose English text does not fit it (with room for other DPIs),
+// taking the room from the control to its right on the same row, which keeps its right edge.
+// The templates are made for the Chinese texts: with those nothing moves. Without a neighbour
+// (id 0) the label is right-aligned and grows to the left.
 void FitLabelToText(HWND dialog, int labelId, int neighbourId);
 
 }  // namespace qdr

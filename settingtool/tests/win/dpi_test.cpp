@@ -15,6 +15,7 @@
 
 #include "app/resource.h"
 #include "app_fixture.h"
+#include "window_texts_fixture.h"
 #include "core/main_window_model.h"
 #include "core/text.h"
 #include "testkit/modal_driver.h"
@@ -130,7 +131,13 @@ TEST_F(DpiTest, WindowIsLaidOutAtTheDisplaysDpi) {
     RECT edit{};
     GetWindowRect(panel->EditWindow(), &edit);
     MapWindowPoints(nullptr, panel->hwnd(), reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT_EQ(edit.left, S(110));
+    // Right of a label column 100 pixels wide, which a longer English label widens.
+    if (qdr::CurrentLanguage() == qdr::Language::kChinese) {
+        EXPECT_EQ(edit.left, S(110));
+    } else {
+        EXPECT_GE(edit.left, S(110));
+        EXPECT_LE(edit.left, S(200));
+    }
     EXPECT_EQ(edit.top, S(0));
     EXPECT_EQ(edit.right, S(310));
     EXPECT_EQ(edit.bottom, S(25));
@@ -175,7 +182,9 @@ TEST_F(DpiTest, OverflowRefusesAtTheScaledLimit) {
     testkit::ModalDriver boxes(AnswerOk());
     EXPECT_FALSE(Tick(L"设置语言"));
     ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(boxes.seen()[0].text, L"超出显示区域，请先关闭其它项目！");
+    EXPECT_EQ(boxes.seen()[0].text,
+              qdr::test::InTestLanguage(L"超出显示区域，请先关闭其它项目！",
+                                        L"There is no room for another panel. Close another item first."));
     EXPECT_EQ(dialog->Panels().Entries().size(), 3u);
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,13 +75,14 @@ protected:
     // A profile as the window writes it: the catalogue's own names.
     std::wstring ThreeItemProfile() {
         const std::wstring path = folder + L"shop.qdrprofile";
-        WriteText(path,
-                  "# qdrset profile 1\r\n"
-                  "\xE8\xAE\xBE\xE7\xBD\xAE\xE4\xB8\xB2\xE5\x8F\xA3\xE5\x8F\x82\xE6\x95\xB0="  // 设置串口参数
-                  "115200,XON/XOFF,8\xE4\xBD\x8D,\xE6\x97\xA0,\xE5\x81\xB6\xE6\xA0\xA1\xE9\xAA\x8C,"
-                  "\xE5\xBF\xBD\xE7\x95\xA5\r\n"                                              // 8位,无,偶校验,忽略
-                  "\xE8\xAE\xBE\xE7\xBD\xAE\xE6\x89\x93\xE5\x8D\xB0\xE6\xB5\x93\xE5\xBA\xA6=8\r\n"  // 设置打印浓度
-                  "\xE8\xAE\xBE\xE7\xBD\xAE\xE8\x93\x9D\xE7\x89\x99\xE5\x90\x8D\xE7\xA7\xB0=Shop-001\r\n");  // 设置蓝牙名称
+        WriteText(
+            path,
+            "# qdrset profile 1\r\n"
+            "\xE8\xAE\xBE\xE7\xBD\xAE\xE4\xB8\xB2\xE5\x8F\xA3\xE5\x8F\x82\xE6\x95\xB0="  // 设置串口参数
+            "115200,XON/XOFF,8\xE4\xBD\x8D,\xE6\x97\xA0,\xE5\x81\xB6\xE6\xA0\xA1\xE9\xAA\x8C,"
+            "\xE5\xBF\xBD\xE7\x95\xA5\r\n"  // 8位,无,偶校验,忽略
+            "\xE8\xAE\xBE\xE7\xBD\xAE\xE6\x89\x93\xE5\x8D\xB0\xE6\xB5\x93\xE5\xBA\xA6=8\r\n"  // 设置打印浓度
+            "\xE8\xAE\xBE\xE7\xBD\xAE\xE8\x93\x9D\xE7\x89\x99\xE5\x90\x8D\xE7\xA7\xB0=Shop-001\r\n");  // 设置蓝牙名称
         return path;
     }
 
@@ -133,13 +135,10 @@ TEST_F(EnglishWindowTest, PanelsOpenedByAProfileShowNoChinese) {
 // Every message box the window shows: its caption, text and buttons.
 TEST_F(EnglishWindowTest, EveryMessageBoxShowsNoChinese) {
     testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; });
-    // A name that is not there, an entry the panel refuses, a file that cannot be read.
-    const std::wstring unknown = folder + L"unknown.qdrprofile", refused = folder + L"refused.qdrprofile";
+    // A name that is not there, a file that cannot be read.
+    const std::wstring unknown = folder + L"unknown.qdrprofile";
     WriteText(unknown, "# qdrset profile 1\r\nno such item=1\r\n");
-    WriteText(refused,
-              "# qdrset profile 1\r\n\xE8\xAE\xBE\xE7\xBD\xAE\xE7\xBA\xB8\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8=99\r\n");
     EXPECT_FALSE(dialog->LoadProfile(unknown));
-    EXPECT_FALSE(dialog->LoadProfile(refused));
     EXPECT_FALSE(dialog->LoadProfile(folder + L"missing.qdrprofile"));
     // Set: an item with nothing entered, an entry beyond its limit.
     ASSERT_TRUE(Tick(L"设置蓝牙名称"));
@@ -156,7 +155,7 @@ TEST_F(EnglishWindowTest, EveryMessageBoxShowsNoChinese) {
     ASSERT_TRUE(Tick(L"设置串口参数"));
     EXPECT_FALSE(Tick(L"设置语言"));
     Pump();
-    ASSERT_EQ(boxes.seen().size(), 7u);
+    ASSERT_EQ(boxes.seen().size(), 6u);
     for (const testkit::SeenDialog& d : boxes.seen()) {
         SCOPED_TRACE(qdr::test::Narrow(d.text));
         ExpectNoChinese(d);
@@ -198,6 +197,102 @@ TEST_F(EnglishWindowTest, ConversionDialogShowsNoChinese) {
     for (const testkit::SeenDialog& d : dialogs.seen()) ExpectNoChinese(d);
 }
 
+// The pseudo-translation (QDR_TEST_LANGUAGE=pseudo): every English text longer and marked at
+// both ends, "[Ŝéţ ƥŕîñţ ðéñšîţý·····]". A text that shows English letters outside the marks
+// was not looked up in a table.
+class PseudoWindowTest : public EnglishWindowTest {
+protected:
+    void SetUp() override {
+        EnglishWindowTest::SetUp();
+        if (!IsSkipped() && qdr::CurrentLanguage() != qdr::Language::kPseudo)
+            GTEST_SKIP() << "for the pseudo-translation (QDR_TEST_LANGUAGE=pseudo)";
+    }
+    // Names that are no text of ours: the program's file name, the system's port names.
+    static bool IsName(const std::wstring& text) {
+        if (text == L"QDRSettingTool") return true;
+        return text.size() >= 5 && text.compare(0, 3, L"COM") == 0 && text.back() == L':' &&
+               text.find_first_not_of(L"0123456789", 3) == text.size() - 1;
+    }
+    // The text outside its marks, nested marks included.
+    static std::wstring Unmarked(const std::wstring& text) {
+        std::wstring out;
+        int depth = 0;
+        for (wchar_t c : text) {
+            if (c == L'[') {
+                ++depth;
+            } else if (c == L']' && depth > 0) {
+                --depth;
+            } else if (depth == 0) {
+                out += c;
+            }
+        }
+        return out;
+    }
+    static void ExpectMarked(const std::string& where, const std::wstring& text) {
+        EXPECT_FALSE(HasChinese(text)) << where << ": " << qdr::test::Narrow(text);
+        if (IsName(text)) return;
+        const std::wstring rest = Unmarked(text);
+        const bool letters = std::any_of(
+            rest.begin(), rest.end(), [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); });
+        EXPECT_FALSE(letters) << where << " shows unmarked text: " << qdr::test::Narrow(text);
+    }
+    static void ExpectMarked(const std::vector<ShownText>& texts) {
+        EXPECT_FALSE(texts.empty());
+        for (const ShownText& t : texts) ExpectMarked(t.where, t.text);
+    }
+};
+
+TEST_F(PseudoWindowTest, EveryTextOfTheWindowAndItsPanelsIsMarked) {
+    std::vector<ShownText> texts;
+    CollectTexts(dialog->hwnd(), texts);
+    ExpectMarked(texts);
+    HMENU menu = GetSystemMenu(dialog->hwnd(), FALSE);
+    wchar_t entry[128] = {};
+    ASSERT_GT(GetMenuStringW(menu, IDM_ABOUTBOX, entry, 128, MF_BYCOMMAND), 0);
+    ExpectMarked("the system menu", entry);
+    // Each item's panel on its own.
+    for (HTREEITEM root = Tree().Root(); root; root = Tree().Sibling(root)) {
+        for (HTREEITEM node = Tree().Child(root); node; node = Tree().Sibling(node)) {
+            const std::wstring name = winkit::Wide(dialog->NameOf(node));
+            ASSERT_TRUE(Tick(name));
+            SCOPED_TRACE(qdr::test::Narrow(name));
+            std::vector<ShownText> panel;
+            CollectTexts(Panel(name)->hwnd(), panel);
+            for (const ShownText& t : panel) ExpectMarked(t.where, t.text);
+            ASSERT_TRUE(Tick(name, false));
+        }
+    }
+    std::vector<ShownText> about;
+    testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) {
+        if (d.hwnd == dialog->hwnd()) return 0;
+        CollectTexts(d.hwnd, about);
+        return IDOK;
+    });
+    SendMessageW(dialog->hwnd(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    ExpectMarked(about);
+}
+
+TEST_F(PseudoWindowTest, MessageBoxesAreMarked) {
+    testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; });
+    const std::wstring unknown = folder + L"unknown.qdrprofile";
+    WriteText(unknown, "# qdrset profile 1\r\nno such item=1\r\n");
+    EXPECT_FALSE(dialog->LoadProfile(unknown));
+    ASSERT_TRUE(Tick(L"设置蓝牙名称"));
+    PressSet();  // nothing entered
+    ASSERT_TRUE(Tick(L"设置蓝牙名称", false));
+    ASSERT_TRUE(Tick(L"设置纸传感器"));
+    SetWindowTextW(Panel(L"设置纸传感器")->EditWindow(), L"99");
+    PressSet();  // beyond the limit
+    ASSERT_TRUE(Tick(L"下载位图"));
+    ASSERT_TRUE(Tick(L"设置串口参数"));
+    EXPECT_FALSE(Tick(L"设置语言"));  // the column is full
+    ASSERT_EQ(boxes.seen().size(), 4u);
+    for (const testkit::SeenDialog& d : boxes.seen()) {
+        ExpectMarked("a message box's caption", d.caption);
+        ExpectMarked("a message box", d.text);
+    }
+}
+
 // In every language: three panels loaded from a profile, then Set on the virtual printer's COM
 // port sends these messages, in this order and mode.
 class SetBytesTest : public EnglishWindowTest {
@@ -224,10 +319,8 @@ TEST_F(SetBytesTest, SetSendsTheSameBytesInEveryLanguage) {
                        qdr::test::Field(line, "payload"));
     // The catalogue's names: the printer's log names the commands, not what the window shows.
     const std::vector<std::string> expected = {
-        "normal 进入设置模式 ",
-        "setting 设置串口参数 37",
-        "setting 设置打印浓度 07",
-        "setting 设置蓝牙名称 08 53 68 6F 70 2D 30 30 31",
+        "normal 进入设置模式 ",    "setting 设置串口参数 37",
+        "setting 设置打印浓度 07", "setting 设置蓝牙名称 08 53 68 6F 70 2D 30 30 31",
         "setting 退出设置模式 ",
     };
     EXPECT_EQ(wire, expected) << qdr::test::Narrow(dialog->StatusText());

@@ -11,6 +11,7 @@
 
 #include "core/language.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "winkit/controls.h"
 #include "winkit/wide.h"
 
@@ -19,6 +20,12 @@ namespace qdr::test {
 inline std::string Narrow(const std::wstring& text) { return qdr::Utf16ToUtf8(winkit::U16(text)); }
 
 inline bool ChineseUser() { return common::IsChineseLanguage(GetUserDefaultLangID()); }
+
+// A text as the windows show it in the language under test (qdr::CurrentLanguage).
+inline std::wstring InTestLanguage(const wchar_t* chinese, const wchar_t* english) {
+    if (qdr::CurrentLanguage() == qdr::Language::kChinese) return chinese;
+    return winkit::Wide(qdr::ShownEnglish(winkit::U16(english)));
+}
 
 // CJK ideographs, their punctuation and the full-width forms (：，（）) that Chinese texts use.
 inline bool IsChineseCharacter(wchar_t c) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "texts.h"
+
 namespace qdr {
 namespace {
 
@@ -27,26 +29,28 @@ void InvertBytes(const uint8_t* __restrict src, uint8_t* __restrict dst, size_t 
 
 }  // namespace
 
+std::u16string InvertedPaletteWarning() { return Tr(CodeText::kBitmapInvertedPalette); }
+
 const BitmapLimits* BitmapLimitsForItemType(int32_t type) {
     if (type == 5) return &kDownloadBitmapLimits;
     if (type == 6) return &kLogoLimits;
     return nullptr;
 }
 
-std::u16string_view BitmapResultText(int result) {
+std::u16string BitmapResultText(int result) {
     switch (result) {
         case kBitmapWrongSignature:
-            return u"不支持该位图类型！";
+            return Tr(CodeText::kBitmapUnsupported);
         case kBitmapTooLarge:
-            return u"位图大小超过限制！";
+            return Tr(CodeText::kBitmapTooLarge);
         case kBitmapDamaged:
-            return u"位图受损！";
+            return Tr(CodeText::kBitmapDamaged);
         case kBitmapNotMonochrome:
-            return u"该功能仅支持单色位图！";
+            return Tr(CodeText::kBitmapNotMonochrome);
         case kBitmapTooWide:
-            return u"位图宽度超过限制！";
+            return Tr(CodeText::kBitmapTooWide);
         case kBitmapTooHigh:
-            return u"位图高度超过限制！";
+            return Tr(CodeText::kBitmapTooTall);
         default:
             return u"";
     }

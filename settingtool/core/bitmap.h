@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,7 @@ enum BitmapResult : int {
 };
 
 // The status line for a refusal; empty for success.
-std::u16string_view BitmapResultText(int result);
+std::u16string BitmapResultText(int result);
 
 // Checks the file against the limits and converts it. On success `out` is replaced; on
 // refusal it is left as it was. Nothing beyond `length` bytes is read: a file shorter
@@ -66,7 +67,9 @@ bool IsMonochromeBitmapFile(const uint8_t* file, size_t length);
 // palette (a 0 bit always prints), so such a file prints as the negative of what viewers show.
 // False when the palette cannot be read.
 bool PaletteLightFirst(const uint8_t* file, size_t length);
-// The status line that warns of it.
+// The status line that warns of it, in the current language; kInvertedPaletteWarning is its
+// Chinese text.
+std::u16string InvertedPaletteWarning();
 inline constexpr char16_t kInvertedPaletteWarning[] =
     u"注意：该位图调色板的颜色顺序与打印机相反，打印出来会与预览黑白颠倒。";
 

@@ -1,8 +1,10 @@
 #include "command.h"
 
 #include "ansi.h"
+#include "catalog_texts.h"
 #include "panel_model.h"
 #include "text.h"
+#include "texts.h"
 
 namespace qdr {
 namespace {
@@ -187,11 +189,11 @@ Bytes BuildMessage(const SettingItem& item) {
 }
 
 std::u16string MissingMessage(std::u16string_view itemName) {
-    return u"“" + std::u16string(itemName) + u"”中还未填写！";
+    return Format(CodeText::kMissingEntry, {ItemDisplayName(itemName)});
 }
 
 std::u16string InvalidMessage(std::u16string_view itemName) {
-    return u"“" + std::u16string(itemName) + u"”项目中填写的参数不对！";
+    return Format(CodeText::kInvalidEntry, {ItemDisplayName(itemName)});
 }
 
 }  // namespace qdr

@@ -33,8 +33,9 @@ CollectResult CollectValue(SettingItem& item, const PanelEntry& entry);
 Bytes BuildMessage(const SettingItem& item);
 
 // The messages that Set shows when a collect fails.
-std::u16string MissingMessage(std::u16string_view itemName);  // “NAME”中还未填写！
-std::u16string InvalidMessage(std::u16string_view itemName);  // “NAME”项目中填写的参数不对！
+// The messages of an item left empty or filled in wrongly, naming it as the user reads it.
+std::u16string MissingMessage(std::u16string_view itemName);
+std::u16string InvalidMessage(std::u16string_view itemName);
 
 // The single length byte of a text message cannot count more.
 inline constexpr size_t kMaxTextMessageBytes = 255;

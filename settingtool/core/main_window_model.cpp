@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text.h"
+#include "texts.h"
 
 namespace qdr {
 
@@ -66,6 +67,8 @@ std::vector<ItemPanelStack::Move> ItemPanelStack::Close(std::u16string_view name
     entries_.erase(entries_.begin() + static_cast<long>(at));
     return moves;
 }
+
+std::u16string BadPortLine() { return Tr(CodeText::kBadPortNumber); }
 
 int32_t PortNumberFromText(std::u16string_view text, bool& badPort) {
     badPort = text.find(u"COM") == 1;

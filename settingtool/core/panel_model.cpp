@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text.h"
+#include "texts.h"
 
 namespace qdr {
 
@@ -12,13 +13,14 @@ std::vector<ChoiceList> BuildChoiceLists(const SettingItem& item) {
     auto select = [&](ChoiceList& list) {
         list.selected = pending >= 0 && pending < static_cast<int>(list.options.size()) ? pending : -1;
     };
-    for (const SettingControl& c : item.controls) {
+    for (size_t i = 0; i < item.controls.size(); ++i) {
+        const SettingControl& c = item.controls[i];
         if (c.type == ControlKind::kComboHead) {
             if (pending >= 0 && !lists.empty()) select(lists.back());
-            lists.push_back(ChoiceList{c.staticname, {{c.name, c.cmd}}, -1});
+            lists.push_back(ChoiceList{c.staticname, {{c.name, c.cmd, i}}, -1});
             if (c.def >= 0) pending = c.def;
         } else if (c.type == ControlKind::kCombo && !lists.empty()) {
-            lists.back().options.push_back({c.name, c.cmd});
+            lists.back().options.push_back({c.name, c.cmd, i});
         }
     }
     if (!lists.empty()) select(lists.back());
@@ -65,6 +67,16 @@ const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view cur
     if (config.maxlength == 0 && config.minlength != 0) return kRefuseTooLong;
     return nullptr;
 }
+
+std::u16string RefusalText(const char16_t* refusal) {
+    const std::u16string_view text = refusal ? refusal : u"";
+    if (text == kRefuseNotDigit) return Tr(CodeText::kRefuseNotDigit);
+    if (text == kRefuseOutOfRange) return Tr(CodeText::kRefuseOutOfRange);
+    if (text == kRefuseTooLong) return Tr(CodeText::kRefuseTooLong);
+    return std::u16string(text);
+}
+
+std::u16string RefusalTitle() { return Tr(CodeText::kEntryRefusedTitle); }
 
 int32_t TextLengthLimit(const EditConfig& config) {
     if (config.length != 0 && config.maxlength != 0) return std::min(config.length, config.maxlength);

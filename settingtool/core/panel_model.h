@@ -14,6 +14,7 @@ namespace qdr {
 struct ChoiceOption {
     std::u16string name;
     std::u16string cmd;
+    size_t control = 0;  // the control's position in its item (for its display text)
 };
 
 // One drop-down list: a combohead and the combos after it.
@@ -62,10 +63,15 @@ const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view tex
 // The length from which the field refuses every key with kRefuseTooLong.
 int32_t TextLengthLimit(const EditConfig& config);
 
+// The refusals CheckKeystroke returns; they tell the refusals apart, and RefusalText gives the
+// text shown for one, in the current language (these are the Chinese texts).
 inline constexpr std::u16string_view kBalloonTitle = u"输入失败";
 inline constexpr const char16_t* kRefuseNotDigit = u"只能输入数字";
 inline constexpr const char16_t* kRefuseOutOfRange = u"超过限制数值大小";
 inline constexpr const char16_t* kRefuseTooLong = u"超过限制长度";
+std::u16string RefusalText(const char16_t* refusal);
+// The title of the refusal balloon.
+std::u16string RefusalTitle();
 
 }  // namespace qdr
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/decimal.h"
+#include "core/texts.h"
 
 namespace qdr {
 namespace {
@@ -634,24 +635,24 @@ void ApplyOrientation(BgraPicture& picture, int orientation) {
 std::u16string PictureResultText(int code) {
     switch (code) {
         case kPictureEmpty:
-            return u"图片没有像素";
+            return Tr(CodeText::kPictureNoPixels);
         case kPictureBadOptions:
-            return u"转换参数超出范围：宽度 1～" + Decimal(kMaxPictureSide) + u" 点，阈值 0～255，浓度 −50～+50";
+            return Format(CodeText::kPictureBadOptions, {Decimal(kMaxPictureSide)});
         case kPictureCannotFit:
-            return u"图片太窄太高：即使只有 1 点宽，也超出该项目的限制";
+            return Tr(CodeText::kPictureTooNarrowTall);
         case kPictureTooLarge:
-            return u"转换结果太大：每边最多 " + Decimal(kMaxPictureSide) + u" 点，总数最多 " +
-                   Decimal(kMaxPicturePixels / 10000) + u" 万点";
+            return Format(CodeText::kPictureResultTooLarge,
+                          {Decimal(kMaxPictureSide), Decimal(kMaxPicturePixels / 10000), Decimal(kMaxPicturePixels)});
         case kPictureCancelled:
-            return u"已取消";
+            return Tr(CodeText::kPictureCancelled);
         default:
             return u"";
     }
 }
 
 std::u16string PictureSizeText(const PictureResult& result) {
-    return Decimal(result.width) + u" × " + Decimal(result.height) + u" 点，" +
-           Decimal(static_cast<int64_t>(result.file.size())) + u" 字节";
+    return Format(CodeText::kPictureResultSize,
+                  {Decimal(result.width), Decimal(result.height), Decimal(static_cast<int64_t>(result.file.size()))});
 }
 
 }  // namespace qdr

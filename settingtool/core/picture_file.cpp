@@ -4,6 +4,7 @@
 
 #include "core/decimal.h"
 #include "core/picture.h"
+#include "core/texts.h"
 
 namespace qdr {
 namespace {
@@ -301,14 +302,15 @@ PictureFileInfo ProbePictureFile(const uint8_t* data, size_t length) {
 std::u16string PictureFileStatusText(const PictureFileInfo& info) {
     switch (info.status) {
         case kPictureFileUnknown:
-            return u"无法识别的图片格式（可以读取 PNG、JPEG、GIF、BMP、TIFF 和 ICO 图片）";
+            return Tr(CodeText::kPictureUnknownFormat);
         case kPictureFileTruncated:
-            return u"图片文件不完整（可能没有下载或复制完）";
+            return Tr(CodeText::kPictureTruncated);
         case kPictureFileDamaged:
-            return u"图片文件已损坏";
+            return Tr(CodeText::kPictureDamaged);
         case kPictureFileTooLarge:
-            return u"图片太大：" + Decimal(info.width) + u" × " + Decimal(info.height) + u" 像素（每边最多 " +
-                   Decimal(kMaxPictureSide) + u" 像素，总数最多 " + Decimal(kMaxPicturePixels / 10000) + u" 万像素）";
+            return Format(CodeText::kPictureTooLarge,
+                          {Decimal(info.width), Decimal(info.height), Decimal(kMaxPictureSide),
+                           Decimal(kMaxPicturePixels / 10000), Decimal(kMaxPicturePixels)});
         default:
             return u"";
     }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/texts.h"
+
 namespace qdr {
 
 void FitInBox(int32_t width, int32_t height, int32_t boxWidth, int32_t boxHeight, int32_t& fitWidth,
@@ -76,9 +78,9 @@ void PictureWorker::Run() {
         Work();
         return;
     } catch (const std::bad_alloc&) {
-        failure = u"内存不足，无法转换这张图片";
+        failure = Tr(CodeText::kPictureNoMemoryConvert);
     } catch (...) {
-        failure = u"无法转换这张图片";
+        failure = Tr(CodeText::kPictureCannotConvert);
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -103,7 +105,7 @@ void PictureWorker::Work() {
         FitInBox(source.width, source.height, thumbnailWidth_, thumbnailHeight_, w, h);
         if (!ScaleOverWhite(source.pixels.data(), source.width, source.height, w, h, first.thumbnail, &stop_)) return;
     } else {
-        first.sourceError = error.empty() ? u"无法读取图片" : error;
+        first.sourceError = error.empty() ? Tr(CodeText::kPictureCannotRead) : error;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);

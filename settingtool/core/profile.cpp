@@ -4,7 +4,9 @@
 
 #include "core/decimal.h"
 #include "core/split.h"
+#include "catalog_texts.h"
 #include "text.h"
+#include "texts.h"
 
 namespace qdr {
 namespace {
@@ -46,6 +48,7 @@ int PlaceholderAt(std::u16string_view s, size_t at, int& width) {
     return static_cast<int>(i + 1);
 }
 
+// An option is given by the catalogue's text, or by its English text in any case.
 bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_view name, std::u16string& error) {
     for (size_t i = 0; i < list.options.size(); ++i) {
         if (list.options[i].name == name) {
@@ -53,12 +56,22 @@ bool SelectOption(const std::u16string& item, ChoiceList& list, std::u16string_v
             return true;
         }
     }
+    for (size_t i = 0; i < list.options.size(); ++i) {
+        const ChoiceOption& o = list.options[i];
+        if (EqualIgnoringCase(EnglishControlText(item, o.control, CatalogField::kName, o.name), name)) {
+            list.selected = static_cast<int>(i);
+            return true;
+        }
+    }
     std::u16string names;
     for (const ChoiceOption& o : list.options) {
         if (!names.empty()) names += u", ";
-        names += Quoted(o.name);
+        names += Quoted(ControlDisplayText(item, o.control, CatalogField::kName, o.name));
     }
-    error = item + u": " + Quoted(name) + u" is not an option of " + Quoted(list.label) + u"; choose one of " + names;
+    const size_t labelControl = list.options.empty() ? 0 : list.options[0].control;
+    error = Format(CodeText::kNotAnOption,
+                   {ItemDisplayName(item), Quoted(name),
+                    Quoted(ControlDisplayText(item, labelControl, CatalogField::kLabel, list.label)), names});
     return false;
 }
 
@@ -69,12 +82,13 @@ bool LoadBitmap(const std::u16string& item, int32_t type, std::u16string_view fo
     std::vector<uint8_t> bytes;
     std::u16string reason;
     if (!read(path, bytes, reason)) {
-        error = item + u": cannot read " + path + (reason.empty() ? u"" : u": " + reason);
+        error = reason.empty() ? Format(CodeText::kCannotReadBitmap, {ItemDisplayName(item), path})
+                               : Format(CodeText::kCannotReadBitmapBecause, {ItemDisplayName(item), path, reason});
         return false;
     }
     const int result = ConvertBitmapFile(bytes.data(), bytes.size(), *BitmapLimitsForItemType(type), out.bitmap);
     if (result != kBitmapOk) {
-        error = std::u16string(BitmapResultText(result));
+        error = BitmapResultText(result);
         return false;
     }
     out.bitmapPath = path;
@@ -91,10 +105,9 @@ bool CheckVersionLine(std::string_view line, ProfileError& error) {
     if (number == kProfileVersion) return true;
     error.line = 1;
     if (number > kProfileVersion) {
-        error.reason = u"the profile is written in format version " + version + u"; this program reads version " +
-                       common::Decimal(kProfileVersion) + u" only";
+        error.reason = Format(CodeText::kProfileNewerVersion, {version, common::Decimal(kProfileVersion)});
     } else {
-        error.reason = Quoted(version) + u" is not a profile format version";
+        error.reason = Format(CodeText::kProfileBadVersion, {Quoted(version)});
     }
     return false;
 }
@@ -118,11 +131,11 @@ bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, Profi
         const std::u16string text = Utf8ToUtf16(raw);
         error.line = number;
         if (Utf16ToUtf8(text) != raw) {
-            error.reason = u"the line is not UTF-8 text (save the profile as UTF-8)";
+            error.reason = Tr(CodeText::kProfileNotUtf8);
             return false;
         }
         if (text.find(u'\0') != std::u16string::npos) {
-            error.reason = u"the line holds a NUL character";
+            error.reason = Tr(CodeText::kProfileNul);
             return false;
         }
         const std::u16string_view trimmed = Trim(text);
@@ -137,7 +150,7 @@ bool ParseProfile(std::string_view bytes, std::vector<ProfileLine>& lines, Profi
             line.value = text.substr(eq + 1);
         }
         if (line.item.empty()) {
-            error.reason = u"no item name before “=”";
+            error.reason = Tr(CodeText::kProfileNoItemName);
             return false;
         }
         if (!CheckPlaceholders(line.value, error.reason)) return false;
@@ -159,7 +172,8 @@ std::string WriteProfile(const std::vector<ProfileLine>& lines) {
 }
 
 std::u16string ProfileErrorText(const ProfileError& error) {
-    return error.line > 0 ? u"line " + common::Decimal(error.line) + u": " + error.reason : error.reason;
+    return error.line > 0 ? Format(CodeText::kProfileLineReason, {common::Decimal(error.line), error.reason})
+                          : error.reason;
 }
 
 std::u16string ProfileFolder(std::u16string_view profilePath) {
@@ -240,10 +254,7 @@ bool HasPlaceholder(std::u16string_view value) {
 bool CheckPlaceholders(std::u16string_view value, std::u16string& error) {
     return ForEachPiece(value, [&](const ValuePiece& piece) {
         if (piece.kind != ValuePiece::kMalformed) return true;
-        error = Quoted(piece.text) +
-                u" is not a placeholder: write {n} for the unit number, or {n:0W} for W digits with leading zeros "
-                u"(W from 1 to " +
-                common::Decimal(kMaxPlaceholderWidth) + u"); write {{ and }} for braces";
+        error = Format(CodeText::kBadPlaceholder, {Quoted(piece.text), common::Decimal(kMaxPlaceholderWidth)});
         return false;
     });
 }
@@ -284,8 +295,7 @@ std::u16string EscapeBraces(std::u16string_view text) {
 
 bool RefusePlaceholder(std::u16string_view item, std::u16string_view value, std::u16string& error) {
     if (!HasPlaceholder(value)) return true;
-    error =
-        Quoted(item) + u" holds a {n} placeholder, which only qdrset set --batch fills in (write {{ and }} for braces)";
+    error = Format(CodeText::kPlaceholderOutsideBatch, {Quoted(item)});
     return false;
 }
 
@@ -325,7 +335,7 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
         case BareCommand:
         case ClearLogo:
             if (hasValue) {
-                error = name + u" takes no value";
+                error = Format(CodeText::kTakesNoValue, {ItemDisplayName(name)});
                 return false;
             }
             return true;
@@ -336,8 +346,8 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             const std::vector<std::u16string> parts =
                 common::SplitList<char16_t>(value, u',', common::EmptyItems::kKeep);
             if (parts.size() > lists.size()) {
-                error = name + u" takes at most " + common::Decimal(static_cast<int64_t>(lists.size())) +
-                        u" options separated by \",\"";
+                error = Format(CodeText::kTakesAtMostOptions,
+                               {ItemDisplayName(name), common::Decimal(static_cast<int64_t>(lists.size()))});
                 return false;
             }
             for (size_t i = 0; i < parts.size(); ++i)
@@ -358,10 +368,10 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             if (const SettingControl* edit = FindEditControl(item)) {
                 const EditConfig config = EditConfigFor(*edit);
                 if (const char16_t* refusal = CheckTypedText(config, value)) {
-                    error = name + u": " + std::u16string(kBalloonTitle) + u": " + refusal;
+                    error = ItemDisplayName(name) + u": " + RefusalTitle() + u": " + RefusalText(refusal);
                     // The field's balloon shows while typing, beside the text; here the limit is said.
                     if (std::u16string_view(refusal) == kRefuseTooLong)
-                        error += u"（最多 " + common::Decimal(TextLengthLimit(config)) + u" 个字符）";
+                        error += Format(CodeText::kAtMostCharacters, {common::Decimal(TextLengthLimit(config))});
                     return false;
                 }
             }
@@ -396,7 +406,7 @@ bool ValueFromEntry(const std::u16string& name, const SettingItem& item, const P
             break;
     }
     if (value.find_first_of(u"\r\n") != std::u16string::npos) {
-        error = name + u": a value of more than one line cannot be written to a profile";
+        error = Format(CodeText::kMultilineValue, {ItemDisplayName(name)});
         return false;
     }
     return true;

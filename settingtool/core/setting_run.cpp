@@ -3,9 +3,14 @@
 #include <vector>
 
 #include "ansi.h"
+#include "catalog_texts.h"
 #include "command.h"
+#include "texts.h"
 
 namespace qdr {
+
+std::u16string StartLine() { return Tr(CodeText::kRunStarted); }
+std::u16string EndLine() { return Tr(CodeText::kRunFinished); }
 
 PrinterPort RunPort(int32_t portNumber, int32_t baudRate) {
     if (portNumber == 0) return PrinterPort{kPortUsb, 9600, 0};
@@ -56,7 +61,7 @@ void SettingRun::CloseChannel() {
 void SettingRun::Failed(std::u16string_view line) {
     sink_.Line(line);
     if (lineErrorShown_ || !(channel_.LineErrors() & (kLineFraming | kLineParity))) return;
-    sink_.Line(kLineErrorLine);
+    sink_.Line(Tr(CodeText::kLineError));
     lineErrorShown_ = true;
 }
 
@@ -64,13 +69,13 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
     lineErrorShown_ = false;
     underWay_.clear();
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
-        sink_.Line(kNotConnectedLine);
+        sink_.Line(Tr(CodeText::kNotConnected));
         return false;
     }
     // An item's result, right after its status line (an unconfirmed one is told as a success).
     auto report = [this](const std::u16string& name, ItemOutcome outcome) {
-        if (outcome == ItemOutcome::kFailed) Failed(name + u"失败！");
-        else sink_.Line(name + u"成功！");
+        if (outcome == ItemOutcome::kFailed) Failed(ItemFailedLine(name));
+        else sink_.Line(ItemDoneLine(name));
         sink_.ItemResult(name, outcome);
         TakeLateWrites();
     };
@@ -85,11 +90,11 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
         if (!inSettingMode) {
             const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
             if (Exchange(enter, kSettingModeWaitMs, u"") == ItemOutcome::kFailed) {
-                Failed(u"进入设置模式失败！");
+                Failed(Tr(CodeText::kSettingModeEnterFailed));
                 CloseChannel();
                 return false;
             }
-            sink_.Line(u"进入设置模式成功！");
+            sink_.Line(Tr(CodeText::kSettingModeEntered));
             inSettingMode = true;
         }
         const ItemOutcome outcome = Exchange(item, kSettingModeWaitMs, u"OK", name);
@@ -99,11 +104,11 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
     if (inSettingMode) {
         const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
         if (Exchange(exit, 0, u"") == ItemOutcome::kFailed) {
-            Failed(u"退出设置模式失败！");
+            Failed(Tr(CodeText::kSettingModeExitFailed));
             CloseChannel();
             return false;
         }
-        sink_.Line(u"退出设置模式成功！");
+        sink_.Line(Tr(CodeText::kSettingModeExited));
     }
     if (!allSucceeded) {
         CloseChannel();

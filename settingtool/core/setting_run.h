@@ -71,6 +71,11 @@ private:
 // The port a run opens: the USB printer for port number 0, else COM<number>.
 PrinterPort RunPort(int32_t portNumber, int32_t baudRate);
 
+// The run's first and last lines in the current language; the constants below are the Chinese
+// texts.
+std::u16string StartLine();
+std::u16string EndLine();
+
 inline constexpr std::u16string_view kStartLine = u"开始设置！";
 inline constexpr std::u16string_view kEndLine = u"设置结束！";
 inline constexpr std::u16string_view kNotConnectedLine = u"打印机未连接！";

@@ -72,6 +72,56 @@ enum class CodeText : uint16_t {
     kCatalogPathError,
     kCatalogWriteError,  // {1} the path, {2} the system's text
 
+    // Profiles and qdrset: these were English in every language, and stay so in Chinese; the
+    // English ones name items and entries in English.
+    kNotAnOption,              // {1} item, {2} the value, {3} the list, {4} its options
+    kCannotReadBitmap,         // {1} item, {2} path
+    kCannotReadBitmapBecause,  // {1} item, {2} path, {3} reason
+    kProfileNewerVersion,
+    kProfileBadVersion,
+    kProfileNotUtf8,
+    kProfileNul,
+    kProfileNoItemName,
+    kProfileLineReason,
+    kBadPlaceholder,
+    kPlaceholderOutsideBatch,  // {1} the item
+    kTakesNoValue,
+    kTakesAtMostOptions,
+    kMultilineValue,
+    kUnknownItem,
+    kCannotReadJob,
+    kCannotReadJobBecause,
+    kJobLine,  // where an entry of a profile stands: {1} the file, {2} the line
+
+    kQdrsetInterrupted,
+    kNotPictureItem,  // {1} the item given, {2} the picture items
+    kPictureCannotReadIn,
+    kPictureCannotConvertIn,
+    kPictureCannotWrite,
+    kPictureWritten,
+    kPictureShrunk,
+    kPictureFits,
+    kPictureDoesNotFit,
+
+    kShowItem,  // qdrset show, line by line
+    kShowEnglishName,
+    kShowContext,
+    kShowType,
+    kShowSentInSettingMode,
+    kShowSentAfterSettingMode,
+    kShowHidden,
+    kShowList,
+    kShowNoDefault,
+    kShowEntryDigits,
+    kShowEntryText,
+    kShowValueRange,
+    kShowExactLength,
+    kShowLengthRange,
+    kShowBitmap,
+    kShowTip,
+    kShowUsage,
+    kShowSerialUsage,
+
     kCount
 };
 

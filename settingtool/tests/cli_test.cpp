@@ -6,8 +6,8 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
-#include "qdrset/cli.h"
-#include "qdrset/transcript.h"
+#include "qdrset/core/cli.h"
+#include "qdrset/core/transcript.h"
 
 namespace qdr::cli {
 namespace {
@@ -190,8 +190,9 @@ TEST(JobPlaceholders, FilledPerUnitRefusedOutsideABatch) {
 
 TEST(CliText, ListAndShow) {
     const std::u16string list = ListText(test::BuiltIn());
-    EXPECT_EQ(list.substr(0, list.find(u'\n')), u"打印机设置\t下载位图\t5\t1\t");
-    EXPECT_NE(list.find(u"蓝牙设置\t退出设置模式\t0\t0\t1\n"), std::u16string::npos);
+    // Five columns as scripts read them, then the English name.
+    EXPECT_EQ(list.substr(0, list.find(u'\n')), u"打印机设置\t下载位图\t5\t1\t\tDownload bitmap");
+    EXPECT_NE(list.find(u"蓝牙设置\t退出设置模式\t0\t0\t1\tExit setting mode\n"), std::u16string::npos);
 
     const std::u16string show = ShowText(u"设置串口参数", test::Item(u"设置串口参数"));
     EXPECT_NE(show.find(u"list “波特率”, default “9600”:\n  “1200” = 000\n"), std::u16string::npos)

@@ -7,7 +7,9 @@
 #include <cwchar>
 
 #include "winkit/handles.h"
+#include "core/texts.h"
 #include "winkit/system_text.h"
+#include "winkit/wide.h"
 
 namespace qdr {
 namespace {
@@ -51,7 +53,7 @@ bool CatalogParse(const std::wstring& path, SettingCatalog& catalog, CatalogMess
     // Wide paths all the way: a Documents folder outside the ANSI code page still loads.
     winkit::UniqueCFile file(_wfopen(path.c_str(), L"rb"));
     if (!file || !ParseCatalogFile(file.get(), catalog)) {
-        sink(kCatalogPathError);
+        sink(winkit::Wide(Tr(CodeText::kCatalogPathError)));
         return false;
     }
     return true;
@@ -61,7 +63,7 @@ SettingCatalog CatalogLoad(CatalogMessageSink sink) {
     SettingCatalog catalog;
     const std::wstring path = CatalogFilePath();
     if (path.empty()) {
-        sink(kCatalogPathError);
+        sink(winkit::Wide(Tr(CodeText::kCatalogPathError)));
         return catalog;
     }
     CreateParentFolders(path);
@@ -77,7 +79,9 @@ SettingCatalog CatalogLoad(CatalogMessageSink sink) {
         const bool written = std::fwrite(bytes, 1, size, out.get()) == size;
         const DWORD error = GetLastError();
         const bool closed = std::fclose(out.release()) == 0;
-        if (!written || !closed) sink(L"写入配置文件出错：" + path + L"\r\n" + winkit::SystemErrorText(error));
+        if (!written || !closed)
+            sink(winkit::Wide(Format(CodeText::kCatalogWriteError,
+                                     {winkit::U16(path), winkit::U16(winkit::SystemErrorText(error))})));
     }
     CatalogParse(path, catalog, sink);
     return catalog;

@@ -16,7 +16,6 @@ void ShowCatalogMessageBox(const std::wstring& text);
 // The program's file name without its extension: the title of its message boxes.
 std::wstring ProgramTitle();
 
-inline constexpr wchar_t kCatalogPathError[] = L"配置文件路径错误";
 inline constexpr wchar_t kCatalogRelativePath[] = L"\\QDR\\ToolConfing.xml";
 inline constexpr int kCatalogResourceId = 130;
 

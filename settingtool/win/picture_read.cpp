@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/picture_file.h"
+#include "core/texts.h"
 #include "win/file_io.h"
 #include "winkit/wide.h"
 
@@ -64,9 +65,9 @@ std::u16string Hex(HRESULT hr) {
 }
 
 std::u16string DecodeError(HRESULT hr) {
-    if (hr == E_OUTOFMEMORY) return u"内存不足，无法读取这张图片";
-    if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return u"系统缺少读取这种图片的组件（错误 " + Hex(hr) + u"）";
-    return u"无法解码图片（错误 " + Hex(hr) + u"）";
+    if (hr == E_OUTOFMEMORY) return Tr(CodeText::kPictureNoMemoryRead);
+    if (hr == WINCODEC_ERR_COMPONENTNOTFOUND) return Format(CodeText::kPictureNoCodec, {Hex(hr)});
+    return Format(CodeText::kPictureCannotDecode, {Hex(hr)});
 }
 
 const GUID& ContainerOf(PictureFormat format) {
@@ -107,14 +108,14 @@ bool Decode(const uint8_t* bytes, size_t length, const PictureFileInfo& info, Bg
             const CancelFlag* cancel) {
     ComScope com;
     if (!com.usable()) {
-        error = u"无法使用系统的图像组件（COM 初始化失败）";
+        error = Tr(CodeText::kPictureNoImagingCom);
         return false;
     }
     ComPtr<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                   reinterpret_cast<void**>(factory.put()));
     if (FAILED(hr)) {
-        error = u"无法使用系统的图像组件（错误 " + Hex(hr) + u"）";
+        error = Format(CodeText::kPictureNoImaging, {Hex(hr)});
         return false;
     }
     ComPtr<IWICStream> stream;
@@ -155,7 +156,7 @@ bool Decode(const uint8_t* bytes, size_t length, const PictureFileInfo& info, Bg
     picture.pixels.resize(static_cast<size_t>(stride) * height);
     for (UINT y = 0; y < height; y += kBandRows) {
         if (cancel && cancel->load()) {
-            error = u"已取消";
+            error = Tr(CodeText::kPictureCancelled);
             return false;
         }
         const UINT rows = height - y < kBandRows ? height - y : kBandRows;
@@ -182,13 +183,13 @@ bool DecodePicture(const uint8_t* bytes, size_t length, BgraPicture& out, std::u
         return false;
     }
     if (length > MAXDWORD) {
-        error = u"图片文件太大";
+        error = Tr(CodeText::kPictureFileTooLarge);
         return false;
     }
     try {
         return Decode(bytes, length, info, out, error, cancel);
     } catch (const std::bad_alloc&) {
-        error = u"内存不足，无法读取这张图片";
+        error = Tr(CodeText::kPictureNoMemoryRead);
         return false;
     }
 }
@@ -197,11 +198,11 @@ bool ReadPicture(const std::u16string& path, BgraPicture& out, std::u16string& e
     std::vector<uint8_t> bytes;
     try {
         if (!ReadWholeFile(path, bytes)) {
-            error = u"无法读取文件：" + path;
+            error = Format(CodeText::kFileCannotRead, {path});
             return false;
         }
     } catch (const std::bad_alloc&) {
-        error = u"内存不足，无法读取文件：" + path;
+        error = Format(CodeText::kFileNoMemory, {path});
         return false;
     }
     return DecodePicture(bytes.data(), bytes.size(), out, error, cancel);

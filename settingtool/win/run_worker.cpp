@@ -16,7 +16,7 @@ bool RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, P
     SettingCatalog runCatalog = CatalogLoad(catalogMessages);
     SettingRun run(channel, sink, runCatalog, [](uint32_t ms) { Sleep(ms); });
     const bool ok = run.Run(items, portNumber, baudRate);
-    sink.Line(kEndLine);
+    sink.Line(EndLine());
     return ok;
 }
 

@@ -1,10 +1,12 @@
-#include "qdrset/cli.h"
+#include "qdrset/core/cli.h"
 
 #include "core/bitmap.h"
+#include "core/catalog_texts.h"
 #include "core/command.h"
 #include "core/decimal.h"
 #include "core/panel_model.h"
 #include "core/text.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 namespace {
@@ -12,17 +14,16 @@ namespace {
 bool CollectEntry(const SettingCatalog& catalog, const JobEntry& entry, const FileReader& read, Collected& out,
                   std::u16string& error) {
     const Argument& arg = entry.arg;
-    const SettingItem* found = catalog.Find(arg.item);
+    const SettingItem* found = FindItemByAnyName(catalog, arg.item, out.name);
     if (!found) {
-        error = u"unknown item " + Quoted(arg.item) + u" (qdrset list shows the items)";
+        error = Format(CodeText::kUnknownItem, {Quoted(arg.item)});
         return false;
     }
-    out.name = arg.item;
     out.item = *found;
     out.hasValue = arg.hasValue;
     out.given = arg.value;
     PanelState panel;
-    return CheckProfileEntry(arg.item, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error);
+    return CheckProfileEntry(out.name, out.item, arg.hasValue, arg.value, entry.folder, read, panel, error);
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ bool ProfileJobEntries(const std::u16string& path, std::string_view bytes, std::
     const std::u16string folder = ProfileFolder(path);
     for (ProfileLine& line : lines) {
         out.push_back(JobEntry{Argument{std::move(line.item), line.hasValue, std::move(line.value)}, folder,
-                               path + u" line " + common::Decimal(line.line)});
+                               Format(CodeText::kJobLine, {path, common::Decimal(line.line)})});
     }
     return true;
 }
@@ -91,7 +92,8 @@ bool ReadJob(const std::vector<JobSource>& sources, const FileReader& read, std:
         std::vector<uint8_t> bytes;
         std::u16string reason;
         if (!read(source.text, bytes, reason)) {
-            error = u"cannot read job file " + source.text + (reason.empty() ? u"" : u": " + reason);
+            error = reason.empty() ? Format(CodeText::kCannotReadJob, {source.text})
+                                   : Format(CodeText::kCannotReadJobBecause, {source.text, reason});
             return false;
         }
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -122,66 +124,94 @@ std::u16string ListText(const SettingCatalog& catalog) {
     std::u16string out;
     for (const auto& [name, item] : catalog) {
         out += item.contextName + u"\t" + name + u"\t" + common::Decimal(item.type) + u"\t" +
-               common::Decimal(item.setmode) + u"\t" + item.hide + u"\n";
+               common::Decimal(item.setmode) + u"\t" + item.hide + u"\t" + std::u16string(EnglishItemName(name)) +
+               u"\n";
     }
     return out;
 }
 
-std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
-    std::u16string out;
-    out += u"item: " + name + u"\n";
-    out += u"context: " + item.contextName + u"\n";
-    out += u"type: " + common::Decimal(item.type) + u"\n";
-    out += u"sent: " + std::u16string(item.setmode != 0 ? u"in setting mode" : u"after setting mode") + u"\n";
-    if (item.Hidden()) out += u"hidden: not shown in the tool's tree\n";
+namespace {
 
-    std::vector<ChoiceList> lists = BuildChoiceLists(item);
-    for (const ChoiceList& list : lists) {
-        out += u"list " + Quoted(list.label) + u", default " +
-               (list.selected >= 0 ? Quoted(list.SelectedText()) : std::u16string(u"none")) + u":\n";
-        for (const ChoiceOption& o : list.options) out += u"  " + Quoted(o.name) + u" = " + o.cmd + u"\n";
+// A catalogue text as people read it: the current language's, then the other one's where it
+// differs ("“第二张” (“Bitmap 2”)", or "“Bitmap 2” (“第二张”)" in English).
+std::u16string BothLanguages(std::u16string_view catalogText, std::u16string_view english) {
+    const bool same = catalogText == english;
+    if (EnglishTexts()) return Quoted(ShownEnglish(english)) + (same ? u"" : u" (" + Quoted(catalogText) + u")");
+    return Quoted(catalogText) + (same ? u"" : u" (" + Quoted(english) + u")");
+}
+
+}  // namespace
+
+std::u16string ShowText(const std::u16string& name, const SettingItem& item) {
+    using common::Decimal;
+    std::u16string out;
+    auto line = [&out](const std::u16string& text) { out += text + u"\n"; };
+    line(Format(CodeText::kShowItem, {name}));
+    line(Format(CodeText::kShowEnglishName, {EnglishItemName(name)}));
+    line(Format(CodeText::kShowContext, {ContextDisplayName(item.contextName)}));
+    line(Format(CodeText::kShowType, {Decimal(item.type)}));
+    line(Tr(item.setmode != 0 ? CodeText::kShowSentInSettingMode : CodeText::kShowSentAfterSettingMode));
+    if (item.Hidden()) line(Tr(CodeText::kShowHidden));
+
+    for (const ChoiceList& list : BuildChoiceLists(item)) {
+        const size_t head = list.options.empty() ? 0 : list.options[0].control;
+        std::u16string selected = Tr(CodeText::kShowNoDefault);
+        if (list.selected >= 0) {
+            const ChoiceOption& o = list.options[static_cast<size_t>(list.selected)];
+            selected = Quoted(ControlDisplayText(name, o.control, CatalogField::kName, o.name));
+        }
+        line(Format(CodeText::kShowList,
+                    {Quoted(ControlDisplayText(name, head, CatalogField::kLabel, list.label)), selected}));
+        for (const ChoiceOption& o : list.options)
+            line(u"  " + BothLanguages(o.name, EnglishControlText(name, o.control, CatalogField::kName, o.name)) +
+                 u" = " + o.cmd);
     }
-    if (const SettingControl* edit = FindEditControl(item)) {
-        const EditConfig c = EditConfigFor(*edit);
-        out += u"entry " + Quoted(edit->staticname) + u": " + (c.mode == 1 ? u"digits" : u"text");
-        if (c.min != 0 || c.max != 0) out += u", value " + common::Decimal(c.min) + u" to " + common::Decimal(c.max);
-        if (c.length != 0) out += u", exactly " + common::Decimal(c.length) + u" characters";
+    for (size_t i = 0; i < item.controls.size(); ++i) {
+        const SettingControl& edit = item.controls[i];
+        if (&edit != FindEditControl(item)) continue;
+        const EditConfig c = EditConfigFor(edit);
+        std::u16string text = Format(c.mode == 1 ? CodeText::kShowEntryDigits : CodeText::kShowEntryText,
+                                     {Quoted(ControlLabel(name, i, edit))});
+        if (c.min != 0 || c.max != 0) text += Format(CodeText::kShowValueRange, {Decimal(c.min), Decimal(c.max)});
+        if (c.length != 0) text += Format(CodeText::kShowExactLength, {Decimal(c.length)});
         if (c.minlength != 0 || c.maxlength != 0)
-            out += u", " + common::Decimal(c.minlength) + u" to " + common::Decimal(c.maxlength) + u" characters";
-        out += u"\n";
+            text += Format(CodeText::kShowLengthRange, {Decimal(c.minlength), Decimal(c.maxlength)});
+        line(text);
     }
     if (const BitmapLimits* limits = BitmapLimitsForItemType(item.type)) {
-        out += u"bitmap: a 1-bit .BMP file of at most " + common::Decimal(limits->maxFileBytes) +
-               u" bytes, rows of at most " + common::Decimal(limits->maxStride) + u" bytes (" +
-               common::Decimal(int64_t{limits->maxStride} * 8) + u" pixels), at most " +
-               common::Decimal(limits->maxRows) + u" rows\n";
+        line(Format(CodeText::kShowBitmap, {Decimal(limits->maxFileBytes), Decimal(limits->maxStride),
+                                            Decimal(int64_t{limits->maxStride} * 8), Decimal(limits->maxRows)}));
     }
-    for (const SettingControl& c : item.controls)
-        if (c.type == ControlKind::kTip) out += u"tip: " + c.name + u"\n";
+    for (size_t i = 0; i < item.controls.size(); ++i)
+        if (item.controls[i].type == ControlKind::kTip)
+            line(Format(CodeText::kShowTip, {ControlName(name, i, item.controls[i])}));
 
-    std::u16string usage;
+    // In English the item's English name, quoted for the shell since it holds blanks.
+    const bool english = EnglishTexts() && EnglishItemName(name) != name;
+    std::u16string usage = english ? std::u16string(EnglishItemName(name)) : name;
     switch (item.type) {
         case BareCommand:
         case ClearLogo:
-            usage = name;
             break;
         case Choice:
-            usage = name + u"=OPTION";
+            usage += u"=OPTION";
             break;
         case SerialParams:
-            usage = name + u"=OPTION[,OPTION...] (in list order; lists not given keep their default)";
+            usage += u"=OPTION[,OPTION...]";
             break;
         case DownloadBitmap:
-            usage = name + u"=SLOT,FILE.BMP";
+            usage += u"=SLOT,FILE.BMP";
             break;
         case SetLogo:
-            usage = name + u"=FILE.BMP";
+            usage += u"=FILE.BMP";
             break;
         default:
-            usage = name + u"=TEXT";
+            usage += u"=TEXT";
             break;
     }
-    out += u"usage: " + usage + u"\n";
+    if (english) usage = u"\"" + usage + u"\"";
+    if (item.type == SerialParams) usage += Tr(CodeText::kShowSerialUsage);
+    line(Format(CodeText::kShowUsage, {usage}));
     return out;
 }
 

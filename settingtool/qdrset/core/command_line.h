@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/picture.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 
@@ -32,10 +33,14 @@ struct CommandLine {
     // picture: IN OUT.bmp, the conversion's options, the item to fit (empty: none)
     std::u16string pictureIn, pictureOut, fitItem;
     PictureOptions picture;
+    // --lang: the language of the texts, when given (else the user's, by the package's rule)
+    bool languageGiven = false;
+    Language language = Language::kChinese;
 };
 
 // Reads the arguments (UTF-8, without the program's name). Returns -1 when the command is to
-// run; otherwise the exit code, with the help text in `out` or the error in `err`.
+// run; otherwise the exit code, with the help text in `out` or the error in `err`. A --lang
+// among the arguments sets the process's language first, so the help and the errors are in it.
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err);
 
 }  // namespace qdr::cli

@@ -4,20 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "core/catalog_texts.h"
 #include "core/command.h"
 #include "core/setting_run.h"
 #include "core/text.h"
-#include "qdrset/batch_console.h"
-#include "qdrset/cli.h"
-#include "qdrset/console_job.h"
-#include "qdrset/command_line.h"
-#include "qdrset/console.h"
-#include "qdrset/interrupt.h"
-#include "qdrset/picture_command.h"
+#include "qdrset/win/batch_console.h"
+#include "qdrset/core/cli.h"
+#include "qdrset/win/console_job.h"
+#include "qdrset/core/command_line.h"
+#include "qdrset/win/console.h"
+#include "qdrset/win/interrupt.h"
+#include "qdrset/core/picture_command.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
 #include "win/port_choices.h"
+#include "win/ui_language.h"
 #include "winkit/dll_search.h"
 #include "winkit/wide.h"
 
@@ -77,7 +79,7 @@ int Set(const cli::CommandLine& command) {
     SettingCatalog toSend;
     for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
     ConsoleStatusSink sink;
-    sink.Line(kStartLine);
+    sink.Line(StartLine());
     // From here to the exit a press is the program's: during the run it cuts the run short,
     // after it nothing changes.
     cli::PressPolicy& presses = Presses();
@@ -85,7 +87,7 @@ int Set(const cli::CommandLine& command) {
     presses.RunBegins(1);
     const bool ok = RunOnConsole(toSend, collected, command, sink, CatalogMessageToStderr);
     presses.RunEnds();
-    if (presses.RunInterrupted()) return Fail(u"qdrset: interrupted", cli::kExitInterrupted);
+    if (presses.RunInterrupted()) return Fail(Tr(CodeText::kQdrsetInterrupted), cli::kExitInterrupted);
     return ok ? cli::kExitOk : cli::kExitRunFailed;
 }
 
@@ -136,9 +138,10 @@ int Main(const std::vector<std::string>& args) {
         }
         case cli::CommandKind::kShow: {
             SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
-            const SettingItem* item = catalog.Find(command.item);
-            if (!item) return Fail(u"unknown item “" + command.item + u"” (qdrset list shows the items)");
-            WriteOut(cli::ShowText(command.item, *item));
+            std::u16string name;
+            const SettingItem* item = FindItemByAnyName(catalog, command.item, name);
+            if (!item) return Fail(Format(CodeText::kUnknownItem, {Quoted(command.item)}));
+            WriteOut(cli::ShowText(name, *item));
             return cli::kExitOk;
         }
         case cli::CommandKind::kBuild:
@@ -160,6 +163,8 @@ int Main(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
     winkit::LimitDllSearchToSystemFolder();
     qdr::InstallCtrlCHandler();
+    // The user's language until a --lang says otherwise.
+    qdr::win::UseUserLanguage();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
     return qdr::Main(args);

@@ -1,12 +1,13 @@
-#include "qdrset/command_line.h"
+#include "qdrset/core/command_line.h"
 
 #include <CLI/CLI.hpp>
 
 #include <limits>
 #include <map>
 
+#include "core/catalog_texts.h"
 #include "core/text.h"
-#include "qdrset/exit_codes.h"
+#include "qdrset/core/exit_codes.h"
 
 namespace qdr::cli {
 namespace {
@@ -27,6 +28,18 @@ bool ParsePort(const std::string& text, int32_t& number) {
     return number > 0;
 }
 
+// The value of the first --lang (either "--lang X" or "--lang=X"), whatever the command; false
+// when there is none or it names no language (the parse then refuses it).
+bool FindLanguage(const std::vector<std::string>& args, Language& language) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") break;
+        if (a == "--lang" && i + 1 < args.size()) return ParseLanguageName(args[i + 1], language);
+        if (a.compare(0, 7, "--lang=") == 0) return ParseLanguageName(a.substr(7), language);
+    }
+    return false;
+}
+
 // Every piece of the command's job, in the order the arguments gave them.
 std::vector<JobSource> JobInOrder(const CLI::App& command) {
     std::vector<JobSource> job;
@@ -44,7 +57,8 @@ std::vector<JobSource> JobInOrder(const CLI::App& command) {
 constexpr char kValueHelp[] =
     "Values are given as the item panels take them: the option name of a choice, the text of an entry, "
     "OPTION,OPTION,... for the serial parameters, SLOT,FILE.BMP for a download bitmap, FILE.BMP for the logo. "
-    "A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line.";
+    "An item or an option may also be given by its English name, in any case (qdrset list and qdrset show give "
+    "them). A profile (--job) holds one ITEM[=VALUE] per line; # starts a comment line.";
 
 // picture IN OUT.bmp [--width DOTS] [--for ITEM] [--dither ...] [--threshold N] [--darkness N]
 // [--invert]; the texts of IN, OUT and ITEM are kept as UTF-8 until the parse is done.
@@ -55,8 +69,10 @@ struct PictureArguments {
 CLI::App* AddPictureCommand(CLI::App& app, CommandLine& command, PictureArguments& args) {
     CLI::App* picture = app.add_subcommand(
         "picture",
-        "converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for 下载位图 or 设置开机LOGO, and says "
-        "whether it fits each; exit code 0 when written, 2 when the picture cannot be read, converted or written");
+        "converts a picture (PNG, JPEG, GIF, BMP, TIFF, ICO) into a 1-bit BMP for " +
+            Utf16ToUtf8(ItemDisplayName(u"下载位图")) + " or " + Utf16ToUtf8(ItemDisplayName(u"设置开机LOGO")) +
+            ", and says whether it fits each; exit code 0 when written, 2 when the picture cannot be read, converted "
+            "or written");
     picture->add_option("in", args.in, "the picture")->required()->type_name("IN");
     picture->add_option("out", args.out, "the 1-bit BMP to write (replaced only once complete)")
         ->required()
@@ -110,8 +126,19 @@ bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, 
 }  // namespace
 
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err) {
+    Language language = Language::kChinese;
+    if (FindLanguage(args, language)) SetLanguage(language);
+
     CLI::App app("qdrset: the settings tool's jobs from a command line.", "qdrset");
     app.require_subcommand(1);
+    // Given before or after the command.
+    app.fallthrough();
+    std::string languageName;
+    app.add_option("--lang", languageName,
+                   "the language of the texts: zh (Chinese), en (English) or pseudo (English, pseudo-translated, "
+                   "for tests); without it Chinese for a user whose language is Chinese, else English")
+        ->type_name("zh|en|pseudo")
+        ->check(CLI::IsMember({"zh", "en", "pseudo"}).description(""));
     app.footer(
         "Exit codes: 0 done, 1 the printer run failed, 2 usage or entry errors, 130 stopped by Ctrl+C.\n"
         "Each command explains itself: qdrset COMMAND --help.");
@@ -216,6 +243,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         }
     }
     command.item = Utf8ToUtf16(item);
+    command.languageGiven = ParseLanguageName(languageName, command.language);
     ParsePort(port, command.portNumber);
     command.logPath = Utf8ToUtf16(log);
     return -1;

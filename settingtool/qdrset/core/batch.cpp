@@ -1,4 +1,4 @@
-#include "qdrset/batch.h"
+#include "qdrset/core/batch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,7 +95,7 @@ bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool&
         given[c.name] = &c;
     }
     UnitSink sink(host_);
-    sink.Line(kStartLine);
+    sink.Line(StartLine());
     succeeded = host_.RunUnit(items, collected, sink);
 
     const std::u16string time = host_.Now();

@@ -111,7 +111,6 @@ void CDlgSetting::OnInitDialog() {
     const qdr::PanelLayout layout = ShownLayout(itemName_, item_);
     lists_ = qdr::BuildChoiceLists(item_);
     const std::vector<qdr::ChoiceList>& lists = lists_;
-    const std::vector<std::vector<std::u16string>> shownEntries = ShownListEntries(itemName_, item_);
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
         const std::wstring text = winkit::Wide(p.text);
@@ -139,11 +138,10 @@ void CDlgSetting::OnInitDialog() {
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
-                    const std::vector<qdr::ChoiceOption>& options = lists[nextList].options;
-                    const bool shown =
-                        nextList < shownEntries.size() && shownEntries[nextList].size() == options.size();
-                    for (size_t i = 0; i < options.size(); ++i)
-                        combo.Add(winkit::Wide(shown ? shownEntries[nextList][i] : options[i].name));
+                    for (const qdr::ChoiceOption& o : lists[nextList].options)
+                        combo.Add(winkit::Wide(o.control < item_.controls.size()
+                                                   ? qdr::ControlName(itemName_, o.control, item_.controls[o.control])
+                                                   : o.name));
                     combo.Select(lists[nextList].selected);
                     ++nextList;
                 }
@@ -242,22 +240,6 @@ qdr::PanelLayout CDlgSetting::ShownLayout(const std::u16string& name, const qdr:
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return layout;
-}
-
-// In the order BuildChoiceLists makes them: a combohead starts a list, each combo after it
-// joins that list.
-std::vector<std::vector<std::u16string>> CDlgSetting::ShownListEntries(const std::u16string& name,
-                                                                       const qdr::SettingItem& item) {
-    std::vector<std::vector<std::u16string>> lists;
-    for (size_t i = 0; i < item.controls.size(); ++i) {
-        const qdr::SettingControl& c = item.controls[i];
-        if (c.type == qdr::ControlKind::kComboHead) {
-            lists.push_back({qdr::ControlName(name, i, c)});
-        } else if (c.type == qdr::ControlKind::kCombo && !lists.empty()) {
-            lists.back().push_back(qdr::ControlName(name, i, c));
-        }
-    }
-    return lists;
 }
 
 qdr::PanelEntry CDlgSetting::Entry() const {

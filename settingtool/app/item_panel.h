@@ -69,9 +69,6 @@ protected:
 
 private:
     void OnInitDialog();
-    // The entries of each choice list as shown, list by list.
-    static std::vector<std::vector<std::u16string>> ShownListEntries(const std::u16string& name,
-                                                                     const qdr::SettingItem& item);
     // The labels' font at `dpi`.
     static HFONT LabelFont(UINT dpi);
     void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);

@@ -419,10 +419,8 @@ bool CWPNSettingToolDlg::CollectPanel(const std::u16string& name, CDlgSetting*& 
     qdr::SettingItem& item = catalog_.FindOrAdd(name);
     panel = item.panelCreated == 1 ? item.panel : nullptr;
     const qdr::CollectResult r = panel ? panel->CollectValue() : qdr::CollectResult::Missing;
-    if (r == qdr::CollectResult::Missing)
-        ShowMessage(winkit::Wide(qdr::Format(qdr::CodeText::kMissingEntry, {qdr::ItemDisplayName(name)})));
-    if (r == qdr::CollectResult::Invalid)
-        ShowMessage(winkit::Wide(qdr::Format(qdr::CodeText::kInvalidEntry, {qdr::ItemDisplayName(name)})));
+    if (r == qdr::CollectResult::Missing) ShowMessage(winkit::Wide(qdr::MissingMessage(name)));
+    if (r == qdr::CollectResult::Invalid) ShowMessage(winkit::Wide(qdr::InvalidMessage(name)));
     return r == qdr::CollectResult::Ok;
 }
 

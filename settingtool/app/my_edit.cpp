@@ -2,22 +2,8 @@
 
 #include <commctrl.h>
 
-#include "core/texts.h"
 #include "winkit/controls.h"
 #include "winkit/wide.h"
-
-namespace {
-
-// The keystroke rule's refusal in the user's language.
-std::u16string ShownRefusal(const char16_t* refusal) {
-    const std::u16string_view text(refusal);
-    if (text == qdr::kRefuseNotDigit) return qdr::Tr(qdr::CodeText::kRefuseNotDigit);
-    if (text == qdr::kRefuseOutOfRange) return qdr::Tr(qdr::CodeText::kRefuseOutOfRange);
-    if (text == qdr::kRefuseTooLong) return qdr::Tr(qdr::CodeText::kRefuseTooLong);
-    return std::u16string(text);
-}
-
-}  // namespace
 
 LRESULT CMyEdit::WindowProc(UINT id, WPARAM wParam, LPARAM lParam) {
     if (id == WM_CHAR) return OnChar(wParam, lParam);
@@ -28,8 +14,8 @@ LRESULT CMyEdit::OnChar(WPARAM key, LPARAM flags) {
     const std::wstring current = winkit::Window(hwnd()).Text();
     const char16_t* refusal = qdr::CheckKeystroke(config_, winkit::U16(current), static_cast<char16_t>(key));
     if (!refusal) return DefaultProc(WM_CHAR, key, flags);
-    lastBalloon_ = winkit::Wide(ShownRefusal(refusal));
-    const std::wstring title = winkit::Wide(qdr::Tr(qdr::CodeText::kEntryRefusedTitle));
+    lastBalloon_ = winkit::Wide(qdr::RefusalText(refusal));
+    const std::wstring title = winkit::Wide(qdr::RefusalTitle());
     EDITBALLOONTIP tip{};
     tip.cbStruct = sizeof tip;
     tip.pszTitle = title.c_str();

@@ -86,6 +86,36 @@ protected:
         return path;
     }
 
+    // Picks a PNG with the power-on logo's browse button and reads every text of the conversion
+    // dialog once its result shows; `seen` gets the file dialog and the conversion dialog.
+    std::vector<ShownText> ConversionDialogTexts(std::vector<testkit::SeenDialog>& seen) {
+        const std::wstring png = folder + L"logo.png";
+        qdr::BgraPicture picture;
+        picture.width = 60;
+        picture.height = 40;
+        for (int i = 0; i < 60 * 40; ++i) picture.pixels.insert(picture.pixels.end(), {90, 90, 90, 255});
+        EXPECT_TRUE(qdr::test::WriteBytes(png, qdr::test::EncodeWithWic(GUID_ContainerFormatPng, picture)));
+        EXPECT_TRUE(Tick(L"设置开机LOGO"));
+        std::vector<ShownText> texts;
+        testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
+            if (d.hwnd == dialog->hwnd()) return 0;
+            if (GetDlgItem(d.hwnd, IDC_PIC_RESULT)) {
+                if (winkit::Window(GetDlgItem(d.hwnd, IDC_PIC_SIZE)).Text().empty()) return 0;  // not yet
+                CollectTexts(d.hwnd, texts);
+                return IDCANCEL;
+            }
+            HWND field = GetDlgItem(d.hwnd, 1148);
+            if (!field) field = GetDlgItem(d.hwnd, 1152);
+            SetWindowTextW(field, png.c_str());
+            return IDOK;
+        });
+        SendMessageW(Panel(L"设置开机LOGO")->hwnd(), WM_COMMAND, MAKEWPARAM(qdr::kBrowseButtonId, BN_CLICKED), 0);
+        EXPECT_FALSE(dialogs.timedOut());
+        seen = dialogs.seen();
+        EXPECT_EQ(seen.size(), 2u);
+        return texts;
+    }
+
     std::wstring folder;
 };
 
@@ -135,10 +165,13 @@ TEST_F(EnglishWindowTest, PanelsOpenedByAProfileShowNoChinese) {
 // Every message box the window shows: its caption, text and buttons.
 TEST_F(EnglishWindowTest, EveryMessageBoxShowsNoChinese) {
     testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; });
-    // A name that is not there, a file that cannot be read.
-    const std::wstring unknown = folder + L"unknown.qdrprofile";
+    // A name that is not there, an entry the panel refuses, a file that cannot be read.
+    const std::wstring unknown = folder + L"unknown.qdrprofile", refused = folder + L"refused.qdrprofile";
     WriteText(unknown, "# qdrset profile 1\r\nno such item=1\r\n");
+    WriteText(refused,
+              "# qdrset profile 1\r\n\xE8\xAE\xBE\xE7\xBD\xAE\xE7\xBA\xB8\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8=99\r\n");
     EXPECT_FALSE(dialog->LoadProfile(unknown));
+    EXPECT_FALSE(dialog->LoadProfile(refused));
     EXPECT_FALSE(dialog->LoadProfile(folder + L"missing.qdrprofile"));
     // Set: an item with nothing entered, an entry beyond its limit.
     ASSERT_TRUE(Tick(L"设置蓝牙名称"));
@@ -155,7 +188,7 @@ TEST_F(EnglishWindowTest, EveryMessageBoxShowsNoChinese) {
     ASSERT_TRUE(Tick(L"设置串口参数"));
     EXPECT_FALSE(Tick(L"设置语言"));
     Pump();
-    ASSERT_EQ(boxes.seen().size(), 6u);
+    ASSERT_EQ(boxes.seen().size(), 7u);
     for (const testkit::SeenDialog& d : boxes.seen()) {
         SCOPED_TRACE(qdr::test::Narrow(d.text));
         ExpectNoChinese(d);
@@ -167,34 +200,9 @@ TEST_F(EnglishWindowTest, EveryMessageBoxShowsNoChinese) {
 // A picture that is not a 1-bit BMP, picked with the browse button: the conversion dialog and
 // the file dialog's title show no Chinese character.
 TEST_F(EnglishWindowTest, ConversionDialogShowsNoChinese) {
-    const std::wstring png = folder + L"logo.png";
-    qdr::BgraPicture picture;
-    picture.width = 60;
-    picture.height = 40;
-    for (int i = 0; i < 60 * 40; ++i) picture.pixels.insert(picture.pixels.end(), {90, 90, 90, 255});
-    ASSERT_TRUE(qdr::test::WriteBytes(png, qdr::test::EncodeWithWic(GUID_ContainerFormatPng, picture)));
-    ASSERT_TRUE(Tick(L"设置开机LOGO"));
-    std::vector<ShownText> texts;
-    bool conversionSeen = false;
-    testkit::ModalDriver dialogs([&](const testkit::SeenDialog& d) {
-        if (d.hwnd == dialog->hwnd()) return 0;
-        if (GetDlgItem(d.hwnd, IDC_PIC_RESULT)) {
-            // Once the result shows, the dialog's every text.
-            if (winkit::Window(GetDlgItem(d.hwnd, IDC_PIC_SIZE)).Text().empty()) return 0;
-            conversionSeen = true;
-            CollectTexts(d.hwnd, texts);
-            return IDCANCEL;
-        }
-        HWND field = GetDlgItem(d.hwnd, 1148);
-        if (!field) field = GetDlgItem(d.hwnd, 1152);
-        SetWindowTextW(field, png.c_str());
-        return IDOK;
-    });
-    SendMessageW(Panel(L"设置开机LOGO")->hwnd(), WM_COMMAND, MAKEWPARAM(qdr::kBrowseButtonId, BN_CLICKED), 0);
-    EXPECT_FALSE(dialogs.timedOut());
-    ASSERT_TRUE(conversionSeen);
-    ExpectNoChinese(texts);
-    for (const testkit::SeenDialog& d : dialogs.seen()) ExpectNoChinese(d);
+    std::vector<testkit::SeenDialog> seen;
+    ExpectNoChinese(ConversionDialogTexts(seen));
+    for (const testkit::SeenDialog& d : seen) ExpectNoChinese(d);
 }
 
 // The pseudo-translation (QDR_TEST_LANGUAGE=pseudo): every English text longer and marked at
@@ -274,9 +282,12 @@ TEST_F(PseudoWindowTest, EveryTextOfTheWindowAndItsPanelsIsMarked) {
 
 TEST_F(PseudoWindowTest, MessageBoxesAreMarked) {
     testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) { return d.hwnd == dialog->hwnd() ? 0 : IDOK; });
-    const std::wstring unknown = folder + L"unknown.qdrprofile";
+    const std::wstring unknown = folder + L"unknown.qdrprofile", refused = folder + L"refused.qdrprofile";
     WriteText(unknown, "# qdrset profile 1\r\nno such item=1\r\n");
+    WriteText(refused,
+              "# qdrset profile 1\r\n\xE8\xAE\xBE\xE7\xBD\xAE\xE7\xBA\xB8\xE4\xBC\xA0\xE6\x84\x9F\xE5\x99\xA8=99\r\n");
     EXPECT_FALSE(dialog->LoadProfile(unknown));
+    EXPECT_FALSE(dialog->LoadProfile(refused));
     ASSERT_TRUE(Tick(L"设置蓝牙名称"));
     PressSet();  // nothing entered
     ASSERT_TRUE(Tick(L"设置蓝牙名称", false));
@@ -286,11 +297,18 @@ TEST_F(PseudoWindowTest, MessageBoxesAreMarked) {
     ASSERT_TRUE(Tick(L"下载位图"));
     ASSERT_TRUE(Tick(L"设置串口参数"));
     EXPECT_FALSE(Tick(L"设置语言"));  // the column is full
-    ASSERT_EQ(boxes.seen().size(), 4u);
+    ASSERT_EQ(boxes.seen().size(), 5u);
     for (const testkit::SeenDialog& d : boxes.seen()) {
         ExpectMarked("a message box's caption", d.caption);
         ExpectMarked("a message box", d.text);
     }
+}
+
+TEST_F(PseudoWindowTest, TheConversionDialogIsMarked) {
+    std::vector<testkit::SeenDialog> seen;
+    ExpectMarked(ConversionDialogTexts(seen));
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectMarked("the conversion dialog's caption", seen[1].caption);
 }
 
 // In every language: three panels loaded from a profile, then Set on the virtual printer's COM

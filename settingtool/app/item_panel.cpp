@@ -23,6 +23,9 @@ namespace {
 
 // A label leaves the control beside it at least this much of the panel (96-DPI pixels).
 constexpr int kWidestLabelRight = 200;
+// Where the layout puts a label's edges.
+constexpr int kLabelLeft = 10;
+constexpr int kLayoutLabelRight = 110;
 
 }  // namespace
 
@@ -199,9 +202,9 @@ int WithRoom(int px) { return px + px / 10 + 2; }
 }  // namespace
 
 // The layout's label column is 100 pixels wide and a tip's row height follows the number of
-// characters of the catalogue's own text. A longer English label widens the column of this
-// panel (the controls beside the labels give up the room), and an English tip that needs
-// more lines than its row has makes the row taller, moving what follows down.
+// characters of the catalogue's own text. Where English labels are longer, the column widens
+// to hold the longest (the controls beside the labels give up the room), and an English tip
+// that needs more lines than its row has makes the row taller, moving what follows down.
 qdr::PanelLayout CDlgSetting::ShownLayout(const std::u16string& name, const qdr::SettingItem& item) {
     qdr::PanelLayout layout = qdr::LayOutPanel(item);
     for (PanelPlacement& p : layout.placements) p.text = ShownText(name, item, p);
@@ -211,12 +214,25 @@ qdr::PanelLayout CDlgSetting::ShownLayout(const std::u16string& name, const qdr:
     winkit::UniqueGdiObject font(LabelFont(winkit::kDefaultDpi));
     const HGDIOBJ old = SelectObject(dc, font.get());
     int labelRight = 0;
+    bool labels = false;
     for (const PanelPlacement& p : layout.placements) {
+        if (p.kind != PanelPlacement::kLabel) continue;
+        labels = true;
         const int wanted = p.rect.left + WithRoom(TextSize(dc, p.text, 0).cx);
-        if (p.kind == PanelPlacement::kLabel && wanted > p.rect.right) labelRight = std::max(labelRight, wanted);
+        if (wanted > p.rect.right) labelRight = std::max(labelRight, wanted);
+    }
+    // Every panel's column as wide as the widest label of the English table needs, so that the
+    // panels stacked in the column line up.
+    if (labels) {
+        for (const qdr::CatalogItemEnglish& row : qdr::CatalogItemsEnglish())
+            for (const qdr::CatalogControlEnglish& c : row.controls)
+                if (c.field == qdr::CatalogField::kLabel)
+                    labelRight = std::max(
+                        labelRight, kLabelLeft + WithRoom(TextSize(dc, qdr::ShownEnglish(c.english) + u":", 0).cx));
     }
     labelRight = std::min(labelRight, kWidestLabelRight);
-    int shift = 0;  // how far the rows below a taller tip move down
+    if (labelRight <= kLayoutLabelRight) labelRight = 0;  // the layout's column holds them
+    int shift = 0;                                        // how far the rows below a taller tip move down
     for (size_t i = 0; i < layout.placements.size(); ++i) {
         PanelPlacement& p = layout.placements[i];
         p.rect.top += shift;

@@ -216,6 +216,7 @@ void CWPNSettingToolDlg::ShowTexts() {
     qdr::FitLabelToText(hwnd(), IDC_PORT_LABEL, IDC_PORT);
     qdr::FitLabelToText(hwnd(), IDC_BAUD_LABEL, IDC_BAUD);
     qdr::FitLabelToText(hwnd(), IDC_VERSION, 0);
+    qdr::FitButtonPair(hwnd(), IDC_SAVE_PROFILE, IDC_LOAD_PROFILE, IDC_PARAMS_GROUP);
 }
 
 void CWPNSettingToolDlg::FillVersion() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "winkit/controls.h"
+#include "winkit/dpi.h"
 #include "winkit/wide.h"
 
 namespace qdr {
@@ -49,6 +50,28 @@ std::wstring FileFilter(std::initializer_list<FilterText> filters) {
     }
     out += L'\0';
     return out;
+}
+
+void FitButtonPair(HWND dialog, int leftId, int rightId, int frameId) {
+    if (!EnglishTexts()) return;
+    HWND left = GetDlgItem(dialog, leftId), right = GetDlgItem(dialog, rightId), frame = GetDlgItem(dialog, frameId);
+    if (!left || !right || !frame) return;
+    const int dpi = static_cast<int>(winkit::WindowDpi(dialog));
+    const auto px = [&](int at96) { return MulDiv(at96, dpi, 96); };
+    bool fits = true;
+    for (HWND button : {left, right}) {
+        RECT client{};
+        GetClientRect(button, &client);
+        const int extent = TextWidth(button, winkit::Window(button).Text());
+        // The button's frame, and room for the font at another DPI.
+        if (extent + extent / 10 + px(6) > client.right) fits = false;
+    }
+    if (fits) return;
+    const RECT f = ClientRectOf(dialog, frame), l = ClientRectOf(dialog, left), r = ClientRectOf(dialog, right);
+    const int inset = px(3), gap = px(4);
+    const int width = (f.right - f.left - 2 * inset - gap) / 2;
+    MoveWindow(left, f.left + inset, l.top, width, l.bottom - l.top, TRUE);
+    MoveWindow(right, f.right - inset - width, r.top, width, r.bottom - r.top, TRUE);
 }
 
 void FitLabelToText(HWND dialog, int labelId, int neighbourId) {

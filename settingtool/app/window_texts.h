@@ -34,4 +34,9 @@ std::wstring FileFilter(std::initializer_list<FilterText> filters);
 // (id 0) the label is right-aligned and grows to the left.
 void FitLabelToText(HWND dialog, int labelId, int neighbourId);
 
+// Two buttons side by side inside a frame: where an English text does not fit its button, the
+// pair spreads across the frame's whole width with a narrow gap. With the Chinese texts
+// nothing moves.
+void FitButtonPair(HWND dialog, int leftId, int rightId, int frameId);
+
 }  // namespace qdr

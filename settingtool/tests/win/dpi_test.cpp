@@ -49,37 +49,7 @@ LONG FontHeight(HWND control) {
     return face.lfHeight;
 }
 
-// Every text static among the window's children: its text, in the control's font, fits the
-// control. A label one line high must hold the text on one line (GetTextExtentPoint32 against
-// its width); a taller one (the long tips) holds it wrapped as the static wraps it.
-void ExpectTextsFit(HWND parent) {
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        const LONG type = GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK;
-        if (_wcsicmp(ClassOf(c).c_str(), L"Static") != 0 || !IsWindowVisible(c) ||
-            (type != SS_LEFT && type != SS_RIGHT && type != SS_CENTER))
-            continue;
-        const std::wstring text = winkit::Window(c).Text();
-        if (text.empty()) continue;
-        RECT client{};
-        GetClientRect(c, &client);
-        HDC dc = GetDC(c);
-        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        if (client.bottom < 2 * metrics.tmHeight) {
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            EXPECT_LE(extent.cx, client.right) << Narrow(text) << " does not fit its label";
-            EXPECT_LE(extent.cy, client.bottom) << Narrow(text) << " is taller than its label";
-        } else {
-            RECT needed{0, 0, client.right, 0};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK);
-            EXPECT_LE(needed.bottom, client.bottom) << Narrow(text) << " does not fit its label";
-        }
-        SelectObject(dc, old);
-        ReleaseDC(c, dc);
-    }
-}
+using qdr::test::ExpectTextsFit;
 
 class DpiTest : public qdr::test::MainWindowTest {
 protected:

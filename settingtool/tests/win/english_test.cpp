@@ -102,6 +102,7 @@ protected:
             if (GetDlgItem(d.hwnd, IDC_PIC_RESULT)) {
                 if (winkit::Window(GetDlgItem(d.hwnd, IDC_PIC_SIZE)).Text().empty()) return 0;  // not yet
                 CollectTexts(d.hwnd, texts);
+                qdr::test::ExpectTextsFit(d.hwnd);
                 return IDCANCEL;
             }
             HWND field = GetDlgItem(d.hwnd, 1148);

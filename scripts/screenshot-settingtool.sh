@@ -7,19 +7,36 @@
 # a photo picked with the download bitmap's 浏览. With --dpi N the display has N pixels per inch
 # (144 is 150%, 192 is 200%; a prefix of its own) and only the first picture is taken, by default
 # docs/screenshots/settingtool-<percent>.png.
-#   scripts/screenshot-settingtool.sh [--dpi N] [OUTPUT.png]   (after make build; the photo comes
+#   scripts/screenshot-settingtool.sh [--dpi N] [--lang en_US] [OUTPUT.png]   (after make build; the photo comes
 #                                                               from the bench tree's settingtool_pgm_dither)
+# With --lang en_US the user's language is English: the first picture (by default
+# docs/screenshots/settingtool-en_US.png) and the conversion dialog's (settingtool-picture-en_US.png).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-dpi=96
-if [ "${1:-}" = --dpi ]; then
-  dpi=${2:?--dpi needs a number}
-  shift 2
-fi
-if [ "$dpi" = 96 ]; then
+dpi=96 lang=zh_CN
+while [ $# -gt 0 ]; do
+  case $1 in
+    --dpi) dpi=${2:?--dpi needs a number}; shift 2 ;;
+    --lang) lang=${2:?--lang needs a language}; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ "$lang" != zh_CN ]; then
+  out=${1:-$top/docs/screenshots/settingtool-$lang.png}
+  picture_out=$(dirname "$out")/settingtool-picture-$lang.png
+elif [ "$dpi" = 96 ]; then
   out=${1:-$top/docs/screenshots/settingtool.png}
+  picture_out=${out%.png}-picture.png
 else
   out=${1:-$top/docs/screenshots/settingtool-$((dpi * 100 / 96)).png}
+fi
+# The tree's nodes as the user's language shows them: print density, paper sensor, serial port
+# settings, and download bitmap.
+if [ "$lang" = zh_CN ]; then
+  items=(设置打印浓度 设置纸传感器 设置串口参数) download=下载位图 picture_caption=转换图片 photo=风景.png
+else
+  items=("Set print density" "Set paper sensor" "Set serial parameters") download="Download bitmap"
+  picture_caption="Convert picture" photo=landscape.png
 fi
 native=$top/build/native win32=$top/build/win32
 root=$win32/screenshot-wine
@@ -34,8 +51,8 @@ trap '[ -n "$app" ] && kill $app 2>/dev/null; [ -n "$printer" ] && kill $printer
 export DISPLAY=$display QDR_WINE_CAPTURE=1
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-run() { "$win32/wine-run" --root "$root" --dpi "$dpi" -- "$@"; }
-prefix=$("$top/scripts/wine-run" --root "$root" --dpi "$dpi" --init-only)
+run() { "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "$@"; }
+prefix=$("$top/scripts/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only)
 "$native/tools/vprinter/vprinter" --link "$prefix/ports/com1" --log "$work/printer.jsonl" --ready-file "$work/printer" &
 printer=$!
 for _ in $(seq 200); do [ -s "$work/printer" ] && break; sleep 0.05; done
@@ -45,7 +62,7 @@ for _ in $(seq 200); do [ -s "$work/printer" ] && break; sleep 0.05; done
 app=$!
 # 1006: Set. Selecting a tree node ticks it; the panels open in the order ticked.
 run "$win32/settingtool/tests/qdr_window_driver.exe" \
-  tick 设置打印浓度 tick 设置纸传感器 tick 设置串口参数 \
+  tick "${items[0]}" tick "${items[1]}" tick "${items[2]}" \
   choose 0 0 7 type 1 20 choose 2 0 7 port COM1: \
   press 1006 wait-enabled 1006 60 rect "Z:$work/rect"
 picture() {  # OUTPUT: the main window's rectangle as the driver wrote it
@@ -64,7 +81,8 @@ if [ "$dpi" != 96 ]; then
   exit 0
 fi
 
-# A shop's profile with a logo beside it, loaded as a user loads it.
+# A shop's profile with a logo beside it, loaded as a user loads it (the Chinese window only).
+if [ "$lang" = zh_CN ]; then
 # The logo: a frame around diagonal stripes (a 0 bit prints a dot and shows black).
 . "$top/settingtool/tests/bmp.sh"
 mkbmp "$work/logo.bmp" 128 48
@@ -86,6 +104,7 @@ printf '# qdrset profile 1\r\n设置串口参数=115200,XON/XOFF,8位,无,偶校
 run "$win32/settingtool/tests/qdr_window_driver.exe" \
   press 1012 load-profile "Z:$work/门店打印机.qdrprofile" rect "Z:$work/rect"
 picture "${out%.png}-profile.png"
+fi
 run "$win32/settingtool/tests/qdr_window_driver.exe" close
 wait $app || true
 app=
@@ -96,17 +115,17 @@ bench=$top/build/bench
 [ -x "$bench/settingtool/bench/settingtool_pgm_dither" ] ||
   { cmake --preset bench >/dev/null && cmake --build --preset bench --target settingtool_pgm_dither >/dev/null; }
 "$bench/settingtool/bench/settingtool_pgm_dither" --make 480 320 "$work/photo.ppm"
-pnmtopng "$work/photo.ppm" >"$work/风景.png"
+pnmtopng "$work/photo.ppm" >"$work/$photo"
 (cd "$win32/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
 app=$!
-run "$win32/settingtool/tests/qdr_window_driver.exe" tick 下载位图 browse 0 "Z:$work/风景.png" picture 384 0
+run "$win32/settingtool/tests/qdr_window_driver.exe" tick "$download" browse 0 "Z:$work/$photo" picture 384 0
 # Wine gives a window that another owns an X window of its own, which a grab of the root shows
 # black: the dialog is taken by its X window.
-id=$(xwininfo -root -children -display "$display" | awk '/"转换图片/ {print $1; exit}')
+id=$(xwininfo -root -children -display "$display" | awk -v caption="$picture_caption" 'index($0, "\"" caption) {print $1; exit}')
 [ -n "$id" ] || { echo "screenshot: no conversion dialog" >&2; exit 1; }
-"$top/scripts/grab-window" "$display" "$id" "${out%.png}-picture.png"
+"$top/scripts/grab-window" "$display" "$id" "$picture_out"
 run "$win32/settingtool/tests/qdr_window_driver.exe" picture-cancel close
 wait $app || true
 app=
 kill -TERM $printer 2>/dev/null || true
-echo "screenshot: $out ${out%.png}-profile.png ${out%.png}-picture.png"
+echo "screenshot: $out $picture_out"

@@ -39,7 +39,7 @@ struct Expected {
 constexpr WORD kChinese = 0x0804, kEnglish = 0x0409;
 
 const Expected kPrograms[] = {
-    {L"QDRSettingTool.exe", {kChinese}, "asInvoker", true, "true/pm", "PerMonitorV2"},
+    {L"QDRSettingTool.exe", {kChinese, kEnglish}, "asInvoker", true, "true/pm", "PerMonitorV2"},
     {L"qdrset.exe", {kChinese, kEnglish}, "asInvoker", false, nullptr, nullptr},
     {L"HBTInstaller.exe", {kChinese, kEnglish}, "requireAdministrator", true, "true", "PerMonitorV2"},
     // A DLL's manifest would not be read: the plug-in runs in its host's context.

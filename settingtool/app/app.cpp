@@ -3,10 +3,13 @@
 #include <commctrl.h>
 
 #include "app/main_dialog.h"
+#include "win/ui_language.h"
 
 CWPNSettingToolApp::CWPNSettingToolApp() { RegisterApplicationRestart(nullptr, 0); }
 
 int CWPNSettingToolApp::Run() {
+    // The user's language, before any text is made.
+    qdr::win::UseUserLanguage();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     // The catalogue is loaded here, before any window: its message box comes first.

@@ -2,10 +2,15 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 #include "app/picture_dialog.h"
 #include "app/resource.h"
+#include "app/window_texts.h"
+#include "core/catalog_texts.h"
 #include "core/panel_model.h"
 #include "core/picture_file.h"
+#include "core/texts.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
 #include "winkit/controls.h"
@@ -13,6 +18,16 @@
 #include "winkit/wide.h"
 
 using qdr::PanelPlacement;
+
+namespace {
+
+// A label leaves the control beside it at least this much of the panel (96-DPI pixels).
+constexpr int kWidestLabelRight = 200;
+// Where the layout puts a label's edges.
+constexpr int kLabelLeft = 10;
+constexpr int kLayoutLabelRight = 110;
+
+}  // namespace
 
 CDlgSetting::CDlgSetting() : winkit::Dialog(IDD_PANEL) {}
 
@@ -61,12 +76,15 @@ HWND CDlgSetting::MakeControl(const wchar_t* cls, const std::wstring& text, DWOR
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
 }
 
+// Face 宋体, 14 pixels high at 96 DPI, normal weight, character set 0, a Swiss-family font.
+HFONT CDlgSetting::LabelFont(UINT dpi) {
+    return CreateFontW(winkit::ScalePx(14, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, L"宋体");
+}
+
 void CDlgSetting::LayOut(UINT dpi) {
     if (dpi == 0) dpi = dialogFontDpi_;
-    // Face 宋体, 14 pixels high at 96 DPI, normal weight, character set 0, a Swiss-family font.
-    winkit::UniqueGdiObject font(CreateFontW(winkit::ScalePx(14, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, 0,
-                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
-                                             L"宋体"));
+    winkit::UniqueGdiObject font(LabelFont(dpi));
     winkit::UniqueGdiObject scaledDialogFont(
         dpi == dialogFontDpi_ ? nullptr : winkit::ScaledFont(dialogFont_, dialogFontDpi_, dpi));
     const HFONT dialogFont = scaledDialogFont ? static_cast<HFONT>(scaledDialogFont.get()) : dialogFont_;
@@ -93,8 +111,9 @@ void CDlgSetting::OnInitDialog() {
     dialogFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
     dialogFontDpi_ = winkit::WindowDpi(hwnd());
 
-    const qdr::PanelLayout layout = qdr::LayOutPanel(item_);
-    const std::vector<qdr::ChoiceList> lists = qdr::BuildChoiceLists(item_);
+    const qdr::PanelLayout layout = ShownLayout(itemName_, item_);
+    lists_ = qdr::BuildChoiceLists(item_);
+    const std::vector<qdr::ChoiceList>& lists = lists_;
     size_t nextList = 0;
     for (const PanelPlacement& p : layout.placements) {
         const std::wstring text = winkit::Wide(p.text);
@@ -122,7 +141,10 @@ void CDlgSetting::OnInitDialog() {
                 choiceLists_.push_back(list);
                 if (nextList < lists.size()) {
                     winkit::ComboBox combo(list);
-                    for (const qdr::ChoiceOption& o : lists[nextList].options) combo.Add(winkit::Wide(o.name));
+                    for (const qdr::ChoiceOption& o : lists[nextList].options)
+                        combo.Add(winkit::Wide(o.control < item_.controls.size()
+                                                   ? qdr::ControlName(itemName_, o.control, item_.controls[o.control])
+                                                   : o.name));
                     combo.Select(lists[nextList].selected);
                     ++nextList;
                 }
@@ -140,16 +162,113 @@ void CDlgSetting::OnInitDialog() {
                 break;
             }
         }
-        if (control) placed_.push_back({control, p.kind, p.rect});
+        if (control) placed_.push_back({control, p.kind, p.rect, p.control});
     }
     contentHeight_ = layout.contentHeight;
     LayOut(dpi_);
 }
 
+namespace {
+
+// What a control of the layout shows, in the user's language.
+std::u16string ShownText(const std::u16string& name, const qdr::SettingItem& item, const qdr::PanelPlacement& p) {
+    if (p.control >= item.controls.size()) return p.text;
+    const qdr::SettingControl& c = item.controls[p.control];
+    switch (p.kind) {
+        case PanelPlacement::kLabel:
+            return qdr::ControlLabel(name, p.control, c) + u":";
+        case PanelPlacement::kTip:
+        case PanelPlacement::kButton:
+        case PanelPlacement::kPicture:
+            return c.name.empty() ? p.text : qdr::ControlName(name, p.control, c);
+        case PanelPlacement::kEdit:  // the item's value, as entered
+        case PanelPlacement::kList:  // filled with the entries below
+            break;
+    }
+    return p.text;
+}
+
+// The size of a text in the labels' font at 96 DPI: on one line, or wrapped at `width`.
+SIZE TextSize(HDC dc, const std::u16string& text, int width) {
+    RECT r{0, 0, width, 0};
+    DrawTextW(dc, winkit::W(text), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_NOPREFIX | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    return SIZE{r.right, r.bottom};
+}
+
+// Room for the font at another DPI, whose widths do not grow exactly with it.
+int WithRoom(int px) { return px + px / 10 + 2; }
+
+}  // namespace
+
+// The layout's label column is 100 pixels wide and a tip's row height follows the number of
+// characters of the catalogue's own text. Where English labels are longer, the column widens
+// to hold the longest (the controls beside the labels give up the room), and an English tip
+// that needs more lines than its row has makes the row taller, moving what follows down.
+qdr::PanelLayout CDlgSetting::ShownLayout(const std::u16string& name, const qdr::SettingItem& item) {
+    qdr::PanelLayout layout = qdr::LayOutPanel(item);
+    for (PanelPlacement& p : layout.placements) p.text = ShownText(name, item, p);
+    if (!qdr::EnglishTexts()) return layout;  // the layout is made for these
+
+    HDC dc = GetDC(nullptr);
+    winkit::UniqueGdiObject font(LabelFont(winkit::kDefaultDpi));
+    const HGDIOBJ old = SelectObject(dc, font.get());
+    int labelRight = 0;
+    bool labels = false;
+    for (const PanelPlacement& p : layout.placements) {
+        if (p.kind != PanelPlacement::kLabel) continue;
+        labels = true;
+        const int wanted = p.rect.left + WithRoom(TextSize(dc, p.text, 0).cx);
+        if (wanted > p.rect.right) labelRight = std::max(labelRight, wanted);
+    }
+    // Every panel's column as wide as the widest label of the English table needs, so that the
+    // panels stacked in the column line up.
+    if (labels) {
+        for (const qdr::CatalogItemEnglish& row : qdr::CatalogItemsEnglish())
+            for (const qdr::CatalogControlEnglish& c : row.controls)
+                if (c.field == qdr::CatalogField::kLabel)
+                    labelRight = std::max(
+                        labelRight, kLabelLeft + WithRoom(TextSize(dc, qdr::ShownEnglish(c.english) + u":", 0).cx));
+    }
+    labelRight = std::min(labelRight, kWidestLabelRight);
+    if (labelRight <= kLayoutLabelRight) labelRight = 0;  // the layout's column holds them
+    int shift = 0;                                        // how far the rows below a taller tip move down
+    for (size_t i = 0; i < layout.placements.size(); ++i) {
+        PanelPlacement& p = layout.placements[i];
+        p.rect.top += shift;
+        p.rect.bottom += shift;
+        if (p.kind == PanelPlacement::kLabel && labelRight > 0) {
+            p.rect.right = labelRight;
+            if (i + 1 < layout.placements.size() && layout.placements[i + 1].control == p.control)
+                layout.placements[i + 1].rect.left = labelRight;
+        } else if (p.kind == PanelPlacement::kTip) {
+            // Wrapped a little narrower than the tip is, for the same reason.
+            const int width = p.rect.right - p.rect.left;
+            const int needed = WithRoom(TextSize(dc, p.text, width - width / 10).cy);
+            if (needed > p.rect.bottom - p.rect.top) {
+                const int taller = needed - (p.rect.bottom - p.rect.top);
+                p.rect.bottom += taller;
+                shift += taller;
+                layout.contentHeight += taller;
+            }
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return layout;
+}
+
 qdr::PanelEntry CDlgSetting::Entry() const {
     qdr::PanelEntry entry;
     if (edit_) entry.editText = winkit::U16(winkit::Window(edit_->hwnd()).Text());
-    for (HWND list : choiceLists_) entry.choices.push_back(winkit::U16(winkit::Window(list).Text()));
+    // A list's entry by its catalogue name, whatever language the list shows.
+    for (size_t i = 0; i < choiceLists_.size(); ++i) {
+        const int selected = winkit::ComboBox(choiceLists_[i]).Selection();
+        const std::vector<qdr::ChoiceOption>* options = i < lists_.size() ? &lists_[i].options : nullptr;
+        entry.choices.push_back(options && selected >= 0 && selected < static_cast<int>(options->size())
+                                    ? (*options)[static_cast<size_t>(selected)].name
+                                    : std::u16string());
+    }
     if (bitmapLoaded_) entry.bitmap = &bitmap_;
     return entry;
 }
@@ -179,9 +298,10 @@ void CDlgSetting::OnBrowse() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd();
-    ofn.lpstrFilter =
-        L"数据包文件(*.BMP)\0*.BMP\0"
-        L"图片 (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff)\0*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff\0\0";
+    const std::wstring filter =
+        qdr::FileFilter({{qdr::WindowText::kBitmapFilter, L"*.BMP"},
+                         {qdr::WindowText::kPictureFilter, L"*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.tif;*.tiff"}});
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = L"BMP";
@@ -193,11 +313,11 @@ void CDlgSetting::OnBrowse() {
 bool CDlgSetting::ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const {
     // Read whole inside the window procedure: a file that no item takes is not read at all.
     if (qdr::FileLargerThan(winkit::U16(path), qdr::kMaxPictureFileBytes)) {
-        Status(u"图片文件太大：" + winkit::U16(path));
+        Status(qdr::Format(qdr::WindowText::kPictureFileTooLarge, {winkit::U16(path)}));
         return false;
     }
     if (qdr::ReadWholeFile(winkit::U16(path), bytes)) return true;
-    Status(u"无法读取文件：" + winkit::U16(path));
+    Status(qdr::Format(qdr::CodeText::kFileCannotRead, {winkit::U16(path)}));
     return false;
 }
 
@@ -219,7 +339,8 @@ void CDlgSetting::LoadPictureFile(const std::wstring& path) {
         }
     }
     LoadBitmapBytes(path, bytes);  // the refusal of today's conversion: "该功能仅支持单色位图！" and the like
-    if (info.status != qdr::kPictureFileOk) Status(u"无法转换这张图片：" + qdr::PictureFileStatusText(info));
+    if (info.status != qdr::kPictureFileOk)
+        Status(qdr::Format(qdr::WindowText::kCannotConvertPicture, {qdr::PictureFileStatusText(info)}));
 }
 
 void CDlgSetting::LoadBitmapFile(const std::wstring& path) {
@@ -234,6 +355,6 @@ void CDlgSetting::LoadBitmapBytes(const std::wstring& path, const std::vector<ui
     if (ConvertBitmapFile(bytes.data(), bytes.size(), *limits) != qdr::kBitmapOk) return;
     bitmapLoaded_ = 1;
     bitmapPath_ = path;
-    if (qdr::PaletteLightFirst(bytes.data(), bytes.size())) Status(qdr::kInvertedPaletteWarning);
+    if (qdr::PaletteLightFirst(bytes.data(), bytes.size())) Status(qdr::Tr(qdr::CodeText::kBitmapInvertedPalette));
     if (picture_) picture_->LoadFromFile(path);
 }

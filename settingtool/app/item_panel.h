@@ -23,6 +23,9 @@ public:
     ~CDlgSetting() override;
 
     void SetItem(const std::u16string& name, const qdr::SettingItem& item);
+    // The panel's layout (pixels at 96 DPI) with its texts in the user's language: the
+    // catalogue's layout, with room made where an English text needs more.
+    static qdr::PanelLayout ShownLayout(const std::u16string& name, const qdr::SettingItem& item);
     // The DPI the panel is laid out at when its window is made (0: the window's own).
     void SetDpi(UINT dpi) { dpi_ = dpi; }
     // Moves and sizes every control, and sets their fonts, for `dpi`: the layout's pixels are
@@ -66,6 +69,8 @@ protected:
 
 private:
     void OnInitDialog();
+    // The labels' font at `dpi`.
+    static HFONT LabelFont(UINT dpi);
     void LoadBitmapBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
     // Reads a file the user named; false, with "无法读取文件" in the status pane, when it cannot.
     bool ReadChosenFile(const std::wstring& path, std::vector<uint8_t>& bytes) const;
@@ -77,12 +82,15 @@ private:
         HWND hwnd;
         qdr::PanelPlacement::Kind kind;
         qdr::PanelRect rect;
+        size_t control;  // the catalogue control it shows
     };
 
     std::u16string itemName_;
     qdr::SettingItem item_;
     std::unique_ptr<CMyEdit> edit_;
     std::vector<HWND> choiceLists_;
+    // The lists' entries with their catalogue names: what a list shows is in the user's language.
+    std::vector<qdr::ChoiceList> lists_;
     int bitmapLoaded_ = 0;
     std::wstring bitmapPath_;
     qdr::MonoBitmap bitmap_;

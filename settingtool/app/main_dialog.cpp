@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "app/window_texts.h"
 #include "core/main_window_model.h"
+#include "core/catalog_texts.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "win/app_messages.h"
 #include "win/catalog_load.h"
 #include "win/port_discovery.h"
@@ -24,6 +27,24 @@ constexpr int kPanelWidth = 320;
 constexpr int kFrameMargin = 4;
 constexpr const wchar_t* kBaudRates[] = {L"1200", L"2400", L"4800", L"9600", L"19200", L"38400", L"57600", L"115200"};
 constexpr int kDefaultBaud = 3;  // 9600
+
+// The About box: the template's layout with the texts of the user's language.
+class CAboutDlg : public winkit::Dialog {
+public:
+    CAboutDlg() : winkit::Dialog(IDD_ABOUTBOX) {}
+
+protected:
+    bool HandleMessage(const winkit::Message& m, LRESULT& result) override {
+        if (m.id == WM_INITDIALOG) {
+            qdr::SetTexts(hwnd(), {{0, qdr::WindowText::kAboutCaption},
+                                   {IDC_ABOUT_COPYRIGHT, qdr::WindowText::kCopyright},
+                                   {IDOK, qdr::WindowText::kOk}});
+            result = TRUE;
+            return true;
+        }
+        return winkit::Dialog::HandleMessage(m, result);
+    }
+};
 
 // The child's rectangle in the parent's client area.
 RECT ClientRectOf(HWND parent, HWND child) {
@@ -50,8 +71,10 @@ CDlgSetting* CWPNSettingToolDlg::PanelOf(std::u16string_view name) {
     return item && item->panelCreated == 1 ? item->panel : nullptr;
 }
 
+std::wstring CWPNSettingToolDlg::Title() { return winkit::Wide(qdr::Tr(qdr::WindowText::kMainTitle)); }
+
 void CWPNSettingToolDlg::ShowMessage(const std::wstring& text) const {
-    ::MessageBoxW(hwnd(), text.c_str(), kTitle, MB_OK);
+    ::MessageBoxW(hwnd(), text.c_str(), Title().c_str(), MB_OK);
 }
 
 bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result) {
@@ -62,7 +85,7 @@ bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result
             return true;
         case WM_SYSCOMMAND:
             if ((m.wParam & 0xFFF0) == IDM_ABOUTBOX) {
-                winkit::Dialog about(IDD_ABOUTBOX);
+                CAboutDlg about;
                 about.DoModal(hwnd());
                 result = 0;
                 return true;
@@ -147,13 +170,15 @@ void CWPNSettingToolDlg::OnInitDialog() {
     createdFont_ = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
     for (HWND child = GetWindow(hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         templateControls_.push_back({child, RECT{}});
+    ShowTexts();
     FitPanelFrame();
     for (TemplateControl& control : templateControls_) control.rect = ClientRectOf(hwnd(), control.hwnd);
 
+    // The string resource says whether the menu has the entry; the table gives its text.
     wchar_t about[128] = {};
-    if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0) AppendSystemMenuItem(IDM_ABOUTBOX, about);
+    if (LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, about, 128) > 0)
+        AppendSystemMenuItem(IDM_ABOUTBOX, winkit::Wide(qdr::Tr(qdr::WindowText::kAboutMenu)).c_str());
     SetIcons(icon_, icon_);
-    FillVersion();
 
     winkit::TreeView tree = Tree();
     tree.Send(TVM_SETTEXTCOLOR, 0, RGB(0, 0, 0));
@@ -164,14 +189,34 @@ void CWPNSettingToolDlg::OnInitDialog() {
     const std::vector<std::wstring> ports = qdr::ListPorts();
     if (!ports.empty()) {
         winkit::ComboBox port(GetDlgItem(hwnd(), IDC_PORT)), baud(GetDlgItem(hwnd(), IDC_BAUD));
-        port.Add(L"USB口");
+        port.Add(winkit::Wide(qdr::Tr(qdr::WindowText::kUsbPort)));
         port.Select(0);
         for (const std::wstring& p : ports)
             if (p.find(L"COM") != std::wstring::npos) port.Add(p);
         for (const wchar_t* rate : kBaudRates) baud.Add(rate);
         baud.Select(kDefaultBaud);
-        SetWindowTextW(hwnd(), kTitle);
+        SetWindowTextW(hwnd(), Title().c_str());
     }
+}
+
+// The template's texts in the user's language; a longer one takes room from its neighbour.
+void CWPNSettingToolDlg::ShowTexts() {
+    using qdr::WindowText;
+    qdr::SetTexts(hwnd(), {{0, WindowText::kMainTitle},
+                           {IDC_PARAMS_GROUP, WindowText::kSettingsGroup},
+                           {IDC_PORT_LABEL, WindowText::kPortLabel},
+                           {IDC_BAUD_LABEL, WindowText::kBaudLabel},
+                           {IDC_SET, WindowText::kSetButton},
+                           {IDC_CLEAR, WindowText::kClearButton},
+                           {IDC_SAVE_PROFILE, WindowText::kSaveProfileButton},
+                           {IDC_LOAD_PROFILE, WindowText::kLoadProfileButton},
+                           {IDC_STATUS_GROUP, WindowText::kStatusGroup},
+                           {IDC_COPYRIGHT, WindowText::kCopyright}});
+    FillVersion();
+    qdr::FitLabelToText(hwnd(), IDC_PORT_LABEL, IDC_PORT);
+    qdr::FitLabelToText(hwnd(), IDC_BAUD_LABEL, IDC_BAUD);
+    qdr::FitLabelToText(hwnd(), IDC_VERSION, 0);
+    qdr::FitButtonPair(hwnd(), IDC_SAVE_PROFILE, IDC_LOAD_PROFILE, IDC_PARAMS_GROUP);
 }
 
 void CWPNSettingToolDlg::FillVersion() {
@@ -190,30 +235,49 @@ void CWPNSettingToolDlg::FillVersion() {
     versionTexts_[3] =
         std::to_wstring(a) + L"." + std::to_wstring(b) + L"." + std::to_wstring(c) + L"." + std::to_wstring(d);
     versionTexts_[4] = L"Ver " + std::to_wstring(a) + L"." + std::to_wstring(b);
-    versionTexts_[5] = winkit::Wide(qdr::VersionLabel(a, b, c, d));
+    versionTexts_[5] = winkit::Wide(qdr::Format(qdr::WindowText::kVersionLabel, {winkit::U16(versionTexts_[3])}));
     SetDlgItemTextW(hwnd(), IDC_VERSION, versionTexts_[5].c_str());
 }
 
 void CWPNSettingToolDlg::BuildTree() {
     winkit::TreeView tree = Tree();
     // Context nodes have image 0, item nodes image 1 (the tree has no image list).
-    auto insert = [&](HTREEITEM parent, const std::u16string& text, int image) {
+    // A node shows the name in the user's language and is known by the catalogue's name.
+    auto insert = [&](HTREEITEM parent, const std::u16string& name, const std::u16string& shown, int image) {
         TVINSERTSTRUCTW insert{};
         insert.hParent = parent;
         insert.hInsertAfter = TVI_LAST;
         insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-        const std::wstring wide = winkit::Wide(text);
+        const std::wstring wide = winkit::Wide(shown);
         insert.item.pszText = const_cast<wchar_t*>(wide.c_str());
         insert.item.iImage = insert.item.iSelectedImage = image;
-        return reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        HTREEITEM node = reinterpret_cast<HTREEITEM>(tree.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+        if (node) nodeNames_[node] = name;
+        return node;
     };
+    nodeNames_.clear();
     std::map<std::u16string, HTREEITEM> contexts;
     for (const auto& [name, item] : catalog_) {
         auto it = contexts.find(item.contextName);
-        if (it == contexts.end()) it = contexts.emplace(item.contextName, insert(TVI_ROOT, item.contextName, 0)).first;
-        if (!item.Hidden()) insert(it->second, name, 1);
+        if (it == contexts.end())
+            it = contexts
+                     .emplace(item.contextName,
+                              insert(TVI_ROOT, item.contextName, qdr::ContextDisplayName(item.contextName), 0))
+                     .first;
+        if (!item.Hidden()) insert(it->second, name, qdr::ItemDisplayName(name), 1);
         tree.Expand(it->second);
     }
+}
+
+HTREEITEM CWPNSettingToolDlg::NodeOf(std::u16string_view name) const {
+    for (const auto& [node, nodeName] : nodeNames_)
+        if (nodeName == name) return node;
+    return nullptr;
+}
+
+std::u16string CWPNSettingToolDlg::NameOf(HTREEITEM node) const {
+    const auto found = nodeNames_.find(node);
+    return found == nodeNames_.end() ? std::u16string() : found->second;
 }
 
 void CWPNSettingToolDlg::OnTreeNotify(const NMHDR& header) {
@@ -241,10 +305,10 @@ void CWPNSettingToolDlg::OnTreeNotify(const NMHDR& header) {
 
 bool CWPNSettingToolDlg::ToggleNode(HTREEITEM node, bool checked) {
     if (checked && !panels_.CanOpen()) {
-        ShowMessage(L"超出显示区域，请先关闭其它项目！");
+        ShowMessage(winkit::Wide(qdr::Tr(qdr::WindowText::kColumnFull)));
         return false;
     }
-    const std::u16string name = winkit::U16(Tree().ItemText(node));
+    const std::u16string name = NameOf(node);
     if (checked) {
         ShowPanel(name);
     } else {
@@ -366,7 +430,7 @@ void CWPNSettingToolDlg::OnSet() {
     HWND set = GetDlgItem(hwnd(), IDC_SET);
     EnableWindow(set, FALSE);
     if (panels_.Empty()) {
-        const std::u16string line(u"请选择设置项目！");
+        const std::u16string line = qdr::Tr(qdr::WindowText::kNoItemChosen);
         SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
         EnableWindow(set, TRUE);
         return;
@@ -380,7 +444,7 @@ void CWPNSettingToolDlg::OnSet() {
         }
         job->items.Put(entry.name, panel->Item());
     }
-    const std::u16string start(qdr::kStartLine);
+    const std::u16string start = qdr::Tr(qdr::CodeText::kRunStarted);
     SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(start.c_str()), 0);
 
     const std::wstring portText = winkit::Window(GetDlgItem(hwnd(), IDC_PORT)).Text();
@@ -388,7 +452,7 @@ void CWPNSettingToolDlg::OnSet() {
     bool badPort = false;
     job->portNumber = qdr::PortNumberFromText(winkit::U16(portText), badPort);
     if (badPort) {
-        const std::u16string line(qdr::kBadPortLine);
+        const std::u16string line = qdr::Tr(qdr::CodeText::kBadPortNumber);
         SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
     }
     job->baudRate = qdr::WToI(winkit::U16(baudText));

@@ -48,6 +48,11 @@ public:
     const qdr::ItemPanelStack& Panels() const { return panels_; }
     CDlgSetting* PanelOf(std::u16string_view name);
     winkit::TreeView Tree() const { return winkit::TreeView(GetDlgItem(hwnd(), 1001)); }
+    // The tree node of a catalogue item or context, by its catalogue name (nodes show the name
+    // in the user's language), or null.
+    HTREEITEM NodeOf(std::u16string_view name) const;
+    // The catalogue name of a node ("" for none).
+    std::u16string NameOf(HTREEITEM node) const;
     std::wstring StatusText() const;
     // The thread of the last run started (owned by the window until the next run).
     HANDLE WorkerThread() const { return worker_.get(); }
@@ -60,7 +65,8 @@ public:
     // its controls and the open panels out again at `dpi`, with what was entered kept.
     void OnDpiChanged(UINT dpi, const RECT& suggested);
 
-    static constexpr wchar_t kTitle[] = L"Orvanta打印机设置工具";
+    // The caption, also the title of the window's message boxes, in the user's language.
+    static std::wstring Title();
     static constexpr UINT kSetCheckState = WM_APP + 20;  // wParam: node, lParam: checked
 
 protected:
@@ -69,6 +75,7 @@ protected:
 private:
     void OnInitDialog();
     void BuildTree();
+    void ShowTexts();
     void FillVersion();
     void OnTreeNotify(const NMHDR& header);
     void ShowPanel(const std::u16string& name);
@@ -83,8 +90,8 @@ private:
     // Collects the open panel of the item; false after Set's message for a refusal.
     bool CollectPanel(const std::u16string& name, CDlgSetting*& panel);
     // The profile's panels as they would be filled (one state per line) and the order in
-    // which they open; false with the line's error.
-    bool CheckProfile(const std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
+    // which they open, each line's item set to its catalogue name; false with the line's error.
+    bool CheckProfile(std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
                       std::vector<qdr::PanelState>& states, std::vector<std::u16string>& openOrder,
                       qdr::ProfileError& error);
     void ApplyProfile(const std::vector<qdr::ProfileLine>& lines, const std::vector<qdr::PanelState>& states,
@@ -94,6 +101,8 @@ private:
 
     qdr::SettingCatalog catalog_;
     std::map<std::u16string, std::unique_ptr<CDlgSetting>> panelObjects_;
+    // Each node's catalogue name: what the node shows is the name in the user's language.
+    std::map<HTREEITEM, std::u16string> nodeNames_;
     qdr::ItemPanelStack panels_;
     std::wstring versionTexts_[6];
     HICON icon_ = nullptr;

@@ -8,17 +8,19 @@
 
 #include "app/main_dialog.h"
 #include "app/resource.h"
+#include "app/window_texts.h"
+#include "core/catalog_texts.h"
 #include "core/decimal.h"
 #include "core/main_window_model.h"
 #include "core/path_text.h"
 #include "core/panel_model.h"
+#include "core/texts.h"
 #include "win/app_messages.h"
 #include "win/file_io.h"
 #include "winkit/wide.h"
 
 namespace {
 
-constexpr wchar_t kProfileFilter[] = L"配置文件 (*.qdrprofile;*.txt)\0*.qdrprofile;*.txt\0\0";
 constexpr wchar_t kProfileExtension[] = L"qdrprofile";
 
 // The path the user chose, or "" when the dialog was cancelled.
@@ -27,7 +29,8 @@ std::wstring AskProfilePath(HWND owner, bool save) {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kProfileFilter;
+    const std::wstring filter = qdr::FileFilter({{qdr::WindowText::kProfileFilter, L"*.qdrprofile;*.txt"}});
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
     ofn.lpstrDefExt = kProfileExtension;
@@ -50,12 +53,12 @@ void CWPNSettingToolDlg::OnLoadProfile() {
 
 void CWPNSettingToolDlg::ShowProfileName(const std::wstring& path) {
     const std::wstring name(common::NameAfterLastSlash(path));
-    SetWindowTextW(hwnd(), (name + L" - " + kTitle).c_str());
+    SetWindowTextW(hwnd(), (name + L" - " + Title()).c_str());
 }
 
 bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
     if (panels_.Empty()) {
-        const std::u16string line(u"请选择设置项目！");
+        const std::u16string line = qdr::Tr(qdr::WindowText::kNoItemChosen);
         SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
         return false;
     }
@@ -97,24 +100,28 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
         return false;
     }
     if (!qdr::WriteFileReplacing(winkit::U16(path), written)) {
-        ShowMessage(L"无法写入配置文件：" + path);
+        ShowMessage(winkit::Wide(qdr::Format(qdr::WindowText::kProfileCannotWrite, {winkit::U16(path)})));
         return false;
     }
     ShowProfileName(path);
     return true;
 }
 
-bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
+bool CWPNSettingToolDlg::CheckProfile(std::vector<qdr::ProfileLine>& lines, const std::u16string& folder,
                                       std::vector<qdr::PanelState>& states, std::vector<std::u16string>& openOrder,
                                       qdr::ProfileError& error) {
     std::vector<std::u16string> items;  // each item once, as the profile first names it
     std::vector<int32_t> heights;
     std::vector<int> firstLines;
-    for (const qdr::ProfileLine& line : lines) {
+    for (qdr::ProfileLine& line : lines) {
         error.line = line.line;
-        const qdr::SettingItem* item = catalog_.Find(line.item);
+        // An item may be named in English, as qdrset takes it; from here on it goes by its
+        // catalogue name.
+        std::u16string name;
+        const qdr::SettingItem* item = qdr::FindItemByAnyName(catalog_, line.item, name);
+        if (item) line.item = name;
         if (!item || item->Hidden()) {
-            error.reason = u"设置项目“" + line.item + u"”不存在";
+            error.reason = qdr::Format(qdr::WindowText::kProfileNoSuchItem, {line.item});
             return false;
         }
         // The window sends values as they are: a batch placeholder has no number here.
@@ -126,7 +133,7 @@ bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines
             return false;
         if (std::find(items.begin(), items.end(), line.item) == items.end()) {
             items.push_back(line.item);
-            heights.push_back(qdr::LayOutPanel(*item).contentHeight);
+            heights.push_back(CDlgSetting::ShownLayout(line.item, *item).contentHeight);
             firstLines.push_back(line.line);
         }
         states.push_back(std::move(state));
@@ -135,7 +142,7 @@ bool CWPNSettingToolDlg::CheckProfile(const std::vector<qdr::ProfileLine>& lines
     for (size_t i : qdr::PanelOpeningOrder(heights, refused)) openOrder.push_back(items[i]);
     if (refused >= 0) {
         error.line = firstLines[static_cast<size_t>(refused)];
-        error.reason = u"超出显示区域，请先关闭其它项目！";
+        error.reason = qdr::Tr(qdr::WindowText::kColumnFull);
         return false;
     }
     error = qdr::ProfileError{};
@@ -155,7 +162,7 @@ void CWPNSettingToolDlg::ApplyProfile(const std::vector<qdr::ProfileLine>& lines
     for (HTREEITEM root = tree.Root(); root; root = tree.Sibling(root)) {
         clear(root);
         for (HTREEITEM node = tree.Child(root); node; node = tree.Sibling(node)) {
-            nodes[winkit::U16(tree.ItemText(node))] = node;
+            nodes[NameOf(node)] = node;
             clear(node);
         }
     }
@@ -176,15 +183,15 @@ bool CWPNSettingToolDlg::LoadProfile(const std::wstring& path) {
     qdr::ProfileError error;
     std::u16string reason;
     if (!qdr::ReadWholeFile(winkit::U16(path), bytes, reason)) {
-        error.reason = u"无法读取文件：" + reason;
+        error.reason = qdr::Format(qdr::CodeText::kFileCannotRead, {reason});
     } else if (qdr::ParseProfile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines,
                                  error)) {
         CheckProfile(lines, qdr::ProfileFolder(winkit::U16(path)), states, openOrder, error);
     }
     if (!error.reason.empty()) {
-        std::wstring text = L"无法载入配置文件：" + path + L"\r\n";
-        if (error.line > 0) text += L"第" + winkit::Wide(common::Decimal(error.line)) + L"行：";
-        ShowMessage(text + winkit::Wide(error.reason));
+        std::u16string text = qdr::Format(qdr::WindowText::kProfileCannotLoad, {winkit::U16(path)}) + u"\r\n";
+        if (error.line > 0) text += qdr::Format(qdr::WindowText::kProfileLine, {common::Decimal(error.line)});
+        ShowMessage(winkit::Wide(text + error.reason));
         return false;
     }
     ApplyProfile(lines, states, openOrder);

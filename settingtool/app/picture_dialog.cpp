@@ -7,9 +7,12 @@
 #include <utility>
 
 #include "app/resource.h"
+#include "app/window_texts.h"
+#include "core/catalog_texts.h"
 #include "core/decimal.h"
 #include "core/path_text.h"
 #include "core/text.h"
+#include "core/texts.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
 #include "winkit/controls.h"
@@ -30,14 +33,14 @@ constexpr int kLinesPerWheelNotch = 3;
 constexpr int kDarknessSpan = qdr::kMaxDarkness - qdr::kMinDarkness;
 
 struct MethodChoice {
-    const wchar_t* name;
+    qdr::WindowText name;
     qdr::DitherMethod method;
 };
 constexpr MethodChoice kMethods[] = {
-    {L"Floyd-Steinberg 误差扩散", qdr::DitherMethod::kFloydSteinberg},
-    {L"Atkinson 误差扩散", qdr::DitherMethod::kAtkinson},
-    {L"有序抖动（Bayer 8×8）", qdr::DitherMethod::kOrdered},
-    {L"阈值（不抖动）", qdr::DitherMethod::kThreshold},
+    {qdr::WindowText::kMethodFloydSteinberg, qdr::DitherMethod::kFloydSteinberg},
+    {qdr::WindowText::kMethodAtkinson, qdr::DitherMethod::kAtkinson},
+    {qdr::WindowText::kMethodOrdered, qdr::DitherMethod::kOrdered},
+    {qdr::WindowText::kMethodThreshold, qdr::DitherMethod::kThreshold},
 };
 
 std::wstring FileName(const std::wstring& path) { return std::wstring(common::NameAfterLastSlash(path)); }
@@ -318,13 +321,28 @@ bool CPictureDialog::HandleMessage(const winkit::Message& m, LRESULT& result) {
 }
 
 void CPictureDialog::OnInitDialog() {
-    SetWindowTextW(hwnd(), (L"转换图片 - 用于“" + Wide(itemName_) + L"”").c_str());
+    using qdr::WindowText;
+    qdr::SetTexts(hwnd(), {{IDC_PIC_ORIGINAL_GROUP, WindowText::kPictureOriginal},
+                           {IDC_PIC_WIDTH_LABEL, WindowText::kPictureWidth},
+                           {IDC_PIC_METHOD_LABEL, WindowText::kPictureMethod},
+                           {IDC_PIC_THRESHOLD_LABEL, WindowText::kPictureThreshold},
+                           {IDC_PIC_DARKNESS_LABEL, WindowText::kPictureDarkness},
+                           {IDC_PIC_INVERT, WindowText::kPictureInvert},
+                           {IDC_PIC_RESULT_GROUP, WindowText::kPictureResult},
+                           {IDOK, WindowText::kOk},
+                           {IDCANCEL, WindowText::kCancel}});
+    // A longer label takes room from the control beside it.
+    qdr::FitLabelToText(hwnd(), IDC_PIC_WIDTH_LABEL, IDC_PIC_WIDTH);
+    qdr::FitLabelToText(hwnd(), IDC_PIC_METHOD_LABEL, IDC_PIC_METHOD);
+    qdr::FitLabelToText(hwnd(), IDC_PIC_THRESHOLD_LABEL, IDC_PIC_THRESHOLD);
+    qdr::FitLabelToText(hwnd(), IDC_PIC_DARKNESS_LABEL, IDC_PIC_DARKNESS);
+    SetWindowTextW(hwnd(), W(qdr::Format(WindowText::kPictureCaptionFor, {qdr::ItemDisplayName(itemName_)})));
     winkit::ComboBox width(GetDlgItem(hwnd(), IDC_PIC_WIDTH));
     for (int32_t dots : {qdr::kNarrowPaperDots, qdr::kWidePaperDots}) width.Add(std::to_wstring(dots));
     width.Select(0);
     width.Send(CB_LIMITTEXT, 6);
     winkit::ComboBox method(GetDlgItem(hwnd(), IDC_PIC_METHOD));
-    for (const MethodChoice& choice : kMethods) method.Add(choice.name);
+    for (const MethodChoice& choice : kMethods) method.Add(Wide(qdr::Tr(choice.name)));
     method.Select(0);
     SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_SETRANGE, FALSE, MAKELPARAM(0, 255));
     SendDlgItemMessageW(hwnd(), IDC_PIC_THRESHOLD, TBM_SETPAGESIZE, 0, 16);
@@ -336,7 +354,7 @@ void CPictureDialog::OnInitDialog() {
     SetDlgItemTextW(hwnd(), IDC_PIC_SOURCE, FileName(path_).c_str());
 
     view_->Attach(GetDlgItem(hwnd(), IDC_PIC_RESULT));
-    view_->ShowMessage(L"正在读取图片…");
+    view_->ShowMessage(Wide(qdr::Tr(qdr::WindowText::kPictureReading)));
     const RECT box = winkit::Window(GetDlgItem(hwnd(), IDC_PIC_ORIGINAL)).ClientRect();
     const HWND window = hwnd();
     const std::shared_ptr<const std::vector<uint8_t>> file = file_;
@@ -360,7 +378,7 @@ void CPictureDialog::OnOptionsChanged() {
     ShowLine(IDC_PIC_THRESHOLD_VALUE, Decimal(options.threshold));
     ShowLine(IDC_PIC_DARKNESS_VALUE, (options.darkness > 0 ? u"+" : u"") + Decimal(options.darkness));
     if (!optionsValid_) {
-        ShowLine(IDC_PIC_SIZE, u"宽度须是 1～" + Decimal(qdr::kMaxPictureSide) + u" 之间的整数（点）");
+        ShowLine(IDC_PIC_SIZE, qdr::Format(qdr::WindowText::kPictureBadWidth, {Decimal(qdr::kMaxPictureSide)}));
         ShowLine(IDC_PIC_FIT, u"");
         EnableWindow(GetDlgItem(hwnd(), IDOK), FALSE);
         return;
@@ -377,15 +395,14 @@ void CPictureDialog::OnWorkerNews() {
             sourceFailed_ = !sourceReady_;
             if (sourceReady_) {
                 thumbnail_ = std::move(update.thumbnail);
-                SetDlgItemTextW(hwnd(), IDC_PIC_SOURCE,
-                                (FileName(path_) + L"：" + Wide(Decimal(update.sourceWidth)) + L" × " +
-                                 Wide(Decimal(update.sourceHeight)) + L" 像素")
-                                    .c_str());
+                ShowLine(IDC_PIC_SOURCE, qdr::Format(qdr::WindowText::kPictureSource,
+                                                     {U16(FileName(path_)), Decimal(update.sourceWidth),
+                                                      Decimal(update.sourceHeight)}));
                 InvalidateRect(GetDlgItem(hwnd(), IDC_PIC_ORIGINAL), nullptr, TRUE);
-                if (shownRequest_ == 0) view_->ShowMessage(L"正在转换…");
+                if (shownRequest_ == 0) view_->ShowMessage(Wide(qdr::Tr(qdr::WindowText::kPictureConverting)));
             } else {
                 view_->ShowMessage(Wide(update.sourceError));
-                ShowLine(IDC_PIC_SIZE, u"无法转换这张图片：" + update.sourceError);
+                ShowLine(IDC_PIC_SIZE, qdr::Format(qdr::WindowText::kCannotConvertPicture, {update.sourceError}));
                 ShowLine(IDC_PIC_FIT, u"");
             }
             EnableWindow(GetDlgItem(hwnd(), IDOK), sourceReady_ && optionsValid_);
@@ -396,23 +413,30 @@ void CPictureDialog::OnWorkerNews() {
             shownCode_ = update.code;
             if (shownCode_ == qdr::kPictureOk) {
                 view_->ShowDots(&shown_.dots, shown_.width);
-                ShowLine(IDC_PIC_SIZE, u"大小：" + qdr::PictureSizeText(shown_));
+                const std::u16string size = qdr::Format(
+                    qdr::CodeText::kPictureResultSize,
+                    {Decimal(shown_.width), Decimal(shown_.height), Decimal(static_cast<int64_t>(shown_.file.size()))});
+                ShowLine(IDC_PIC_SIZE, qdr::Format(qdr::WindowText::kPictureSize, {size}));
                 // The worker fitted the result to the item's limits: a result that would not fit
                 // comes as kPictureCannotFit.
-                std::u16string fit = u"适合“" + itemName_ + u"”";
+                const std::u16string item = qdr::ItemDisplayName(itemName_);
+                std::u16string fit = qdr::Format(qdr::WindowText::kPictureFits, {item});
                 if (shown_.askedWidth > shown_.width)
-                    fit += u"（为此已从 " + Decimal(shown_.askedWidth) + u" 点缩小到 " + Decimal(shown_.width) +
-                           u" 点宽）";
+                    fit += qdr::Format(qdr::WindowText::kPictureNarrowed,
+                                       {Decimal(shown_.askedWidth), Decimal(shown_.width)});
                 ShowLine(IDC_PIC_FIT, fit);
             } else if (shownCode_ == qdr::kPictureNoMemory) {
                 // Not a matter of fit: the next change of an option tries again.
                 view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
-                ShowLine(IDC_PIC_SIZE, u"无法转换这张图片：" + qdr::PictureResultText(shownCode_));
+                ShowLine(IDC_PIC_SIZE,
+                         qdr::Format(qdr::WindowText::kCannotConvertPicture, {qdr::PictureResultText(shownCode_)}));
                 ShowLine(IDC_PIC_FIT, u"");
             } else {
                 view_->ShowMessage(Wide(qdr::PictureResultText(shownCode_)));
                 ShowLine(IDC_PIC_SIZE, u"");
-                ShowLine(IDC_PIC_FIT, u"不适合“" + itemName_ + u"”：" + qdr::PictureResultText(shownCode_));
+                ShowLine(IDC_PIC_FIT,
+                         qdr::Format(qdr::WindowText::kPictureDoesNotFit,
+                                     {qdr::ItemDisplayName(itemName_), qdr::PictureResultText(shownCode_)}));
             }
             if (ResultCurrent()) EnableWindow(GetDlgItem(hwnd(), IDOK), sourceReady_ && shownCode_ == qdr::kPictureOk);
         }
@@ -451,17 +475,20 @@ bool CPictureDialog::Save() {
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd();
-    ofn.lpstrFilter = L"单色位图 (*.bmp)\0*.bmp\0\0";
+    const std::wstring filter = qdr::FileFilter({{qdr::WindowText::kSaveBitmapFilter, L"*.bmp"}});
+    const std::wstring title = Wide(qdr::Tr(qdr::WindowText::kSaveBitmapTitle));
+    ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = name.data();
     ofn.nMaxFile = static_cast<DWORD>(name.size());
     ofn.lpstrDefExt = L"bmp";
-    ofn.lpstrTitle = L"保存单色位图";
+    ofn.lpstrTitle = title.c_str();
     ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&ofn) || name[0] == 0) return false;  // stays open: another place, or 取消
     const std::wstring path(name.data());
     const std::string_view bytes(reinterpret_cast<const char*>(shown_.file.data()), shown_.file.size());
     if (!qdr::WriteFileReplacing(U16(path), bytes)) {
-        MessageBoxW(hwnd(), (L"无法写入文件：" + path).c_str(), L"转换图片", MB_OK | MB_ICONERROR);
+        MessageBoxW(hwnd(), W(qdr::Format(qdr::WindowText::kCannotWriteFile, {U16(path)})),
+                    W(qdr::Tr(qdr::WindowText::kPictureCaption)), MB_OK | MB_ICONERROR);
         return false;
     }
     savedPath_ = path;

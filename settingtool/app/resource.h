@@ -23,6 +23,12 @@
 #define IDC_LOAD_PROFILE 1014
 #define IDC_ABOUT_NAME 1020
 #define IDC_ABOUT_COPYRIGHT 1021
+// The main window's labels and frames, so that their texts can be set in the user's language.
+#define IDC_PARAMS_GROUP 1022
+#define IDC_PORT_LABEL 1023
+#define IDC_BAUD_LABEL 1024
+#define IDC_STATUS_GROUP 1025
+#define IDC_COPYRIGHT 1026
 
 // The picture conversion dialog.
 #define IDC_PIC_ORIGINAL 1030
@@ -38,6 +44,11 @@
 #define IDC_PIC_SIZE 1040
 #define IDC_PIC_FIT 1041
 #define IDC_PIC_THRESHOLD_LABEL 1042
+#define IDC_PIC_ORIGINAL_GROUP 1043
+#define IDC_PIC_WIDTH_LABEL 1044
+#define IDC_PIC_METHOD_LABEL 1045
+#define IDC_PIC_DARKNESS_LABEL 1046
+#define IDC_PIC_RESULT_GROUP 1047
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

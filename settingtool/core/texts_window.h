@@ -15,6 +15,74 @@
 
 namespace qdr {
 
-enum class WindowText : uint16_t { kCount };
+enum class WindowText : uint16_t {
+    // The main window: its caption, also the title of its message boxes.
+    kMainTitle,
+    kAboutMenu,
+    kSettingsGroup,
+    kPortLabel,
+    kBaudLabel,
+    kSetButton,
+    kClearButton,
+    kSaveProfileButton,
+    kLoadProfileButton,
+    kStatusGroup,
+    kCopyright,
+    // {1} the product version, 1.0.0.9
+    kVersionLabel,
+    // The port list's first entry: the USB printer.
+    kUsbPort,
+    // A status line: Set or Save with no item ticked.
+    kNoItemChosen,
+    kColumnFull,
+    // The About box.
+    kAboutCaption,
+    kOk,
+    kCancel,
+    // Profiles: the file dialogs' filter, and the messages of a save or load ({1} a path, {2} a line number, {3} a name
+    // or the reason).
+    kProfileFilter,
+    kProfileCannotWrite,
+    kProfileCannotLoad,
+    kProfileLine,
+    kProfileNoSuchItem,
+    // The item panel's open-file dialog, and its refusal of a picture ({1} the reason).
+    kBitmapFilter,
+    kPictureFilter,
+    kCannotConvertPicture,
+    kPictureFileTooLarge,  // {1} the file: larger than any item takes, so it is not read
+    // The picture conversion dialog ({1} an item's display name).
+    kPictureCaption,
+    kPictureCaptionFor,
+    kPictureOriginal,
+    kPictureWidth,
+    kPictureMethod,
+    kPictureThreshold,
+    kPictureDarkness,
+    kPictureInvert,
+    kPictureResult,
+    kMethodFloydSteinberg,
+    kMethodAtkinson,
+    kMethodOrdered,
+    kMethodThreshold,
+    kPictureReading,
+    kPictureConverting,
+    // {1} the widest side in dots
+    kPictureBadWidth,
+    // {1} the file's name, {2} × {3} its size
+    kPictureSource,
+    // {1} the result's size
+    kPictureSize,
+    kPictureFits,
+    // follows kPictureFits: {1} the width asked, {2} the width made
+    kPictureNarrowed,
+    // {2} the reason
+    kPictureDoesNotFit,
+    kSaveBitmapFilter,
+    kSaveBitmapTitle,
+    kCannotWriteFile,
+
+    kCount
+};
 
 }  // namespace qdr

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "app/main_dialog.h"
 #include "core/text.h"
+#include "core/texts.h"
+#include "win/ui_language.h"
 #include "testkit/modal_driver.h"
 #include "winkit/controls.h"
 #include "winkit/wide.h"
@@ -38,9 +41,22 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     return true;
 }
 
+// The language of the windows under test: the user's, as the program takes it, or the one
+// QDR_TEST_LANGUAGE names ("pseudo" for the pseudo-translation).
+inline void UseTestLanguage() {
+    const char* name = std::getenv("QDR_TEST_LANGUAGE");
+    qdr::Language language;
+    if (name && qdr::ParseLanguageName(name, language)) {
+        qdr::SetLanguage(language);
+    } else {
+        qdr::win::UseUserLanguage();
+    }
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        UseTestLanguage();
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
         dialog = std::make_unique<CWPNSettingToolDlg>();
@@ -63,7 +79,9 @@ protected:
         for (HTREEITEM n = Tree().Root(); n; n = Tree().Sibling(n)) out.push_back(n);
         return out;
     }
+    // The node of a catalogue name, or else the node that shows `text`.
     HTREEITEM Node(const std::wstring& text) {
+        if (HTREEITEM node = dialog->NodeOf(winkit::U16(text))) return node;
         for (HTREEITEM root : Roots()) {
             if (Tree().ItemText(root) == text) return root;
             for (HTREEITEM n = Tree().Child(root); n; n = Tree().Sibling(n))

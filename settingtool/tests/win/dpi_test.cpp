@@ -15,6 +15,7 @@
 
 #include "app/resource.h"
 #include "app_fixture.h"
+#include "window_texts_fixture.h"
 #include "core/main_window_model.h"
 #include "core/text.h"
 #include "testkit/modal_driver.h"
@@ -48,37 +49,7 @@ LONG FontHeight(HWND control) {
     return face.lfHeight;
 }
 
-// Every text static among the window's children: its text, in the control's font, fits the
-// control. A label one line high must hold the text on one line (GetTextExtentPoint32 against
-// its width); a taller one (the long tips) holds it wrapped as the static wraps it.
-void ExpectTextsFit(HWND parent) {
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        const LONG type = GetWindowLongW(c, GWL_STYLE) & SS_TYPEMASK;
-        if (_wcsicmp(ClassOf(c).c_str(), L"Static") != 0 || !IsWindowVisible(c) ||
-            (type != SS_LEFT && type != SS_RIGHT && type != SS_CENTER))
-            continue;
-        const std::wstring text = winkit::Window(c).Text();
-        if (text.empty()) continue;
-        RECT client{};
-        GetClientRect(c, &client);
-        HDC dc = GetDC(c);
-        const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)));
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        if (client.bottom < 2 * metrics.tmHeight) {
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-            EXPECT_LE(extent.cx, client.right) << Narrow(text) << " does not fit its label";
-            EXPECT_LE(extent.cy, client.bottom) << Narrow(text) << " is taller than its label";
-        } else {
-            RECT needed{0, 0, client.right, 0};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK);
-            EXPECT_LE(needed.bottom, client.bottom) << Narrow(text) << " does not fit its label";
-        }
-        SelectObject(dc, old);
-        ReleaseDC(c, dc);
-    }
-}
+using qdr::test::ExpectTextsFit;
 
 class DpiTest : public qdr::test::MainWindowTest {
 protected:
@@ -130,7 +101,13 @@ TEST_F(DpiTest, WindowIsLaidOutAtTheDisplaysDpi) {
     RECT edit{};
     GetWindowRect(panel->EditWindow(), &edit);
     MapWindowPoints(nullptr, panel->hwnd(), reinterpret_cast<POINT*>(&edit), 2);
-    EXPECT_EQ(edit.left, S(110));
+    // Right of a label column 100 pixels wide, which a longer English label widens.
+    if (qdr::CurrentLanguage() == qdr::Language::kChinese) {
+        EXPECT_EQ(edit.left, S(110));
+    } else {
+        EXPECT_GE(edit.left, S(110));
+        EXPECT_LE(edit.left, S(200));
+    }
     EXPECT_EQ(edit.top, S(0));
     EXPECT_EQ(edit.right, S(310));
     EXPECT_EQ(edit.bottom, S(25));
@@ -154,7 +131,7 @@ TEST_F(DpiTest, EveryLabelFitsItsControl) {
     // Each item's panel on its own.
     for (HTREEITEM root : Roots()) {
         for (HTREEITEM node = Tree().Child(root); node; node = Tree().Sibling(node)) {
-            const std::wstring name = Tree().ItemText(node);
+            const std::wstring name = winkit::Wide(dialog->NameOf(node));
             ASSERT_TRUE(Tick(name)) << Narrow(name);
             SCOPED_TRACE(Narrow(name));
             ExpectTextsFit(Panel(name)->hwnd());
@@ -175,7 +152,9 @@ TEST_F(DpiTest, OverflowRefusesAtTheScaledLimit) {
     testkit::ModalDriver boxes(AnswerOk());
     EXPECT_FALSE(Tick(L"设置语言"));
     ASSERT_EQ(boxes.seen().size(), 1u);
-    EXPECT_EQ(boxes.seen()[0].text, L"超出显示区域，请先关闭其它项目！");
+    EXPECT_EQ(boxes.seen()[0].text,
+              qdr::test::InTestLanguage(L"超出显示区域，请先关闭其它项目！",
+                                        L"There is no room for another panel. Close another item first."));
     EXPECT_EQ(dialog->Panels().Entries().size(), 3u);
 }
 

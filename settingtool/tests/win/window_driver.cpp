@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,9 @@
 
 namespace {
 
-constexpr wchar_t kMainTitle[] = L"Orvanta打印机设置工具";
 constexpr int kTreeId = 1001;
 constexpr int kPortId = 1010;
+constexpr int kPictureResultId = 1039;
 constexpr DWORD kPollMs = 50;
 
 // A block of memory in the target process, for messages that carry pointers.
@@ -201,9 +202,8 @@ bool ConfirmFileDialog(HWND dialog, std::wstring path) {
 // The picture conversion dialog, once the main window has opened it; null when none.
 HWND ConversionDialog(HWND main) {
     HWND dialog = DialogOwnedBy(main);
-    wchar_t caption[64] = {};
-    if (dialog) GetWindowTextW(dialog, caption, 64);
-    return std::wcsncmp(caption, L"转换图片", 4) == 0 ? dialog : nullptr;
+    // Known by its result view, whatever language its caption is in.
+    return dialog && GetDlgItem(dialog, kPictureResultId) ? dialog : nullptr;
 }
 
 void Choose(HWND combo, int index) {
@@ -314,11 +314,13 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
             SendMessageW(width, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arg(1).c_str()));
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kWidthId, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(width));
             Choose(GetDlgItem(dialog, kMethodId), _wtoi(arg(2).c_str()));
-            const std::wstring shown = L"大小：" + arg(1) + L" ×";
+            // The size line reads, in the user's language, "Size: 384 × 256 dots, ...".
+            const std::wstring shown = arg(1) + L" ×";
             if (!WaitFor(60000, [&] {
                     wchar_t size[128] = {};
                     GetWindowTextW(GetDlgItem(dialog, kSizeId), size, 128);
-                    return std::wcsncmp(size, shown.c_str(), shown.size()) == 0;
+                    const wchar_t* at = std::wcsstr(size, shown.c_str());
+                    return at && (at == size || !std::iswdigit(at[-1]));
                 }))
                 return Fail(L"no result of", arg(1));
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -366,18 +368,18 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
 }  // namespace
 
 BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
-    const size_t length = std::wcslen(title), suffix = std::wcslen(kMainTitle);
-    // Message boxes carry the same title; the main window is the one with the tree.
-    if (length >= suffix && std::wcscmp(title + length - suffix, kMainTitle) == 0 && GetDlgItem(window, kTreeId)) {
+    wchar_t cls[32] = {};
+    GetClassNameW(window, cls, 32);
+    // A dialog box with the tree and the port list; its caption is in the user's language and
+    // may begin with a profile's name.
+    if (std::wcscmp(cls, L"#32770") == 0 && GetDlgItem(window, kTreeId) && GetDlgItem(window, kPortId)) {
         *reinterpret_cast<HWND*>(found) = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The main window, whose caption may begin with a profile's name.
+// The main window.
 HWND MainWindow() {
     HWND found = nullptr;
     EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qdrset/batch.h"
+#include "qdrset/core/batch.h"
 
 namespace {
 

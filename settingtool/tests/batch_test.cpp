@@ -1,4 +1,4 @@
-#include "qdrset/batch.h"
+#include "qdrset/core/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
-#include "qdrset/ctrl_c.h"
+#include "qdrset/core/ctrl_c.h"
 
 namespace qdr::cli {
 namespace {

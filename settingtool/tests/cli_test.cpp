@@ -6,8 +6,8 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
-#include "qdrset/cli.h"
-#include "qdrset/transcript.h"
+#include "qdrset/core/cli.h"
+#include "qdrset/core/transcript.h"
 
 namespace qdr::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "qdrset/command_line.h"
+#include "qdrset/core/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qdrset/picture_command.h"
+#include "qdrset/core/picture_command.h"
 
 #include <gtest/gtest.h>
 

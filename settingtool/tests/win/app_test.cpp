@@ -23,7 +23,7 @@
 #include "core/command.h"
 #include "core/picture.h"
 #include "core/text.h"
-#include "qdrset/cli.h"
+#include "qdrset/core/cli.h"
 #include "picture_files.h"
 #include "run_fixture.h"
 #include "testkit/modal_driver.h"

@@ -1,8 +1,8 @@
-#include "qdrset/console_job.h"
+#include "qdrset/win/console_job.h"
 
-#include "qdrset/console.h"
-#include "qdrset/interrupt.h"
-#include "qdrset/transcript.h"
+#include "qdrset/win/console.h"
+#include "qdrset/win/interrupt.h"
+#include "qdrset/core/transcript.h"
 #include "win/port_channel.h"
 #include "win/run_worker.h"
 

@@ -1,8 +1,8 @@
-#include "qdrset/interrupt.h"
+#include "qdrset/win/interrupt.h"
 
 #include <atomic>
 
-#include "qdrset/console.h"
+#include "qdrset/win/console.h"
 
 namespace qdr {
 namespace {

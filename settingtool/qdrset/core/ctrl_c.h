@@ -1,5 +1,5 @@
 // What a press of Ctrl+C (or Ctrl+Break) means to qdrset, by where the program is. One owner
-// of the console's presses serves the whole process (qdrset/interrupt.h); this is its policy,
+// of the console's presses serves the whole process (qdrset/win/interrupt.h); this is its policy,
 // portable so that a table can test it. The console calls its handler on a thread of its own,
 // so every count is atomic.
 //

@@ -8,7 +8,7 @@
 
 #include "core/catalog.h"
 #include "core/picture.h"
-#include "qdrset/command_line.h"
+#include "qdrset/core/command_line.h"
 
 namespace qdr::cli {
 

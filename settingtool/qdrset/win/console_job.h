@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/setting_run.h"
-#include "qdrset/cli.h"
-#include "qdrset/command_line.h"
+#include "qdrset/core/cli.h"
+#include "qdrset/core/command_line.h"
 #include "win/catalog_load.h"
 
 namespace qdr {

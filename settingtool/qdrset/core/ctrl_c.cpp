@@ -1,4 +1,4 @@
-#include "qdrset/ctrl_c.h"
+#include "qdrset/core/ctrl_c.h"
 
 namespace qdr::cli {
 

@@ -1,4 +1,4 @@
-#include "qdrset/batch.h"
+#include "qdrset/core/batch.h"
 
 #include <algorithm>
 #include <cstdio>

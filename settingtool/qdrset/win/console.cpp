@@ -1,4 +1,4 @@
-#include "qdrset/console.h"
+#include "qdrset/win/console.h"
 
 #include <windows.h>
 

@@ -10,7 +10,7 @@
 
 #include "core/port.h"
 #include "core/setting_run.h"
-#include "qdrset/cli.h"
+#include "qdrset/core/cli.h"
 
 namespace qdr::cli {
 

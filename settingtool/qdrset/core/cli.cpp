@@ -1,4 +1,4 @@
-#include "qdrset/cli.h"
+#include "qdrset/core/cli.h"
 
 #include "core/bitmap.h"
 #include "core/command.h"

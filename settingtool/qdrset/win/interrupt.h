@@ -1,5 +1,5 @@
 // The console's Ctrl+C and Ctrl+Break for the whole process: one handler, registered once by
-// wmain and never taken away, applying the policy of qdrset/ctrl_c.h.
+// wmain and never taken away, applying the policy of qdrset/core/ctrl_c.h.
 //
 // Contract: the console calls the handler on a thread of its own, possibly while the program
 // ends, and SetConsoleCtrlHandler does not wait for a handler already running. So nothing the
@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "qdrset/ctrl_c.h"
+#include "qdrset/core/ctrl_c.h"
 #include "win/port_channel.h"
 
 namespace qdr {

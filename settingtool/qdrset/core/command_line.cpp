@@ -1,4 +1,4 @@
-#include "qdrset/command_line.h"
+#include "qdrset/core/command_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/text.h"
-#include "qdrset/exit_codes.h"
+#include "qdrset/core/exit_codes.h"
 
 namespace qdr::cli {
 namespace {

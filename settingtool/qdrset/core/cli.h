@@ -12,8 +12,8 @@
 #include "core/catalog.h"
 #include "core/hex_text.h"
 #include "core/profile.h"
-#include "qdrset/command_line.h"
-#include "qdrset/exit_codes.h"
+#include "qdrset/core/command_line.h"
+#include "qdrset/core/exit_codes.h"
 
 namespace qdr::cli {
 

@@ -1,9 +1,9 @@
-#include "qdrset/picture_command.h"
+#include "qdrset/core/picture_command.h"
 
 #include "core/bitmap.h"
 #include "core/decimal.h"
 #include "core/text.h"
-#include "qdrset/cli.h"
+#include "qdrset/core/cli.h"
 
 namespace qdr::cli {
 

@@ -1,4 +1,4 @@
-#include "qdrset/batch_console.h"
+#include "qdrset/win/batch_console.h"
 
 #include <windows.h>
 
@@ -9,10 +9,10 @@
 
 #include "core/decimal.h"
 #include "core/text.h"
-#include "qdrset/batch.h"
-#include "qdrset/console.h"
-#include "qdrset/interrupt.h"
-#include "qdrset/console_job.h"
+#include "qdrset/core/batch.h"
+#include "qdrset/win/console.h"
+#include "qdrset/win/interrupt.h"
+#include "qdrset/win/console_job.h"
 #include "win/file_io.h"
 #include "win/port_discovery.h"
 #include "winkit/handles.h"

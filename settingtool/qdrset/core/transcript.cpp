@@ -1,4 +1,4 @@
-#include "qdrset/transcript.h"
+#include "qdrset/core/transcript.h"
 
 #include <chrono>
 

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -25,6 +26,35 @@ bool ParsePort(const std::string& text, int32_t& number) {
     if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
     number = WToI(std::string_view(digits));
     return number > 0;
+}
+
+// A station's ports: "USB" (every USB printer; an empty list), or COM ports separated by
+// commas, each once, at most 16. False with `error`.
+bool ParseStationPorts(const std::string& text, std::vector<int32_t>& ports, std::string& error) {
+    ports.clear();
+    int32_t n = 0;
+    if (ParsePort(text, n) && n == 0) return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string one = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!ParsePort(one, n) || n == 0) {
+            error = "takes USB or COM ports separated by commas (COM3,COM4), not " + text;
+            return false;
+        }
+        if (std::find(ports.begin(), ports.end(), n) != ports.end()) {
+            error = "names COM" + std::to_string(n) + " twice";
+            return false;
+        }
+        ports.push_back(n);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (ports.size() > kMaxPorts) {
+        error = "takes at most " + std::to_string(kMaxPorts) + " ports, not " + std::to_string(ports.size());
+        return false;
+    }
+    return true;
 }
 
 // Every piece of the command's job, in the order the arguments gave them.
@@ -144,15 +174,15 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
                                        "failed");
     addJob(set);
     std::string port = "USB";
-    set->add_option("--port", port, "USB (the connected USB printer) or COMn")
-        ->type_name("USB|COMn")
-        ->default_str("USB")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                int32_t n;
-                return ParsePort(text, n) ? std::string() : "takes USB or COMn, not " + text;
-            },
-            "", "port"));
+    CLI::Option* portOption = set->add_option("--port", port, "USB (the connected USB printer) or COMn")
+                                  ->type_name("USB|COMn")
+                                  ->default_str("USB")
+                                  ->check(CLI::Validator(
+                                      [](std::string& text) {
+                                          int32_t n;
+                                          return ParsePort(text, n) ? std::string() : "takes USB or COMn, not " + text;
+                                      },
+                                      "", "port"));
     set->add_option("--baud", command.baudRate, "the COM port's speed")
         ->type_name("N")
         ->default_val(9600)
@@ -175,6 +205,20 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     set->add_option("--log", log, "appends one row per item and unit to this CSV audit log")
         ->type_name("FILE.csv")
         ->needs(batch);
+    std::string stationPorts;
+    set->add_option("--ports", stationPorts,
+                    "a station: the batch on several printers at once, one worker a port: COM ports "
+                    "(COM3,COM4,COM5) started by typing their numbers, or USB for every USB printer connected")
+        ->type_name("COMn,COMn,...|USB")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::vector<int32_t> ports;
+                std::string error;
+                return ParseStationPorts(text, ports, error) ? std::string() : error;
+            },
+            "", "ports"))
+        ->needs(batch)
+        ->excludes(portOption);
 
     PictureArguments pictureArgs;
     CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
@@ -218,6 +262,10 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     command.item = Utf8ToUtf16(item);
     ParsePort(port, command.portNumber);
     command.logPath = Utf8ToUtf16(log);
+    if (!stationPorts.empty()) {
+        std::string error;
+        command.station = ParseStationPorts(stationPorts, command.stationPorts, error);
+    }
     return -1;
 }
 

@@ -344,7 +344,25 @@ StationSettings Com(std::vector<int32_t> ports, int64_t start = 1, int64_t count
 // Four ports, twelve units started in several orders: every number once, each printer got
 // exactly its units' names, each unit's rows together.
 TEST_F(StationTest, TwelveUnitsOnFourPorts) {
-    host.input = {"a", "<idle>", "2", "4 1", "<idle>", "3", "<idle>", "1 2 3 4", "<idle>", "a", "<idle>", "q"};
+    // The first four run at once (each held at its first write until all four are there).
+    host.input = {"<close COM1>",
+                  "<close COM2>",
+                  "<close COM3>",
+                  "<close COM4>",
+                  "a",
+                  "<held>",
+                  "<open>",
+                  "<idle>",
+                  "2",
+                  "4 1",
+                  "<idle>",
+                  "3",
+                  "<idle>",
+                  "1 2 3 4",
+                  "<idle>",
+                  "a",
+                  "<idle>",
+                  "q"};
     EXPECT_EQ(Run(Com({1, 2, 3, 4}, 1, 12)), kExitOk);
     const std::vector<std::string> out = host.Out();
     EXPECT_EQ(out[0], "Ports: 1 COM1, 2 COM2, 3 COM3, 4 COM4");
@@ -361,9 +379,10 @@ TEST_F(StationTest, TwelveUnitsOnFourPorts) {
         // Each unit's lines are led by its port and its number, and it ran where its rows say.
         for (int unit : names) {
             const std::string prefix = U8(port) + " unit " + std::to_string(unit) + ": ";
-            EXPECT_EQ(host.LinesOf(prefix),
-                      (std::vector<std::string>{"开始设置！", "进入设置模式成功！", "设置蓝牙名称成功！", "设置语言成功！",
-                                                "退出设置模式成功！", "清除开机LOGO成功！", "设置结束！", "done"}));
+            EXPECT_EQ(
+                host.LinesOf(prefix),
+                (std::vector<std::string>{"开始设置！", "进入设置模式成功！", "设置蓝牙名称成功！", "设置语言成功！",
+                                          "退出设置模式成功！", "清除开机LOGO成功！", "设置结束！", "done"}));
             char name[16];
             std::snprintf(name, sizeof name, "Shop-%03d", unit);
             const std::vector<std::string> rows = Rows();
@@ -381,7 +400,7 @@ TEST_F(StationTest, TwelveUnitsOnFourPorts) {
     EXPECT_EQ(perPort[u"COM4"], 3u);
     EXPECT_TRUE(host.Printed("COM1: 3 done, 0 failed, mean 0.0 s per unit"));
     EXPECT_EQ(out.back(), "Batch ended: 12 units, none failed.");
-    EXPECT_GE(host.maxRunning.load(), 2);
+    EXPECT_EQ(host.maxRunning.load(), 4);
     // The twelfth unit ends the station (q never read).
     EXPECT_FALSE(host.input.empty());
 }
@@ -405,7 +424,8 @@ TEST_F(StationTest, FaultsStayOnTheirPort) {
     EXPECT_EQ(Run(Com({1, 2, 3, 4}, 5, 4)), kExitRunFailed);
     const std::vector<std::string> out = host.Out();
     EXPECT_EQ(out.back(), "Batch ended: 4 units, 2 failed (units 6, 7).");
-    EXPECT_EQ(host.LinesOf("COM3 unit 7: "), (std::vector<std::string>{"开始设置！", "打印机未连接！", "设置结束！", "failed"}));
+    EXPECT_EQ(host.LinesOf("COM3 unit 7: "),
+              (std::vector<std::string>{"开始设置！", "打印机未连接！", "设置结束！", "failed"}));
     EXPECT_TRUE(host.Printed("COM2 unit 6: 设置语言失败！"));
     EXPECT_TRUE(host.Printed("COM2: 0 done, 1 failed, mean 0.0 s per unit"));
     const std::vector<std::string> rows = Rows();
@@ -487,8 +507,9 @@ TEST_F(StationTest, RefusedValuesAndLogFailures) {
     std::vector<int64_t> units = LoggedUnits();
     std::sort(units.begin(), units.end());
     EXPECT_EQ(units, (std::vector<int64_t>{8, 9}));
-    EXPECT_EQ(host.Err(), std::vector<std::string>(
-                              2, "unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）"));
+    EXPECT_EQ(host.Err(),
+              std::vector<std::string>(
+                  2, "unit 10: shop.qdrprofile line 1: 设置NFC校验密码: 输入失败: 超过限制长度（最多 6 个字符）"));
     log.clear();
     // A log that cannot be written: the unit is told, no new unit starts, 1.
     logFails = true;

@@ -18,7 +18,9 @@ public:
     void SetBaud(int baud) { baud_ = baud > 0 ? baud : 9600; }
     int baud() const { return baud_; }
     Duration ByteTime() const { return Duration(1'000'000'000LL * kBitsPerByte / baud_); }
-    Duration BytesTime(size_t bytes) const { return Duration(1'000'000'000LL * kBitsPerByte * static_cast<long long>(bytes) / baud_); }
+    Duration BytesTime(size_t bytes) const {
+        return Duration(1'000'000'000LL * kBitsPerByte * static_cast<long long>(bytes) / baud_);
+    }
 
     // How many bytes may be taken at `now`: the line is kept no more than `kAhead` ahead of
     // the clock, so that what is taken has (nearly) arrived.

@@ -225,7 +225,8 @@ bool Station::Start(Port& port) {
     if (running_++ == 0) host_.UnitsBegin();
     ++started_;
     port.stopsBefore = host_.StopRequests();
-    port.worker = std::thread([this, &port, unit, c = std::move(collected)]() mutable { Work(port, unit, std::move(c)); });
+    port.worker =
+        std::thread([this, &port, unit, c = std::move(collected)]() mutable { Work(port, unit, std::move(c)); });
     return true;
 }
 
@@ -290,7 +291,8 @@ void Station::RunCom() {
             for (int number : command.ports) {
                 Port& port = *ports_[static_cast<size_t>(number - 1)];
                 if (port.busy) {
-                    Say(common::Decimal(number) + u" " + port.where.name + u" is busy; type its number again once it is done");
+                    Say(common::Decimal(number) + u" " + port.where.name +
+                        u" is busy; type its number again once it is done");
                 } else if (!stopping_ && counter_.Exhausted()) {
                     Say(u"every unit of --count " + common::Decimal(settings_.count) + u" has been started");
                     break;

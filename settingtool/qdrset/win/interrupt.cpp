@@ -1,6 +1,8 @@
 #include "qdrset/win/interrupt.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "qdrset/win/console.h"
 
@@ -10,7 +12,7 @@ namespace {
 cli::PressPolicy gPolicy;
 std::atomic<HANDLE> gPressEvent{nullptr};
 SRWLOCK gChannelLock = SRWLOCK_INIT;
-PortChannel* gChannel = nullptr;
+std::vector<PortChannel*> gChannels;  // a batch's one unit, or every unit a station runs
 
 class ChannelLock {
 public:
@@ -28,7 +30,7 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     if (!outcome.message.empty()) WriteErr(outcome.message);
     if (outcome.effect == cli::PressEffect::kCutShort) {
         const ChannelLock lock;
-        if (gChannel) gChannel->Cancel();
+        for (PortChannel* channel : gChannels) channel->Cancel();
     }
     return TRUE;
 }
@@ -45,16 +47,16 @@ cli::PressPolicy& Presses() { return gPolicy; }
 
 HANDLE PressEvent() { return gPressEvent.load(); }
 
-CancellableChannel::CancellableChannel(PortChannel& channel) {
+CancellableChannel::CancellableChannel(PortChannel& channel) : channel_(channel) {
     const ChannelLock lock;
-    gChannel = &channel;
+    gChannels.push_back(&channel);
     // A press that came before the channel was there.
     if (gPolicy.CutShort()) channel.Cancel();
 }
 
 CancellableChannel::~CancellableChannel() {
     const ChannelLock lock;
-    gChannel = nullptr;
+    gChannels.erase(std::remove(gChannels.begin(), gChannels.end(), &channel_), gChannels.end());
 }
 
 }  // namespace qdr

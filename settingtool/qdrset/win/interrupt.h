@@ -25,14 +25,17 @@ cli::PressPolicy& Presses();
 // Set by every press the program claims, and never reset or closed: a batch waits on it.
 HANDLE PressEvent();
 
-// Makes `channel` the one that a press cutting the run short cancels, while the registration
-// lives. A run already cut short cancels it at once.
+// Makes `channel` one of those that a press cutting the run short cancels (a station runs
+// several at once), while the registration lives. A run already cut short cancels it at once.
 class CancellableChannel {
 public:
     explicit CancellableChannel(PortChannel& channel);
     ~CancellableChannel();
     CancellableChannel(const CancellableChannel&) = delete;
     CancellableChannel& operator=(const CancellableChannel&) = delete;
+
+private:
+    PortChannel& channel_;
 };
 
 }  // namespace qdr

@@ -70,7 +70,7 @@ int main() {
         Silent sink;
         qdr::SettingRun run(channel, sink, catalog, [](uint32_t ms) { Sleep(ms); });
         const double start = qdr::bench::NowSeconds();
-        const bool ok = run.Run(job, std::atoi(com), 9600);
+        const bool ok = run.Run(job, std::atoi(com), 9600).Succeeded();
         const double took = qdr::bench::NowSeconds() - start;
         if (!ok || sink.failures) {
             std::fprintf(stderr, "the run failed\n");

@@ -39,12 +39,42 @@ ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::
     return good ? ItemOutcome::kOk : ItemOutcome::kFailed;
 }
 
-void SettingRun::TakeLateWrites() {
+const RunRecord::Item* RunRecord::Find(std::u16string_view name) const {
+    for (const Item& item : items_)
+        if (item.name == name) return &item;
+    return nullptr;
+}
+
+bool RunRecord::Succeeded() const {
+    if (!stepsSucceeded_) return false;
+    for (const Item& item : items_)
+        if (item.outcome == ItemOutcome::kFailed) return false;
+    return true;
+}
+
+bool RunRecord::Fail(std::u16string_view name) {
+    for (Item& item : items_) {
+        if (item.name != name || item.outcome == ItemOutcome::kFailed) continue;
+        item.outcome = ItemOutcome::kFailed;
+        return true;
+    }
+    return false;
+}
+
+void SettingRun::Report(const RunRecord::Item& item) {
+    // An unconfirmed item is told as a success, as Set always told it.
+    if (item.outcome == ItemOutcome::kFailed) Failed(item.name + u"失败！");
+    else sink_.Line(item.name + u"成功！");
+}
+
+void SettingRun::TakeLateWrites(std::u16string_view unreported) {
     for (const common::Status& write : channel_.TakeLateWrites()) {
         if (underWay_.empty()) break;
         const std::u16string name = underWay_.front();
         underWay_.pop_front();
-        if (!write.ok && !name.empty()) sink_.ItemResult(name, ItemOutcome::kFailed);
+        // The enter and exit commands' answers are not judged, nor how their writes end.
+        if (write.ok || name.empty() || !record_.Fail(name)) continue;
+        if (name != unreported) Failed(name + u"失败！");
     }
 }
 
@@ -60,22 +90,28 @@ void SettingRun::Failed(std::u16string_view line) {
     lineErrorShown_ = true;
 }
 
-bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate) {
+RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate) {
     lineErrorShown_ = false;
+    record_ = RunRecord();
     underWay_.clear();
+    // Each step's end: the channel closed, and the record as it stands then.
+    auto finish = [this] {
+        CloseChannel();
+        return record_;
+    };
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
         sink_.Line(kNotConnectedLine);
-        return false;
+        record_.StepFailed();
+        return record_;
     }
-    // An item's result, right after its status line (an unconfirmed one is told as a success).
-    auto report = [this](const std::u16string& name, ItemOutcome outcome) {
-        if (outcome == ItemOutcome::kFailed) Failed(name + u"失败！");
-        else sink_.Line(name + u"成功！");
-        sink_.ItemResult(name, outcome);
-        TakeLateWrites();
+    // An item is recorded, then judged again by how earlier writes (its own among them) have
+    // ended since, and then its line is shown.
+    auto send = [this](const std::u16string& name, const SettingItem& item, uint32_t waitMs) {
+        record_.Sent(name, Exchange(item, waitMs, u"OK", name));
+        TakeLateWrites(name);
+        Report(*record_.Find(name));
     };
     bool inSettingMode = false;
-    bool allSucceeded = true;
     SettingCatalog deferred;
     for (const auto& [name, item] : items) {
         if (item.setmode == 0) {
@@ -86,39 +122,31 @@ bool SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t ba
             const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
             if (Exchange(enter, kSettingModeWaitMs, u"") == ItemOutcome::kFailed) {
                 Failed(u"进入设置模式失败！");
-                CloseChannel();
-                return false;
+                record_.StepFailed();
+                return finish();
             }
             sink_.Line(u"进入设置模式成功！");
             inSettingMode = true;
         }
-        const ItemOutcome outcome = Exchange(item, kSettingModeWaitMs, u"OK", name);
-        report(name, outcome);
-        if (outcome == ItemOutcome::kFailed) allSucceeded = false;
+        send(name, item, kSettingModeWaitMs);
     }
     if (inSettingMode) {
         const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
         if (Exchange(exit, 0, u"") == ItemOutcome::kFailed) {
             Failed(u"退出设置模式失败！");
-            CloseChannel();
-            return false;
+            record_.StepFailed();
+            return finish();
         }
         sink_.Line(u"退出设置模式成功！");
+        TakeLateWrites();
     }
-    if (!allSucceeded) {
-        CloseChannel();
-        return false;
-    }
+    // A failed setting-mode item (or one whose write has failed since) stops the deferred ones,
+    // and a failed deferred item the rest.
     for (const auto& [name, item] : deferred) {
-        const ItemOutcome outcome = Exchange(item, 0, u"OK", name);
-        report(name, outcome);
-        if (outcome == ItemOutcome::kFailed) {
-            CloseChannel();
-            return false;
-        }
+        if (!record_.Succeeded()) break;
+        send(name, item, 0);
     }
-    CloseChannel();
-    return true;
+    return finish();
 }
 
 }  // namespace qdr

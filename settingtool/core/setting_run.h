@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog.h"
 #include "port.h"
@@ -18,7 +19,37 @@ namespace qdr {
 enum class ItemOutcome {
     kOk,           // the printer answered as expected
     kUnconfirmed,  // no answer came within the time-out
-    kFailed,       // the printer refused it, or it could not be sent
+    kFailed,       // the printer refused it, it could not be sent, or its write failed later
+};
+
+// What a run did, made by the run as it learns it: one entry per item sent, in the order sent,
+// and whether its steps (opening the port, entering and leaving setting mode) went well. The
+// status lines, the run's result, qdrset's exit code, the batch's audit rows and its summary are
+// all read from it, so they never disagree. An item whose write fails after its line was shown
+// is failed here from then on (and a line says so).
+class RunRecord {
+public:
+    struct Item {
+        std::u16string name;
+        ItemOutcome outcome;
+    };
+
+    // The items sent, in the order sent; an item the run never sent has no entry.
+    const std::vector<Item>& Items() const { return items_; }
+    // The item's entry, or null when it was not sent.
+    const Item* Find(std::u16string_view name) const;
+    // Every step went well and no item failed (an unconfirmed item counts as answered).
+    bool Succeeded() const;
+
+    // The run's own entries.
+    void Sent(std::u16string name, ItemOutcome outcome) { items_.push_back(Item{std::move(name), outcome}); }
+    // Fails the item; false when it had failed already.
+    bool Fail(std::u16string_view name);
+    void StepFailed() { stepsSucceeded_ = false; }
+
+private:
+    std::vector<Item> items_;
+    bool stepsSucceeded_ = true;
 };
 
 // Where the run's status lines go (the main window's status pane, or a console).
@@ -26,9 +57,6 @@ class StatusSink {
 public:
     virtual ~StatusSink() = default;
     virtual void Line(std::u16string_view text) = 0;
-    // Each item the run sent and judged, right after its status line; again when a write of
-    // the item that was still in the system later fails (then with kFailed).
-    virtual void ItemResult(std::u16string_view /*name*/, ItemOutcome /*outcome*/) {}
 };
 
 class SettingRun {
@@ -40,8 +68,8 @@ public:
         : channel_(channel), sink_(sink), runCatalog_(runCatalog), sleep_(std::move(sleep)) {}
 
     // Sends the items: those with a nonzero setmode inside setting mode, in key order, then
-    // the others. True when every item was sent and answered well.
-    bool Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate);
+    // the others. Its record's Succeeded() is the run's result.
+    RunRecord Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate);
 
     // Writes the item's message, waits `waitMs`, reads the answer and judges it: kOk when the
     // answer holds `expected` and not "ERROR" (or nothing is expected and the write was
@@ -51,10 +79,13 @@ public:
                          const std::u16string& name = {});
 
 private:
+    // The item's status line, from its record.
+    void Report(const RunRecord::Item& item);
     // Closes the channel and takes the ends of the writes that were still under way.
     void CloseChannel();
-    // Each write that had been under way and has failed since makes its item failed.
-    void TakeLateWrites();
+    // Each write that had been under way and has failed since fails its item in the record,
+    // with its failure line unless it is `unreported` (the item just judged, whose line follows).
+    void TakeLateWrites(std::u16string_view unreported = {});
 
     // A step's failure line; after it, the first time in the run that the line has had a
     // framing or parity error, the line that points at the port's settings.
@@ -65,6 +96,7 @@ private:
     SettingCatalog& runCatalog_;
     Sleep sleep_;
     bool lineErrorShown_ = false;
+    RunRecord record_;
     std::deque<std::u16string> underWay_;  // the items whose writes were under way, oldest first
 };
 

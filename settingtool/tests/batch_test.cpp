@@ -4,8 +4,13 @@
 
 #include <sstream>
 
+#include <atomic>
+#include <functional>
+
 #include <deque>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "catalog_fixture.h"
 #include "core/command.h"
@@ -22,6 +27,9 @@ class FakePrinter final : public PrinterChannel {
 public:
     int64_t unit = 0;
     std::map<std::pair<int64_t, std::u16string>, std::string> answers;  // (unit, message hex) -> answer
+    // (unit, message hex) whose write is still under way after its wait and fails later
+    // (told at the next read); the printer answers nothing to it.
+    std::set<std::pair<int64_t, std::u16string>> failsLate;
     std::vector<std::u16string> sent;
     std::function<void()> onWrite;
 
@@ -30,9 +38,19 @@ public:
         last_ = BytesToHexText(bytes, static_cast<size_t>(length));
         sent.push_back(last_);
         if (onWrite) onWrite();
+        if (failsLate.count({unit, last_})) {
+            late_.push_back(common::Failed(u"GetOverlappedResult", 1167));
+            return Transfer{0, length, {}};
+        }
         return Transfer{length, 0, {}};
     }
+    std::vector<common::Status> TakeLateWrites() override {
+        std::vector<common::Status> told;
+        told.swap(late_);
+        return told;
+    }
     Transfer Read(uint8_t* buffer, int32_t, uint32_t) override {
+        if (failsLate.count({unit, last_})) return Transfer{0, 0, {}};
         const auto it = answers.find({unit, last_});
         const std::string answer = it == answers.end() ? "OK" : it->second;
         std::copy(answer.begin(), answer.end(), buffer);
@@ -42,6 +60,7 @@ public:
 
 private:
     std::u16string last_;
+    std::vector<common::Status> late_;
 };
 
 // Refuses every transfer once `stopped` says so, as a cancelled port channel does.
@@ -62,6 +81,7 @@ public:
                           : inner_.Read(buffer, capacity, timeoutMs);
     }
     void Close() override { inner_.Close(); }
+    std::vector<common::Status> TakeLateWrites() override { return inner_.TakeLateWrites(); }
 
 private:
     PrinterChannel& inner_;
@@ -72,11 +92,10 @@ private:
 class FakeHost final : public BatchHost {
 public:
     std::vector<std::string> out, err;
-    std::deque<std::string> input;  // lines typed; "<end>" closes the input, "<ctrl-c>" is a stop request
+    std::deque<std::string> input;  // lines typed; "<end>" closes the input, "<ctrl-c>" is a press
     std::deque<bool> usb;           // answers of the lookup in turn; the last one stays
     std::vector<uint32_t> waits;
-    int stops = 0;
-    int before = -1;  // stop requests when the unit under way began
+    std::shared_ptr<ConsoleInterruption> interruption = std::make_shared<ConsoleInterruption>();
     FakePrinter printer;
     SettingCatalog runCatalog = test::BuiltIn();
 
@@ -95,24 +114,24 @@ public:
         if (next != "<end>") input.pop_front();
         if (next == "<end>") return Input::kEnd;
         if (next == "<ctrl-c>") {
-            ++stops;
+            interruption->Press();
             return Input::kStopped;
         }
         line = Utf8ToUtf16(next);
         return Input::kLine;
     }
     void Pause(uint32_t ms) override { waits.push_back(ms); }
-    int StopRequests() override { return stops; }
-    void UnitBegins(int stopsBefore) override { before = stopsBefore; }
-    void UnitEnds() override { before = -1; }
-    bool RunUnit(const SettingCatalog& items, const std::vector<Collected>&, StatusSink& sink) override {
-        EXPECT_GE(before, 0);  // inside UnitBegins and UnitEnds
+    ConsoleInterruption& Interruption() override { return *interruption; }
+    RunRecord RunUnit(const SettingCatalog& items, const std::vector<Collected>&, StatusSink& sink) override {
         ++printer.unit;
-        StoppableChannel channel(printer, [this] { return stops - before >= 2; });
+        // As the console's channel: cancelled by the press that cuts the unit short.
+        bool cancelled = false;
+        const ConsoleInterruption::CancelOnCutShort registration(*interruption, [&cancelled] { cancelled = true; });
+        StoppableChannel channel(printer, [&cancelled] { return cancelled; });
         SettingRun run(channel, sink, runCatalog, [](uint32_t) {});
-        const bool ok = run.Run(items, 1, 9600);
+        RunRecord record = run.Run(items, 1, 9600);
         sink.Line(kEndLine);
-        return ok;
+        return record;
     }
     std::u16string Now() override { return u"2026-05-01T14:03:07+08:00"; }
 
@@ -188,6 +207,18 @@ TEST_F(BatchTest, AnItemWithoutAnswerIsUnconfirmed) {
     EXPECT_EQ(Rows(), std::vector<std::string>{"1,COM1,设置语言,西文,unconfirmed"});
 }
 
+// A write that fails after its time-out fails its item, its unit, the summary and the exit
+// code, as the log says.
+TEST_F(BatchTest, AWriteThatFailsAfterItsTimeOutFailsTheUnit) {
+    host.input = {""};
+    host.printer.failsLate = {{1, u"1B1600"}};
+    EXPECT_EQ(Run("设置语言=西文\n", {1, 1, 2, u"log.csv"}), kExitRunFailed);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"1,COM1,设置语言,西文,failed", "2,COM1,设置语言,西文,ok"}));
+    EXPECT_TRUE(host.Printed("设置语言失败！"));
+    EXPECT_TRUE(host.Printed("Unit 1: failed; going on with the next unit"));
+    EXPECT_EQ(host.out.back(), "Batch ended: 2 units, 1 failed (unit 1).");
+}
+
 TEST_F(BatchTest, StatusLinesOfEachUnit) {
     host.input = {"q"};
     EXPECT_EQ(Run("设置语言=西文\n", {3, 5, 0, u""}), kExitOk);
@@ -252,7 +283,7 @@ TEST_F(BatchTest, CtrlCDuringAUnit) {
         host.printer.onWrite = [&] {
             ++writes;
             for (int at : c.pressAtWrite)
-                if (writes == at) ++host.stops;
+                if (writes == at) host.interruption->Press();
         };
         host.input = {"", ""};
         EXPECT_EQ(Run(shop, {1, 1, 3, u"log.csv"}), kExitInterrupted);
@@ -397,6 +428,117 @@ TEST(CtrlC, PressPolicy) {
         }
         EXPECT_EQ(policy.RunInterrupted(), c.interrupted);
         EXPECT_EQ(policy.CutShort(), c.cutShort);
+    }
+}
+
+// An atomic that lets a test run something just before one of its operations, to interleave
+// two calls of the policy deterministically (the console runs each press's handler on a
+// thread of its own).
+struct Interleaving {
+    static inline int operations = 0;  // counted while a step is armed
+    static inline int at = -1;         // the operation before which the step runs
+    static inline std::function<void()> step;
+    static void Before() {
+        if (!step || operations++ != at) return;
+        const std::function<void()> run = std::move(step);
+        step = nullptr;
+        run();
+    }
+};
+
+template <typename T>
+class SteppedAtomic {
+public:
+    SteppedAtomic(T value) : value_(value) {}  // NOLINT: as std::atomic
+    T load() const {
+        Interleaving::Before();
+        return value_.load();
+    }
+    void store(T value) {
+        Interleaving::Before();
+        value_.store(value);
+    }
+    SteppedAtomic& operator=(T value) {
+        store(value);
+        return *this;
+    }
+    T operator++() {
+        Interleaving::Before();
+        return ++value_;
+    }
+    bool compare_exchange_weak(T& expected, T desired) {
+        Interleaving::Before();
+        return value_.compare_exchange_strong(expected, desired);
+    }
+
+private:
+    std::atomic<T> value_;
+};
+
+// Two presses whose handlers overlap, the second one run before each operation of the first in
+// turn: whatever the interleaving, both count, and the run is cut short (a batch's unit by the
+// second press) with "stopping at once" said once.
+TEST(CtrlC, OverlappingPressesAreNeverLost) {
+    using Policy = BasicPressPolicy<SteppedAtomic>;
+    for (const int toCutShort : {1, 2}) {
+        for (int at = 0; at < 16; ++at) {
+            SCOPED_TRACE(std::to_string(toCutShort) + " to cut short, the second press before operation " +
+                         std::to_string(at));
+            Policy policy;
+            policy.Claim();
+            policy.RunBegins(toCutShort);
+            PressOutcome second{};
+            bool secondRan = false;
+            Interleaving::operations = 0;
+            Interleaving::at = at;
+            Interleaving::step = [&] {
+                second = policy.Press();
+                secondRan = true;
+            };
+            const PressOutcome first = policy.Press();
+            Interleaving::step = nullptr;
+            if (!secondRan) second = policy.Press();  // the first had no operation left
+
+            EXPECT_EQ(policy.PressCount(), 2);
+            EXPECT_TRUE(policy.RunInterrupted());
+            EXPECT_TRUE(policy.CutShort());
+            const int cuts = (first.effect == PressEffect::kCutShort) + (second.effect == PressEffect::kCutShort);
+            EXPECT_EQ(cuts, 1);
+            const int atOnce = (first.message == kStopAtOnceMessage) + (second.message == kStopAtOnceMessage);
+            EXPECT_EQ(atOnce, toCutShort == 2 ? 1 : 0);
+        }
+    }
+}
+
+// The channel registered for a run is cancelled by the press that cuts the run short, at once
+// when it is registered after that press, and never once its registration has gone.
+TEST(CtrlC, TheCutShortCancelsTheRegisteredChannel) {
+    const struct {
+        const char* name;
+        int toCutShort;
+        int pressesBefore, pressesDuring, pressesAfter;  // around the channel's registration
+        int cancels;
+    } cases[] = {
+        {"set: a press during the registration", 1, 0, 1, 0, 1},
+        {"set: a press before the channel was there", 1, 1, 0, 0, 1},
+        {"batch: one press lets the unit go on", 2, 0, 1, 0, 0},
+        {"batch: the second press cancels, once", 2, 0, 3, 0, 1},
+        {"batch: one press before and one during", 2, 1, 1, 0, 1},
+        {"presses after the registration went", 1, 0, 0, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleInterruption interruption;
+        interruption.Claim();
+        interruption.RunBegins(c.toCutShort);
+        int cancels = 0;
+        for (int i = 0; i < c.pressesBefore; ++i) interruption.Press();
+        {
+            const ConsoleInterruption::CancelOnCutShort registration(interruption, [&cancels] { ++cancels; });
+            for (int i = 0; i < c.pressesDuring; ++i) interruption.Press();
+        }
+        for (int i = 0; i < c.pressesAfter; ++i) interruption.Press();
+        EXPECT_EQ(cancels, c.cancels);
     }
 }
 

@@ -22,6 +22,7 @@ public:
     std::map<std::u16string, int32_t> writeResults;  // a short write, or -1: a failed one
     std::set<std::u16string> underWay;               // writes still in the system after their wait
     std::deque<common::Status> lateWrites;           // how those writes end, told at the next read
+    std::u16string tellLateAt;                       // or at the read after this message ("<close>": at Close)
     std::vector<std::u16string> written;
     std::vector<PrinterPort> opened;
     int closes = 0;
@@ -46,10 +47,7 @@ public:
         return sent;
     }
     Transfer Read(uint8_t* buffer, int32_t capacity, uint32_t) override {
-        if (!lateWrites.empty()) {
-            told_.push_back(lateWrites.front());
-            lateWrites.pop_front();
-        }
+        if (tellLateAt.empty() || tellLateAt == last_) TellLateWrites();
         auto a = answers.find(last_);
         const std::string answer = a == answers.end() ? "OK" : a->second;
         const Transfer failed{0, 0, common::Failed(u"ReadFile", 1117)};
@@ -62,7 +60,10 @@ public:
         std::copy(answer.begin(), answer.begin() + n, buffer);
         return Transfer{n, 0, {}};
     }
-    void Close() override { ++closes; }
+    void Close() override {
+        ++closes;
+        if (tellLateAt == u"<close>") TellLateWrites();
+    }
     uint32_t LineErrors() const override { return lineErrors; }
     std::vector<common::Status> TakeLateWrites() override {
         std::vector<common::Status> told;
@@ -71,6 +72,11 @@ public:
     }
 
 private:
+    void TellLateWrites() {
+        told_.insert(told_.end(), lateWrites.begin(), lateWrites.end());
+        lateWrites.clear();
+    }
+
     std::u16string last_;
     std::vector<common::Status> told_;
 };
@@ -78,15 +84,20 @@ private:
 class Lines final : public StatusSink {
 public:
     std::vector<std::u16string> lines;
-    std::vector<std::u16string> results;  // "NAME ok", "NAME unconfirmed" or "NAME failed", as reported
     void Line(std::u16string_view text) override { lines.emplace_back(text); }
-    void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
-        const char16_t* word = outcome == ItemOutcome::kOk            ? u" ok"
-                               : outcome == ItemOutcome::kUnconfirmed ? u" unconfirmed"
-                                                                      : u" failed";
-        results.push_back(std::u16string(name) + word);
-    }
 };
+
+// The record's items as "NAME ok", "NAME unconfirmed" or "NAME failed", in the order sent.
+std::vector<std::u16string> Results(const RunRecord& record) {
+    std::vector<std::u16string> results;
+    for (const RunRecord::Item& item : record.Items()) {
+        const char16_t* word = item.outcome == ItemOutcome::kOk            ? u" ok"
+                               : item.outcome == ItemOutcome::kUnconfirmed ? u" unconfirmed"
+                                                                           : u" failed";
+        results.push_back(item.name + word);
+    }
+    return results;
+}
 
 class SettingRunTest : public ::testing::Test {
 protected:
@@ -115,7 +126,7 @@ TEST_F(SettingRunTest, SettingModeAroundItsItemsThenTheOthersInKeyOrder) {
                                     {u"设置语言", Pick(u"简体中文")},
                                     {u"设置蓝牙类型", Pick(u"打印机类型")},
                                     {u"设置打印浓度", Pick(u"3")}});
-    EXPECT_TRUE(run.Run(job, 3, 19200));
+    EXPECT_TRUE(run.Run(job, 3, 19200).Succeeded());
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
                                            u"退出设置模式成功！", u"清除开机LOGO成功！", u"设置蓝牙类型成功！"}));
@@ -130,7 +141,7 @@ TEST_F(SettingRunTest, SettingModeAroundItsItemsThenTheOthersInKeyOrder) {
 }
 
 TEST_F(SettingRunTest, NoSettingModeWithoutItsItemsAndUsbForPortZero) {
-    EXPECT_TRUE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 0, 115200));
+    EXPECT_TRUE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 0, 115200).Succeeded());
     EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"1C5000", u"1D284C02003130"}));
     EXPECT_EQ(channel.opened[0].kind, kPortUsb);
     EXPECT_EQ(channel.opened[0].baudRate, 9600);
@@ -139,35 +150,38 @@ TEST_F(SettingRunTest, NoSettingModeWithoutItsItemsAndUsbForPortZero) {
 
 TEST_F(SettingRunTest, AFailedSettingModeItemStopsTheDeferredOnesButNotTheOthers) {
     channel.answers[u"1B1601"] = "ERROR";
-    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"简体中文")},
-                              {u"设置打印浓度", Pick(u"3")},
-                              {u"设置打印速度", Pick(u"2")},
-                              {u"清除开机LOGO", Type(u"")}}),
-                         1, 9600));
+    const RunRecord record = run.Run(Job({{u"设置语言", Pick(u"简体中文")},
+                                          {u"设置打印浓度", Pick(u"3")},
+                                          {u"设置打印速度", Pick(u"2")},
+                                          {u"清除开机LOGO", Type(u"")}}),
+                                     1, 9600);
+    EXPECT_FALSE(record.Succeeded());
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印速度成功！",
                                            u"设置语言失败！", u"退出设置模式成功！"}));
     // Items are reported as judged; the deferred one was never sent.
-    EXPECT_EQ(sink.results, (std::vector<std::u16string>{u"设置打印浓度 ok", u"设置打印速度 ok", u"设置语言 failed"}));
+    EXPECT_EQ(Results(record),
+              (std::vector<std::u16string>{u"设置打印浓度 ok", u"设置打印速度 ok", u"设置语言 failed"}));
     EXPECT_EQ(channel.closes, 1);
 }
 
 TEST_F(SettingRunTest, AFailedDeferredItemStopsTheRest) {
     channel.answers[u"1C5000"] = "ERROR";
-    EXPECT_FALSE(run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
+    const RunRecord record = run.Run(Job({{u"打印位图", Pick(u"第一张")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600);
+    EXPECT_FALSE(record.Succeeded());
     EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"打印位图失败！"}));
-    EXPECT_EQ(sink.results, (std::vector<std::u16string>{u"打印位图 failed"}));
+    EXPECT_EQ(Results(record), (std::vector<std::u16string>{u"打印位图 failed"}));
 }
 
 TEST_F(SettingRunTest, EnterAndExitFailures) {
     channel.writeResults[u"1B09"] = 1;  // short write
-    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600).Succeeded());
     EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"进入设置模式失败！"}));
     EXPECT_EQ(channel.written.size(), 1u);
 
     sink.lines.clear();
     channel.writeResults = {{u"1B15", -1}};  // a failed write
-    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600));
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}}), 1, 9600).Succeeded());
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式失败！"}));
     EXPECT_EQ(channel.closes, 2);
@@ -175,14 +189,14 @@ TEST_F(SettingRunTest, EnterAndExitFailures) {
 
 TEST_F(SettingRunTest, ChannelThatDoesNotOpen) {
     channel.openFails = true;
-    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 4, 9600));
+    EXPECT_FALSE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 4, 9600).Succeeded());
     EXPECT_EQ(sink.lines, (std::vector<std::u16string>{u"打印机未连接！"}));
     EXPECT_TRUE(channel.written.empty());
 }
 
 TEST_F(SettingRunTest, MissingSettingModeCommandsSendNothingAndSucceed) {
     runCatalog.clear();  // the run's catalogue could not be loaded
-    EXPECT_TRUE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600));
+    EXPECT_TRUE(run.Run(Job({{u"设置语言", Pick(u"西文")}}), 1, 9600).Succeeded());
     EXPECT_EQ(sink.lines,
               (std::vector<std::u16string>{u"进入设置模式成功！", u"设置语言成功！", u"退出设置模式成功！"}));
     EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"", u"1B1600", u""}));
@@ -252,8 +266,8 @@ TEST_F(SettingRunTest, JudgingAnswers) {
     }
 }
 
-// What the printer never confirmed is told apart in the items' results, while the status lines
-// and the run's result stay those of a success.
+// What the printer never confirmed is told apart in the record, while the status lines and the
+// run's result stay those of a success.
 TEST_F(SettingRunTest, UnconfirmedItems) {
     const SettingCatalog job = Job({{u"设置打印浓度", Pick(u"3")}, {u"设置语言", Pick(u"西文")}});
     const std::vector<std::u16string> allWell = {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！",
@@ -266,13 +280,7 @@ TEST_F(SettingRunTest, UnconfirmedItems) {
         std::vector<std::u16string> results;
     } cases[] = {
         {"no answer within the time-out", {{u"1B1600", ""}}, {}, {}, {u"设置打印浓度 ok", u"设置语言 unconfirmed"}},
-        // A write still under way after its wait, then no answer: the write is not counted as
-        // done, and its failure, told later, is not dropped.
-        {"a write under way that fails later",
-         {{u"1BFD02", ""}},
-         {u"1BFD02"},
-         {common::Failed(u"GetOverlappedResult", 1167)},
-         {u"设置打印浓度 unconfirmed", u"设置打印浓度 failed", u"设置语言 ok"}},
+        // A write still under way after its wait is not counted as done.
         {"a write under way that ends well, without an answer",
          {{u"1BFD02", ""}},
          {u"1BFD02"},
@@ -291,9 +299,64 @@ TEST_F(SettingRunTest, UnconfirmedItems) {
         channel.underWay = c.underWay;
         channel.lateWrites = c.lateWrites;
         sink = Lines();
-        EXPECT_TRUE(run.Run(job, 1, 9600));
+        const RunRecord record = run.Run(job, 1, 9600);
+        EXPECT_TRUE(record.Succeeded());
         EXPECT_EQ(sink.lines, allWell);
-        EXPECT_EQ(sink.results, c.results);
+        EXPECT_EQ(Results(record), c.results);
+    }
+}
+
+// A write still under way after its wait that fails later fails its item everywhere: the
+// record, the run's result, and a failure line when it is learnt (in place of the item's line
+// when that has not been shown yet). As any failed setting-mode item, it stops the items after
+// setting mode.
+TEST_F(SettingRunTest, AWriteThatFailsAfterItsTimeOutFailsTheItem) {
+    const SettingCatalog job =
+        Job({{u"设置打印浓度", Pick(u"3")}, {u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}});
+    const std::u16string density = u"1BFD02", logo = u"1D284C02003130";
+    const struct {
+        const char* name;
+        std::u16string underWay;  // the write that fails after its wait; no answer comes to it
+        std::u16string toldAt;    // where its failure is learnt (see ScriptedChannel::tellLateAt)
+        std::vector<std::u16string> lines;
+        std::vector<std::u16string> results;
+    } cases[] = {
+        {"learnt at its own read",
+         density,
+         u"",
+         {u"进入设置模式成功！", u"设置打印浓度失败！", u"设置语言成功！", u"退出设置模式成功！"},
+         {u"设置打印浓度 failed", u"设置语言 ok"}},
+        {"learnt at the next item's read",
+         density,
+         u"1B1600",
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置打印浓度失败！", u"设置语言成功！",
+          u"退出设置模式成功！"},
+         {u"设置打印浓度 failed", u"设置语言 ok"}},
+        {"learnt at the exit command",
+         density,
+         u"1B15",
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！",
+          u"设置打印浓度失败！"},
+         {u"设置打印浓度 failed", u"设置语言 ok"}},
+        {"the last item's, learnt when the channel closes",
+         logo,
+         u"<close>",
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO成功！",
+          u"清除开机LOGO失败！"},
+         {u"设置打印浓度 ok", u"设置语言 ok", u"清除开机LOGO failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        channel.answers = {{c.underWay, ""}};
+        channel.underWay = {c.underWay};
+        channel.lateWrites = {common::Failed(u"GetOverlappedResult", 1167)};
+        channel.tellLateAt = c.toldAt;
+        sink = Lines();
+        const RunRecord record = run.Run(job, 1, 9600);
+        EXPECT_FALSE(record.Succeeded());
+        EXPECT_EQ(sink.lines, c.lines);
+        EXPECT_EQ(Results(record), c.results);
+        EXPECT_TRUE(channel.lateWrites.empty());
     }
 }
 

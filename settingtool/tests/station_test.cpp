@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -152,15 +153,17 @@ private:
 };
 
 // The console, Ctrl+C, the USB lookup and the clock as a script. Input lines are typed in turn;
-// "<idle>" waits until no unit runs, "<held>" until every closed gate holds a write,
-// "<open>" opens every gate, "<ctrl-c>" is a stop request, "<end>" closes the input.
+// "<idle>" waits until every unit started has ended, "<held>" until every closed gate holds a
+// write, "<open>" opens every gate, "<ctrl-c>" is a press, "<end>" closes the input.
 class FakeStationHost final : public StationHost {
 public:
     std::deque<std::string> input;
     std::map<std::u16string, FakePort> printers;  // by port name
     std::deque<std::vector<std::u16string>> usb;  // answers of the lookup in turn; the last one stays
-    int unitsBegun = 0, unitsEnded = 0;
     std::atomic<int> running{0}, maxRunning{0};
+    ConsoleInterruption interruption;
+    // One press, as the console's handler makes it.
+    void Press() { interruption.Press(); }
 
     std::vector<std::string> Out() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -185,6 +188,12 @@ public:
     void Out(std::u16string_view line) override {
         const std::lock_guard<std::mutex> lock(mutex_);
         out_.push_back(U8(line));
+        const std::string& l = out_.back();
+        const auto endsWith = [&l](const std::string& tail) {
+            return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("开始设置！")) ++started_;
+        if (endsWith(": done") || endsWith(": failed") || endsWith(": cut short by Ctrl+C")) ++ended_;
     }
     void Err(std::u16string_view line) override {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -200,8 +209,8 @@ public:
             if (next == "<end>") return Input::kEnd;
             input.pop_front();
             if (next == "<idle>") {
-                // Until the station has seen every unit end (its ports idle again).
-                while (stretch_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                // Until the station has told of every unit's end (its ports are idle again then).
+                while (started_.load() != ended_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return Input::kTimeout;
             } else if (next == "<held>") {
                 for (bool all = false; !all; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
@@ -215,7 +224,7 @@ public:
                 gated_.clear();
                 return Input::kTimeout;
             } else if (next == "<ctrl-c>") {
-                ++stops;
+                Press();
                 return Input::kStopped;
             } else if (next.rfind("<close ", 0) == 0) {
                 const std::u16string name = Utf8ToUtf16(next.substr(7, next.size() - 8));
@@ -229,7 +238,7 @@ public:
         }
     }
     void Pause(uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-    int StopRequests() override { return stops.load(); }
+    ConsoleInterruption& Interruption() override { return interruption; }
     std::vector<std::u16string> UsbPrinters() override {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (usb.empty()) return {};
@@ -237,40 +246,31 @@ public:
         if (usb.size() > 1) usb.pop_front();
         return now;
     }
-    void UnitsBegin() override {
-        ++unitsBegun;
-        stretchStops_ = stops.load();
-        stretch_ = true;
-    }
-    void UnitsEnd() override {
-        ++unitsEnded;
-        stretch_ = false;
-    }
-    bool RunUnit(const StationPort& port, const SettingCatalog& items, const std::vector<Collected>&,
-                 StatusSink& sink) override {
+    RunRecord RunUnit(const StationPort& port, const SettingCatalog& items, const std::vector<Collected>&,
+                      StatusSink& sink) override {
         const int now = ++running;
         for (int m = maxRunning.load(); now > m && !maxRunning.compare_exchange_weak(m, now);) {
         }
         FakePort& printer = printers[port.name];
-        printer.cancelled = [this] { return stops.load() - stretchStops_.load() >= 2; };
+        // As the console's channel: cancelled by the press that cuts the units short.
+        std::atomic<bool> cancelled{false};
+        const ConsoleInterruption::CancelOnCutShort registration(interruption, [&cancelled] { cancelled = true; });
+        printer.cancelled = [&cancelled] { return cancelled.load(); };
         SettingCatalog runCatalog = test::BuiltIn();  // each run its own, as each unit's worker has
         SettingRun run(printer, sink, runCatalog, [](uint32_t) {});
-        const bool ok = run.Run(items, port.portNumber, 9600);
+        const RunRecord record = run.Run(items, port.portNumber, 9600);
         sink.Line(kEndLine);
         --running;
-        return ok;
+        return record;
     }
     std::u16string Now() override { return u"2026-05-01T14:03:07+08:00"; }
     double Seconds() override { return 0; }
-
-    std::atomic<int> stops{0};
 
 private:
     std::mutex mutex_;
     std::vector<std::string> out_, err_;
     std::set<std::u16string> gated_;
-    std::atomic<int> stretchStops_{0};
-    std::atomic<bool> stretch_{false};
+    std::atomic<int> started_{0}, ended_{0};
 };
 
 class StationTest : public ::testing::Test {
@@ -449,7 +449,7 @@ TEST_F(StationTest, APortIsRetriedAtItsNextStart) {
 TEST_F(StationTest, CtrlCOnceLetsRunningUnitsFinish) {
     host.input = {"<close COM1>", "<close COM2>", "<close COM3>", "<close COM4>", "a", "<held>", "<ctrl-c>"};
     std::thread opener([this] {
-        while (host.stops.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (host.interruption.PressCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (auto& [name, p] : host.printers) p.OpenGate();
     });
     EXPECT_EQ(Run(Com({1, 2, 3, 4})), kExitInterrupted);
@@ -458,16 +458,16 @@ TEST_F(StationTest, CtrlCOnceLetsRunningUnitsFinish) {
     for (const std::string& row : Rows()) EXPECT_EQ(row.substr(row.rfind(',')), ",ok") << row;
     EXPECT_TRUE(host.Printed("No new unit starts; waiting for 4 running units"));
     EXPECT_EQ(host.Out().back(), "Batch ended: 4 units, none failed.");
-    EXPECT_EQ(host.unitsBegun, 1);
-    EXPECT_EQ(host.unitsEnded, 1);
+    EXPECT_TRUE(host.interruption.RunInterrupted());
+    EXPECT_FALSE(host.interruption.CutShort());
 }
 
 // Twice: every running unit is cut short; what was not answered is failed or not sent.
 TEST_F(StationTest, CtrlCTwiceCutsEveryUnitShort) {
     host.input = {"<close COM1>", "<close COM2>", "<close COM3>", "<close COM4>", "a", "<held>", "<ctrl-c>"};
     std::thread presser([this] {
-        while (host.stops.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++host.stops;
+        while (host.interruption.PressCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host.Press();  // cancels the four units' channels
         for (auto& [name, p] : host.printers) p.OpenGate();
     });
     EXPECT_EQ(Run(Com({1, 2, 3, 4})), kExitInterrupted);
@@ -486,6 +486,30 @@ TEST_F(StationTest, CtrlCTwiceCutsEveryUnitShort) {
         EXPECT_TRUE(result == "failed" || result == "not sent") << row;
     }
     EXPECT_EQ(host.Out().back(), "Batch ended: 4 units, 4 failed (units 1, 2, 3, 4).");
+}
+
+// Every channel registered while units run is cancelled by the press that cuts them short,
+// once; one registered after that, as it is registered; none after its registration has gone.
+TEST(ConsoleInterruptionTest, EveryRegisteredChannelIsCancelled) {
+    ConsoleInterruption interruption;
+    interruption.Claim();
+    interruption.RunBegins(2);
+    int cancels[4] = {};
+    {
+        auto first = std::make_unique<ConsoleInterruption::CancelOnCutShort>(interruption, [&] { ++cancels[0]; });
+        const ConsoleInterruption::CancelOnCutShort second(interruption, [&] { ++cancels[1]; });
+        const ConsoleInterruption::CancelOnCutShort third(interruption, [&] { ++cancels[2]; });
+        first.reset();  // its unit ended
+        interruption.Press();
+        EXPECT_EQ(cancels[1] + cancels[2], 0);
+        interruption.Press();
+        interruption.Press();
+        const ConsoleInterruption::CancelOnCutShort late(interruption, [&] { ++cancels[3]; });
+    }
+    EXPECT_EQ(cancels[0], 0);
+    EXPECT_EQ(cancels[1], 1);
+    EXPECT_EQ(cancels[2], 1);
+    EXPECT_EQ(cancels[3], 1);
 }
 
 TEST_F(StationTest, CtrlCBetweenUnitsEndsCleanly) {

@@ -11,13 +11,13 @@ void WindowStatusSink::Line(std::u16string_view text) {
     SendMessageW(window_, WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
 }
 
-bool RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, PrinterChannel& channel,
-            StatusSink& sink, CatalogMessageSink catalogMessages) {
+RunRecord RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, PrinterChannel& channel,
+                 StatusSink& sink, CatalogMessageSink catalogMessages) {
     SettingCatalog runCatalog = CatalogLoad(catalogMessages);
     SettingRun run(channel, sink, runCatalog, [](uint32_t ms) { Sleep(ms); });
-    const bool ok = run.Run(items, portNumber, baudRate);
+    RunRecord record = run.Run(items, portNumber, baudRate);
     sink.Line(kEndLine);
-    return ok;
+    return record;
 }
 
 DWORD WINAPI RunWorker(LPVOID parameter) {

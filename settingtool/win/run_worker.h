@@ -38,9 +38,9 @@ private:
 };
 
 // Loads the run's catalogue, runs the items on `channel`, and ends with "设置结束！" whatever
-// happened. True when every item was answered well.
-bool RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, PrinterChannel& channel,
-            StatusSink& sink, CatalogMessageSink catalogMessages = ShowCatalogMessageBox);
+// happened. Returns the run's record.
+RunRecord RunJob(const SettingCatalog& items, int32_t portNumber, int32_t baudRate, PrinterChannel& channel,
+                 StatusSink& sink, CatalogMessageSink catalogMessages = ShowCatalogMessageBox);
 
 // The thread procedure: owns and frees the job (a SetJob allocated with new); sends the
 // status lines and, at the end, WM_APP_ENABLE_SET with 1. Returns 0.

@@ -17,33 +17,30 @@ bool IsQuit(std::u16string_view line) {
            line.find_first_not_of(u" \t\r", first + 1) == std::u16string_view::npos;
 }
 
-// The run's lines go to the console as they come; the items' results are kept for the log.
+// The run's lines go to the console as they come.
 class UnitSink final : public StatusSink {
 public:
     explicit UnitSink(BatchHost& host) : host_(host) {}
     void Line(std::u16string_view text) override { host_.Out(text); }
-    // A later result of an item (its write failed after all) replaces the earlier one.
-    void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
-        results_[std::u16string(name)] = outcome;
-    }
-    std::string_view ResultOf(const std::u16string& name) const {
-        const auto it = results_.find(name);
-        if (it == results_.end()) return kResultNotSent;
-        switch (it->second) {
-            case ItemOutcome::kOk:
-                return kResultOk;
-            case ItemOutcome::kUnconfirmed:
-                return kResultUnconfirmed;
-            case ItemOutcome::kFailed:
-                break;
-        }
-        return kResultFailed;
-    }
 
 private:
     BatchHost& host_;
-    std::map<std::u16string, ItemOutcome> results_;
 };
+
+// An item's result in the audit log, from the run's record.
+std::string_view AuditResult(const RunRecord& record, const std::u16string& name) {
+    const RunRecord::Item* item = record.Find(name);
+    if (!item) return kResultNotSent;
+    switch (item->outcome) {
+        case ItemOutcome::kOk:
+            return kResultOk;
+        case ItemOutcome::kUnconfirmed:
+            return kResultUnconfirmed;
+        case ItemOutcome::kFailed:
+            break;
+    }
+    return kResultFailed;
+}
 
 class Batch {
 public:
@@ -57,7 +54,7 @@ private:
     enum class Next { kGo, kStop };
 
     bool Usb() const { return settings_.portNumber == 0; }
-    bool StopRequested() { return host_.StopRequests() > 0; }
+    bool StopRequested() { return host_.Interruption().PressCount() > 0; }
     // The unit's entries with their placeholders filled in, collected; the refusal is printed.
     bool Collect(int64_t unit, std::vector<Collected>& collected);
     // Runs the unit and logs its rows; false when the log cannot be written.
@@ -96,14 +93,15 @@ bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool&
     }
     UnitSink sink(host_);
     sink.Line(kStartLine);
-    succeeded = host_.RunUnit(items, collected, sink);
+    const RunRecord record = host_.RunUnit(items, collected, sink);
+    succeeded = record.Succeeded();
 
     const std::u16string time = host_.Now();
     std::string rows;
     for (const auto& [name, item] : items) {
         const Collected& c = *given[name];
         const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c.given;
-        rows += AuditRow(time, unit, port, name, value, sink.ResultOf(name));
+        rows += AuditRow(time, unit, port, name, value, AuditResult(record, name));
     }
     if (log_ && !log_(rows)) {
         host_.Err(u"cannot write to the audit log " + settings_.logName + u"; the batch stops");
@@ -171,6 +169,8 @@ int Batch::Finish(int code) {
 }
 
 int Batch::Run() {
+    ConsoleInterruption& interruption = host_.Interruption();
+    interruption.Claim();
     std::vector<Collected> collected;
     int64_t unit = settings_.start;
     if (!Collect(unit, collected)) return kExitUsage;
@@ -183,20 +183,16 @@ int Batch::Run() {
     }
     for (;;) {
         if (StopRequested()) break;
-        const int stopsBefore = host_.StopRequests();
         bool succeeded = false;
-        host_.UnitBegins(stopsBefore);
+        // The second press during a unit cuts it short.
+        interruption.RunBegins(2);
         const bool logged = RunUnit(unit, collected, succeeded);
-        host_.UnitEnds();
+        interruption.RunEnds();
         if (!logged) return Finish(kExitRunFailed);
         ++done_;
         if (!succeeded) failed_.push_back(unit);
-        const int stopsDuring = host_.StopRequests() - stopsBefore;
-        if (stopsDuring > 0) {
-            host_.Out(stopsDuring > 1
-                          ? u"Unit " + common::Decimal(unit) +
-                                u" was cut short by Ctrl+C: configure it again with --start " + common::Decimal(unit)
-                          : u"Stopped by Ctrl+C after unit " + common::Decimal(unit));
+        if (interruption.RunInterrupted()) {
+            host_.Out(UnitInterruptedMessage(unit, interruption.CutShort()));
             return Finish(kExitInterrupted);
         }
         const bool last = settings_.count > 0 && done_ >= settings_.count;

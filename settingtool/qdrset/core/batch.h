@@ -11,11 +11,12 @@
 #include "core/port.h"
 #include "core/setting_run.h"
 #include "qdrset/core/cli.h"
+#include "qdrset/core/ctrl_c.h"
 
 namespace qdr::cli {
 
-// What a batch needs from around it: the console, the USB lookup, stop requests, the clock and
-// the printer run.
+// What a batch needs from around it: the console, the USB lookup, console interruption, the
+// clock and the printer run.
 class BatchHost {
 public:
     enum class Input { kLine, kEnd, kTimeout, kStopped };
@@ -26,19 +27,18 @@ public:
     // Whether a USB printer is connected, and its device path.
     virtual bool UsbPrinter(std::u16string& path) = 0;
     // Waits up to `ms` for a line of standard input (without its line end): kEnd once the input
-    // is closed, kStopped when a stop request arrives first.
+    // is closed, kStopped when a press of Ctrl+C arrives first.
     virtual Input WaitForLine(std::u16string& line, uint32_t ms) = 0;
-    // Waits `ms` unless a stop request arrives first.
+    // Waits `ms` unless a press of Ctrl+C arrives first.
     virtual void Pause(uint32_t ms) = 0;
-    // Stop requests (Ctrl+C) since the batch began.
-    virtual int StopRequests() = 0;
-    // Around each unit, from before its first line to after its log rows. `stopsBefore` is the
-    // number of stop requests when it began: a second one after that cuts the unit short.
-    virtual void UnitBegins(int /*stopsBefore*/) {}
-    virtual void UnitEnds() {}
-    // Runs one unit's items on the printer, status lines and item results to `sink`, ending
-    // with "设置结束！". True when every item was answered well.
-    virtual bool RunUnit(const SettingCatalog& items, const std::vector<Collected>& collected, StatusSink& sink) = 0;
+    // The process's owner of Ctrl+C: the batch claims the presses and marks each unit as a run,
+    // from before its first line to after its log rows; the host cancels the unit's channel
+    // through it.
+    virtual ConsoleInterruption& Interruption() = 0;
+    // Runs one unit's items on the printer, status lines to `sink`, ending with "设置结束！".
+    // Returns the run's record.
+    virtual RunRecord RunUnit(const SettingCatalog& items, const std::vector<Collected>& collected,
+                              StatusSink& sink) = 0;
     // The local time, ISO 8601 with the offset.
     virtual std::u16string Now() = 0;
 };
@@ -56,7 +56,7 @@ struct BatchSettings {
 // Runs the batch. Unit K's values have their placeholders filled in with K and are collected
 // as Set collects them; a refusal stops the batch before that unit is sent. Between units it
 // waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for
-// the next COM printer on standard input. A stop request between units ends the batch
+// the next COM printer on standard input. A press of Ctrl+C between units ends the batch
 // cleanly; one during a unit ends it after that unit (130), a second one cuts the unit short
 // (the host cancels the unit's channel).
 int RunBatch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,

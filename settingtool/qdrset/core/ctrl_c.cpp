@@ -1,30 +1,40 @@
 #include "qdrset/core/ctrl_c.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "core/decimal.h"
+
 namespace qdr::cli {
 
-void PressPolicy::Claim() { claimed_ = true; }
-
-void PressPolicy::RunBegins(int pressesToCutShort) {
-    toCutShort_ = pressesToCutShort;
-    runPresses_ = 0;
-    runStart_ = presses_.load();
+std::u16string UnitInterruptedMessage(int64_t unit, bool cutShort) {
+    const std::u16string number = common::Decimal(unit);
+    return cutShort ? u"Unit " + number + u" was cut short by Ctrl+C: configure it again with --start " + number
+                    : u"Stopped by Ctrl+C after unit " + number;
 }
 
-void PressPolicy::RunEnds() { runStart_ = -1; }
+PressOutcome ConsoleInterruption::Press() {
+    const PressOutcome outcome = policy_.Press();
+    if (outcome.effect == PressEffect::kCutShort) {
+        const std::lock_guard<std::mutex> lock(cancelLock_);
+        for (const auto& registered : cancels_) registered.second();
+    }
+    return outcome;
+}
 
-PressOutcome PressPolicy::Press() {
-    if (!claimed_) return {PressEffect::kNotOurs, {}};
-    const int presses = ++presses_;
-    const int start = runStart_.load();
-    // Only a press while the run is under way counts for it.
-    if (start < 0) return {PressEffect::kStop, {}};
-    const int inRun = presses - start;
-    runPresses_ = inRun;
-    const int toCutShort = toCutShort_.load();
-    const bool batch = toCutShort > 1;
-    if (inRun < toCutShort) return {PressEffect::kStopAfterRun, kStopAfterUnitMessage};
-    if (inRun == toCutShort) return {PressEffect::kCutShort, batch ? kStopAtOnceMessage : std::u16string_view()};
-    return {PressEffect::kNone, {}};
+ConsoleInterruption::CancelOnCutShort::CancelOnCutShort(ConsoleInterruption& owner, std::function<void()> cancel)
+    : owner_(owner) {
+    const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
+    // A press that came before the channel was there.
+    if (owner_.policy_.CutShort()) cancel();
+    owner_.cancels_.emplace_back(this, std::move(cancel));
+}
+
+ConsoleInterruption::CancelOnCutShort::~CancelOnCutShort() {
+    const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
+    auto& cancels = owner_.cancels_;
+    cancels.erase(std::remove_if(cancels.begin(), cancels.end(), [this](const auto& c) { return c.first == this; }),
+                  cancels.end());
 }
 
 }  // namespace qdr::cli

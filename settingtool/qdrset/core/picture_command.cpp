@@ -28,7 +28,7 @@ int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, co
     std::u16string error;
     if (!read(command.pictureIn, picture, error)) {
         err = lead + u"cannot read " + command.pictureIn + u": " + error + u"\n";
-        return kExitUsage;
+        return kExitFileFailed;
     }
     PictureResult result;
     const int code = ConvertPicture(picture.pixels.data(), picture.width, picture.height, command.picture, fit, result);
@@ -39,7 +39,7 @@ int PictureCommand(const CommandLine& command, const SettingCatalog& catalog, co
     const std::string_view bytes(reinterpret_cast<const char*>(result.file.data()), result.file.size());
     if (!write(command.pictureOut, bytes)) {
         err = lead + u"cannot write " + command.pictureOut + u"\n";
-        return kExitUsage;
+        return kExitFileFailed;
     }
     out = command.pictureOut + u": " + Decimal(result.width) + u" x " + Decimal(result.height) + u" dots, " +
           Decimal(static_cast<int64_t>(result.file.size())) + u" bytes";

@@ -106,18 +106,17 @@ std::u16string PortSummaryLine(std::u16string_view port, const PortTally& tally)
 }
 
 std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
-                          const std::vector<Collected>& collected,
-                          const std::map<std::u16string, ItemOutcome>& results) {
+                          const std::vector<Collected>& collected, const RunRecord& record) {
     std::map<std::u16string, const Collected*> given;  // key order; a later entry replaces an earlier one
     for (const Collected& c : collected) given[c.name] = &c;
     std::string rows;
     for (const auto& [name, c] : given) {
-        const auto it = results.find(name);
+        const RunRecord::Item* item = record.Find(name);
         std::string_view result = kResultNotSent;
-        if (it != results.end()) {
-            result = it->second == ItemOutcome::kOk            ? kResultOk
-                     : it->second == ItemOutcome::kUnconfirmed ? kResultUnconfirmed
-                                                               : kResultFailed;
+        if (item) {
+            result = item->outcome == ItemOutcome::kOk            ? kResultOk
+                     : item->outcome == ItemOutcome::kUnconfirmed ? kResultUnconfirmed
+                                                                  : kResultFailed;
         }
         const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c->given;
         rows += AuditRow(time, unit, port, name, value, result);
@@ -141,29 +140,24 @@ private:
         StationPort where;
         bool busy = false;
         bool mustGo = false;  // USB: its unit has ended; it starts again once it has gone
-        int stopsBefore = 0;
+        int64_t pressesBefore = 0;
         PortTally tally;
         std::thread worker;
     };
 
-    // The lines of one unit, each led by its port and number; the items' results for the log.
+    // The lines of one unit, each led by its port and number.
     class UnitSink final : public StatusSink {
     public:
         UnitSink(Station& station, std::u16string prefix) : station_(station), prefix_(std::move(prefix)) {}
         void Line(std::u16string_view text) override { station_.Say(prefix_ + std::u16string(text)); }
-        // A later result of an item (its write failed after all) replaces the earlier one.
-        void ItemResult(std::u16string_view name, ItemOutcome outcome) override {
-            results_[std::u16string(name)] = outcome;
-        }
-        const std::map<std::u16string, ItemOutcome>& results() const { return results_; }
 
     private:
         Station& station_;
         const std::u16string prefix_;
-        std::map<std::u16string, ItemOutcome> results_;
     };
 
     bool Usb() const { return settings_.comPorts.empty(); }
+    int64_t Presses() { return host_.Interruption().PressCount(); }
     void Say(const std::u16string& line) {
         const std::lock_guard<std::mutex> lock(outMutex_);
         host_.Out(line);
@@ -222,9 +216,11 @@ bool Station::Start(Port& port) {
     }
     if (port.worker.joinable()) port.worker.join();
     port.busy = true;
-    if (running_++ == 0) host_.UnitsBegin();
+    // The first press while units run lets them finish; the second cuts them all short.
+    if (running_++ == 0) host_.Interruption().RunBegins(2);
     ++started_;
-    port.stopsBefore = host_.StopRequests();
+    port.pressesBefore = Presses();
+    Say(UnitLinePrefix(port.where.name, unit) + std::u16string(kStartLine));
     port.worker =
         std::thread([this, &port, unit, c = std::move(collected)]() mutable { Work(port, unit, std::move(c)); });
     return true;
@@ -236,13 +232,13 @@ void Station::Work(Port& port, int64_t unit, std::vector<Collected> collected) {
     SettingCatalog items;
     for (const Collected& c : collected) items.Put(c.name, c.item);
     UnitSink sink(*this, prefix);
-    sink.Line(kStartLine);
-    const bool ok = host_.RunUnit(port.where, items, collected, sink);
+    const RunRecord record = host_.RunUnit(port.where, items, collected, sink);
+    const bool ok = record.Succeeded();
     const double seconds = host_.Seconds() - began;
-    const bool logged = log_.WriteUnit(UnitAuditRows(host_.Now(), unit, port.where.name, collected, sink.results()));
+    const bool logged = log_.WriteUnit(UnitAuditRows(host_.Now(), unit, port.where.name, collected, record));
 
     const std::lock_guard<std::mutex> lock(mutex_);
-    const int stopsDuring = host_.StopRequests() - port.stopsBefore;
+    const int64_t stopsDuring = Presses() - port.pressesBefore;
     interrupted_ = interrupted_ || stopsDuring > 0;
     ++ended_;
     if (ok) ++port.tally.done;
@@ -256,7 +252,7 @@ void Station::Work(Port& port, int64_t unit, std::vector<Collected> collected) {
     Say(prefix + (ok ? u"done" : stopsDuring > 1 ? u"cut short by Ctrl+C" : u"failed"));
     port.busy = false;
     port.mustGo = Usb();
-    if (--running_ == 0) host_.UnitsEnd();
+    if (--running_ == 0) host_.Interruption().RunEnds();
 }
 
 bool Station::Ending() {
@@ -275,7 +271,7 @@ void Station::RunCom() {
     const int count = static_cast<int>(ports_.size());
     Say(u"Ports: " + PortLegend(names));
     Say(u"Type a port's number to start its next unit (2), several (1 3), a for every idle port, or q to stop");
-    while (!Ending() && host_.StopRequests() == 0) {
+    while (!Ending() && Presses() == 0) {
         std::u16string line;
         const StationHost::Input input = host_.WaitForLine(line, kStationPollMs);
         if (input == StationHost::Input::kEnd || input == StationHost::Input::kStopped) break;
@@ -307,7 +303,7 @@ void Station::RunCom() {
 void Station::RunUsb() {
     Say(u"Waiting for USB printers: each one connected gets the next unit (q or Ctrl+C stops the batch)");
     bool full = false;
-    while (!Ending() && host_.StopRequests() == 0) {
+    while (!Ending() && Presses() == 0) {
         const std::vector<std::u16string> connected = host_.UsbPrinters();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -371,6 +367,7 @@ int Station::Finish() {
 }
 
 int Station::Run() {
+    host_.Interruption().Claim();
     {
         // The first unit's values are checked before anything starts.
         std::vector<Collected> collected;

@@ -15,6 +15,7 @@
 #include "core/setting_run.h"
 #include "qdrset/core/batch.h"
 #include "qdrset/core/cli.h"
+#include "qdrset/core/ctrl_c.h"
 
 namespace qdr::cli {
 
@@ -88,10 +89,9 @@ private:
 };
 
 // One unit's rows: one per item (a later entry of an item replaces an earlier one) in key
-// order, passwords masked, each item's result from `results` (missing: not sent).
+// order, passwords masked, each item's result from the run's record (not sent when it has none).
 std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
-                          const std::vector<Collected>& collected,
-                          const std::map<std::u16string, ItemOutcome>& results);
+                          const std::vector<Collected>& collected, const RunRecord& record);
 
 // Where a unit runs: COMn, or a USB printer known by its device path.
 struct StationPort {
@@ -111,21 +111,19 @@ public:
     // Waits up to `ms` for a line of standard input: kEnd once the input is closed, kStopped
     // when a stop request arrives first.
     virtual Input WaitForLine(std::u16string& line, uint32_t ms) = 0;
-    // Waits `ms` unless a stop request arrives first.
+    // Waits `ms` unless a press of Ctrl+C arrives first.
     virtual void Pause(uint32_t ms) = 0;
-    // Stop requests (Ctrl+C) since the station began.
-    virtual int StopRequests() = 0;
+    // The process's owner of Ctrl+C. The station claims the presses and marks as one run the
+    // stretch from the start of a unit while none ran to the end of the last one running: a
+    // second press in it cuts every running unit short (the host registers each unit's channel
+    // with it to be cancelled).
+    virtual ConsoleInterruption& Interruption() = 0;
     // The device paths of the USB printers connected now.
     virtual std::vector<std::u16string> UsbPrinters() = 0;
-    // From the start of a unit while none ran to the end of the last one running: a second stop
-    // request in such a stretch cuts every running unit short (the host cancels their
-    // channels).
-    virtual void UnitsBegin() {}
-    virtual void UnitsEnd() {}
-    // Runs one unit's items on `port`, status lines and item results to `sink`, ending with
-    // "设置结束！". True when every item was answered well. Called on the port's worker thread.
-    virtual bool RunUnit(const StationPort& port, const SettingCatalog& items, const std::vector<Collected>& collected,
-                         StatusSink& sink) = 0;
+    // Runs one unit's items on `port`, status lines to `sink`, ending with "设置结束！"; returns
+    // the run's record. Called on the port's worker thread.
+    virtual RunRecord RunUnit(const StationPort& port, const SettingCatalog& items,
+                              const std::vector<Collected>& collected, StatusSink& sink) = 0;
     // The local time, ISO 8601 with the offset, and a steady clock in seconds.
     virtual std::u16string Now() = 0;
     virtual double Seconds() = 0;
@@ -139,7 +137,8 @@ struct StationSettings {
 };
 
 // Runs the station until the operator stops it (q, the end of standard input on COM, Ctrl+C),
-// or `count` units have ended. Exit codes as for a batch: 0 every unit succeeded, 1 a unit
+// or `count` units have ended. Each unit's first line, "开始设置！", is printed as it starts,
+// before the operator's next line is read. Exit codes as for a batch: 0 every unit succeeded, 1 a unit
 // failed (or the log could not be written, or a unit's values were refused after the first),
 // 2 the first unit's values were refused, 130 a stop request came during a unit.
 int RunStation(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,

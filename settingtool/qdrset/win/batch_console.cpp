@@ -192,13 +192,11 @@ public:
         return InputLines::Instance().Wait(line, ms, stop_);
     }
     void Pause(uint32_t ms) override { WaitForSingleObject(stop_, ms); }
-    int StopRequests() override { return Presses().Presses(); }
-    // A second press during the unit cuts it short.
-    void UnitBegins(int /*stopsBefore*/) override { Presses().RunBegins(2); }
-    void UnitEnds() override { Presses().RunEnds(); }
+    cli::ConsoleInterruption& Interruption() override { return qdr::Interruption(); }
     std::u16string Now() override { return LocalTimeNow(); }
 
-    bool RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected, StatusSink& sink) override {
+    RunRecord RunUnit(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                      StatusSink& sink) override {
         return RunOnConsole(items, collected, command_, sink, catalogMessages_);
     }
 
@@ -218,7 +216,7 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     if (!command.logPath.empty()) {
         if (!log.Open(command.logPath, reading, error)) {
             WriteErr(error + u"\n");
-            return cli::kExitUsage;
+            return cli::kExitFileFailed;
         }
         for (int line : reading.tornLines) {
             WriteErr(command.logPath + u" line " + common::Decimal(line) +
@@ -236,7 +234,6 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     InputLines::Instance();
-    Presses().Claim();
     if (command.station) {
         const StationConsole console{
             [](std::u16string& line, uint32_t ms) { return InputLines::Instance().Wait(line, ms, PressEvent()); },

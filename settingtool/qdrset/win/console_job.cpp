@@ -8,8 +8,8 @@
 
 namespace qdr {
 
-bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                  const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages) {
+RunRecord RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                       const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages) {
     PortChannel port;
     const CancellableChannel cancelledByCtrlC(port);
     cli::TranscriptChannel traced(port, [](const std::u16string& line) { WriteOut(line + u"\n"); });

@@ -13,8 +13,8 @@ namespace qdr {
 
 // Sends `items` over the command's port at its baud rate, as Set does, with the transcript on
 // standard output when asked for (the passwords of `collected` masked). The caller tells the
-// Ctrl+C policy where the run begins and ends. True when every item was answered well.
-bool RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                  const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages);
+// Ctrl+C policy where the run begins and ends. Returns the run's record.
+RunRecord RunOnConsole(const SettingCatalog& items, const std::vector<cli::Collected>& collected,
+                       const cli::CommandLine& command, StatusSink& sink, CatalogMessageSink catalogMessages);
 
 }  // namespace qdr

@@ -80,13 +80,13 @@ int Set(const cli::CommandLine& command) {
     sink.Line(kStartLine);
     // From here to the exit a press is the program's: during the run it cuts the run short,
     // after it nothing changes.
-    cli::PressPolicy& presses = Presses();
-    presses.Claim();
-    presses.RunBegins(1);
-    const bool ok = RunOnConsole(toSend, collected, command, sink, CatalogMessageToStderr);
-    presses.RunEnds();
-    if (presses.RunInterrupted()) return Fail(u"qdrset: interrupted", cli::kExitInterrupted);
-    return ok ? cli::kExitOk : cli::kExitRunFailed;
+    cli::ConsoleInterruption& interruption = Interruption();
+    interruption.Claim();
+    interruption.RunBegins(1);
+    const RunRecord record = RunOnConsole(toSend, collected, command, sink, CatalogMessageToStderr);
+    interruption.RunEnds();
+    if (interruption.RunInterrupted()) return Fail(cli::kSetInterruptedMessage, cli::kExitInterrupted);
+    return record.Succeeded() ? cli::kExitOk : cli::kExitRunFailed;
 }
 
 int Build(const cli::CommandLine& command) {

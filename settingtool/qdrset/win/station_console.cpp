@@ -67,7 +67,7 @@ public:
     void Err(std::u16string_view line) override { WriteErr(std::u16string(line) + u"\n"); }
     Input WaitForLine(std::u16string& line, uint32_t ms) override { return console_.waitForLine(line, ms); }
     void Pause(uint32_t ms) override { WaitForSingleObject(PressEvent(), ms); }
-    int StopRequests() override { return Presses().Presses(); }
+    cli::ConsoleInterruption& Interruption() override { return qdr::Interruption(); }
     std::vector<std::u16string> UsbPrinters() override {
         std::vector<std::u16string> paths;
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -77,12 +77,8 @@ public:
         }
         return paths;
     }
-    // A second press while units run cuts every one of them short.
-    void UnitsBegin() override { Presses().RunBegins(2); }
-    void UnitsEnd() override { Presses().RunEnds(); }
-
-    bool RunUnit(const cli::StationPort& port, const SettingCatalog& items, const std::vector<cli::Collected>& collected,
-                 StatusSink& sink) override {
+    RunRecord RunUnit(const cli::StationPort& port, const SettingCatalog& items,
+                      const std::vector<cli::Collected>& collected, StatusSink& sink) override {
         std::optional<PrinterPort> usb;
         if (port.portNumber == 0) {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -97,12 +93,12 @@ public:
 
         SettingCatalog runCatalog = runCatalog_;  // each run adds the setting-mode commands to its own
         SettingRun run(channel, sink, runCatalog, [](uint32_t ms) { Sleep(ms); });
-        const bool ok = run.Run(items, port.portNumber, command_.baudRate);
+        const RunRecord record = run.Run(items, port.portNumber, command_.baudRate);
         const std::optional<common::Status>& failure = unit.firstFailure();
-        if (!ok && failure && failure->error != ERROR_OPERATION_ABORTED)
+        if (!record.Succeeded() && failure && failure->error != ERROR_OPERATION_ABORTED)
             sink.Line(failure->call + u" failed: " + U16(winkit::SystemErrorText(failure->error)));
         sink.Line(kEndLine);
-        return ok;
+        return record;
     }
     std::u16string Now() override { return console_.now(); }
     double Seconds() override {

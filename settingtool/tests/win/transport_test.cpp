@@ -206,7 +206,7 @@ protected:
     std::vector<std::u16string> Run(const SettingCatalog& job, int32_t port = -1, bool* ok = nullptr) {
         PortChannel channel;
         Lines sink;
-        const bool result = RunJob(job, port < 0 ? printer.Com() : port, 9600, channel, sink, NoMessageBox);
+        const bool result = RunJob(job, port < 0 ? printer.Com() : port, 9600, channel, sink, NoMessageBox).Succeeded();
         if (ok) *ok = result;
         return sink.lines;
     }
@@ -221,7 +221,7 @@ protected:
             channel.WaitForPrinter();
             printer.Command("release");
         });
-        ok = run.Run(job, printer.Com(), 9600);
+        ok = run.Run(job, printer.Com(), 9600).Succeeded();
         sink.Line(kEndLine);
         return sink.lines;
     }

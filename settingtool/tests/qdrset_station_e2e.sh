@@ -105,5 +105,22 @@ done
 summary="^Batch ended: 5 units, 3 failed (units $(tr ' ' '\n' <<<"$com2 $com3" | grep . | sort -n | paste -sd, | sed 's/,/, /g'))\.$"
 grep -q "$summary" "$work/out" || fail "faults summary: $(tail -n1 "$work/out") (not $summary)"
 
+# A 48 KB bitmap at 115200 baud on a paced line takes 4.3 s: it arrives whole, its answer is
+# waited for, and the next item reaches the printer as a message of its own.
+. "$(dirname "$0")/bmp.sh"
+mkbmp "$work/logo.bmp" 576 680
+printf '下载位图=第一张,logo.bmp\n设置打印浓度=8\n' >"$work/bitmap.txt"
+: >"$(printer_log 1)"
+control 1 "pace on"
+QDR_WINE_CAPTURE=1 "$wine_run" --root "$root" --lang "$lang" -- "$exe" set --port COM1 --baud 115200 \
+  --job "Z:$work/bitmap.txt" >"$work/out" 2>"$work/err"
+rc=$?
+control 1 "pace off"
+[ $rc -eq 0 ] || fail "paced bitmap: exit code $rc: $(tr -d '\r' <"$work/out") $(cat "$work/err")"
+bitmap=$(grep '"command":"下载位图"' "$(printer_log 1)")
+grep -q '"bytes":48967,.*"answer":"OK"' <<<"$bitmap" || fail "paced bitmap: not received whole: ${bitmap:0:80}...${bitmap: -80}"
+grep -q '"command":"设置打印浓度".*"value":"8","answer":"OK"' "$(printer_log 1)" || fail "paced bitmap: the next item"
+grep -q '^下载位图成功！' "$work/out" || fail "paced bitmap: its status line"
+
 [ $failures -eq 0 ] && echo "qdrset station e2e ($lang): all passed"
 exit $((failures > 0))

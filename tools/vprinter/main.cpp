@@ -62,7 +62,7 @@ usage: vprinter [options]
   --help                this text
 
 Control commands (one per line; each answered by "ok", "error ..." or data then "end"):
-  fault ITEM KIND | clear | reset | rate BYTES | log | settings | mode | release | quit
+  fault ITEM KIND | clear | reset | rate BYTES | pace on|off | log | settings | mode | release | quit
   reset also forgets the log and the settings; log returns the messages since then.
   release sends every answer (or late half) still waiting for its time, before it says ok;
   with split:MS or late:MS of a long MS, a test decides when the answer arrives.
@@ -392,6 +392,12 @@ private:
             message_.clear();
             writes_.clear();
             o_.rate = 0;
+            return "ok\n";
+        }
+        if (verb == "pace") {
+            std::string on;
+            in >> on;
+            o_.pace = on == "on";
             return "ok\n";
         }
         if (verb == "rate") {

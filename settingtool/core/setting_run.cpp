@@ -34,7 +34,14 @@ ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::
                 .count();
         if (carried >= kLineWaitFromMs && carried > spent) lineMs = static_cast<uint32_t>(carried - spent);
     }
-    if (waitMs + lineMs > 0) sleep_(waitMs + lineMs);
+    // In slices, so that a cancelled run (Ctrl+C, a closing window) does not wait out a long
+    // download: at 9600 baud a bitmap takes the line most of a minute.
+    while (lineMs > 0 && !channel_.Cancelled()) {
+        const uint32_t slice = lineMs < kLineWaitSliceMs ? lineMs : kLineWaitSliceMs;
+        sleep_(slice);
+        lineMs -= slice;
+    }
+    if (waitMs > 0) sleep_(waitMs);
 
     uint8_t answer[kAnswerBufferBytes] = {};
     const Transfer received = channel_.Read(answer, kAnswerBufferBytes, kReadTimeoutMs);

@@ -118,5 +118,6 @@ inline constexpr int32_t kAnswerBufferBytes = 256;
 // A message whose bytes take the line at least this long (10 bits a byte at the COM port's
 // baud rate) is waited for before its answer; a shorter one arrives within the answer's read.
 inline constexpr int64_t kLineWaitFromMs = 100;
+inline constexpr uint32_t kLineWaitSliceMs = 250;  // the line is waited for in slices of this
 
 }  // namespace qdr

@@ -42,6 +42,7 @@ public:
     void Close() override { inner_.Close(); }
     uint32_t LineErrors() const override { return inner_.LineErrors(); }
     std::vector<common::Status> TakeLateWrites() override { return inner_.TakeLateWrites(); }
+    bool Cancelled() const override { return inner_.Cancelled(); }
 
     const std::optional<common::Status>& firstFailure() const { return failure_; }
 

@@ -14,13 +14,26 @@ if [ "${1:-}" = --operate ]; then
     "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$tree/settingtool/qdrset.exe" set \
       --job "Z:$work/bench.qdrprofile" --batch --ports "$ports" --baud 115200 --count "$units" <"$work/in" 2>"$work/err" |
       while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "${line%$'\r'}"; done >"$work/out"
-    times | tail -n1 >"$work/times"  # the children's user and system time: qdrset's process
   ) &
   pid=$!
   exec 4>"$work/in"
-  while kill -0 $pid 2>/dev/null; do echo a >&4 2>/dev/null; sleep 0.1; done
+  # qdrset's CPU time: the user and system ticks of its wine process, last seen while it ran (it
+  # is not a child that the shell could count).
+  declare -A ticks
+  typed=a
+  [ "$units" = 0 ] && typed=q  # a station that starts no unit: qdrset's own start and end
+  while kill -0 $pid 2>/dev/null; do
+    echo $typed >&4 2>/dev/null
+    for p in $(pgrep -f "qdrset.exe set --job Z:$work/"); do
+      t=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null) && [ -n "$t" ] && ticks[$p]=$t
+    done
+    sleep 0.1
+  done
   exec 4>&-
   wait $pid
+  total=0
+  for p in "${!ticks[@]}"; do total=$((total + ticks[$p])); done
+  echo "$total $(getconf CLK_TCK)" >"$work/times"
   exit 0
 fi
 
@@ -44,8 +57,14 @@ answers=$(((6 + 2) * 2))      # "OK" to each message
 line_s=$(awk -v b=$((sent + answers)) 'BEGIN { printf "%.3f", b * 10 / 115200 }')
 waits_s=3.5
 
+# The CPU time of qdrset's start and end, without units, taken off each run's before dividing.
+"$top/tools/vprinter/with-vprinter.sh" "$vprinter" "$tree/wine" zh_CN 1 --pace -- \
+  "$here/station_bench.sh" --operate "$tree" "$work" COM1 0
+idle_cpu=$(awk '{ printf "%.3f", $1 / $2 }' "$work/times")
+
 cores=$(nproc)
 echo "paced virtual printers at 115200 baud; $sent bytes sent a unit; $cores cores; $rounds units a port"
+echo "CPU: qdrset's process, less its start and end without units ($idle_cpu s)"
 printf '%-6s %6s %7s %8s %9s %8s %11s %8s\n' ports units failed "wall s" "units/h" "x 1 port" "CPU s/unit" "x 1 port"
 base_rate= base_cpu= unit_s= status=0
 declare -A rate cpu
@@ -60,11 +79,10 @@ for n in 1 2 4 8; do
   fi
   first=$(grep -m1 ' COM[0-9]* unit [0-9]*: 开始设置！$' "$work/out" | cut -d' ' -f1)
   last=$(grep ' COM[0-9]* unit [0-9]*: \(done\|failed\)$' "$work/out" | tail -n1 | cut -d' ' -f1)
-  # "0m1.234s 0m0.567s"
-  cpu_s=$(awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); printf "%.3f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$work/times")
+  cpu_s=$(awk '{ printf "%.3f", $1 / $2 }' "$work/times")  # ticks, ticks a second
   rate[$n]=$(awk -v u=$units -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", u * 3600 / (b - a) }')
-  cpu[$n]=$(awk -v c="$cpu_s" -v u=$units 'BEGIN { printf "%.3f", c / u }')
-  [ $n = 1 ] && { base_rate=${rate[1]}; base_cpu=${cpu[1]}; 
+  cpu[$n]=$(awk -v c="$cpu_s" -v i="$idle_cpu" -v u=$units 'BEGIN { printf "%.3f", (c - i) / u }')
+  [ $n = 1 ] && { base_rate=${rate[1]}; base_cpu=${cpu[1]}
     unit_s=$(awk '/ COM1 unit [0-9]+: 开始设置！$/ && !a { a = $1 } / COM1 unit [0-9]+: (done|failed)$/ && !b { b = $1 }
                   END { printf "%.3f", b - a }' "$work/out"); }
   failed=$(grep -c ' unit [0-9]*: failed$' "$work/out")
@@ -73,6 +91,7 @@ for n in 1 2 4 8; do
     "$(awk -v c="${cpu[$n]}" -v b="$base_cpu" 'BEGIN { print c / b }')"
 done
 [ $status = 0 ] || exit 1
+{
 awk -v r1="${rate[1]}" -v r4="${rate[4]}" -v r8="${rate[8]}" -v c1="${cpu[1]}" -v c8="${cpu[8]}" 'BEGIN {
   printf "4 ports: %.2fx one port'"'"'s units per hour, goal 3.8x  %s\n", r4 / r1, (r4 / r1 >= 3.8 ? "met" : "MISSED")
   printf "8 ports: %.2fx, goal 7x  %s\n", r8 / r1, (r8 / r1 >= 7 ? "met" : "MISSED")
@@ -80,4 +99,9 @@ awk -v r1="${rate[1]}" -v r4="${rate[4]}" -v r8="${rate[8]}" -v c1="${cpu[1]}" -
 awk -v u="$unit_s" -v l="$line_s" -v w="$waits_s" 'BEGIN {
   f = l + w
   printf "one unit on one port: %.2f s; floor %.2f s (line %.2f s + waits %.1f s): %.2fx, goal at most 1.05x  %s\n",
-    u, f, l, w, u / f, (u / f <= 1.05 ? "met" : "MISSED") }'
+    u, f, l, w, u / f, (u / f > 1.05 ? "MISSED" : u / f < 1 ? "below the floor: the run went on before the line had carried the bitmap" : "met") }'
+# Wine holds every serial read for its whole time-out of 100 ms, where Windows returns once the
+# answer is there: eight exchanges a unit (entering and leaving setting mode, six items).
+echo "of which wine's reads: 8 x 100 ms = 0.80 s (Windows returns each read once its answer is there)"
+} | tee "$work/goals"
+! grep -q MISSED "$work/goals"

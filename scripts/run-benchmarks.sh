@@ -66,4 +66,13 @@ windows_bench settingtool_run_bench 7 "the setting run's pace"
 windows_bench settingtool_picture_bench "" "the conversion dialog's preview"
 # COM3 is among the ports the spooler lists, so the window's port list offers it.
 windows_bench settingtool_soak_bench 3 "200 runs through the main window"
+
+# A station on 1, 2, 4 and 8 paced virtual printers (COM1 to COM8), both builds.
+for tree in "$top/build/win64" "$top/build/win32"; do
+  [ -x "$tree/settingtool/qdrset.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
+  echo "== qdrset station ($(basename "$tree"), wine)"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/station_bench.sh" "$native/tools/vprinter/vprinter" \
+    "$tree" || status=1
+  "$top/scripts/wine-stop" "$tree/wine"
+done
 exit $status

@@ -48,6 +48,9 @@ public:
     // last call (seen at a later transfer or at Close), in the order they were written:
     // success, or the failure. Each write is told once.
     virtual std::vector<common::Status> TakeLateWrites() { return {}; }
+    // Whether the channel has been cancelled (every later transfer fails at once); a run stops
+    // waiting for the line then.
+    virtual bool Cancelled() const { return false; }
 };
 
 }  // namespace qdr

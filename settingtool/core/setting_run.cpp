@@ -1,5 +1,6 @@
 #include "setting_run.h"
 
+#include <chrono>
 #include <vector>
 
 #include "ansi.h"
@@ -21,11 +22,30 @@ ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::
                                  const std::u16string& name) {
     const Bytes message = BuildMessage(item);
     const auto length = static_cast<int32_t>(message.size());
+    const auto writeStart = std::chrono::steady_clock::now();
     const Transfer sent = channel_.WriteChunked(message.data(), length, kWriteTimeoutMs, 0);
     if (!sent.ok() || sent.done + sent.pending != length) return ItemOutcome::kFailed;
     // A write still under way after its wait counts as sent: the answer tells whether the
     // printer took it.
     if (sent.pending > 0) underWay_.push_back(name);
+    // The printer answers once the whole message has arrived. A write can end (or its wait
+    // time out) long before the line has carried it, and a later message would then reach the
+    // printer within this one; so the wait starts when the line can have carried it.
+    uint32_t lineMs = 0;
+    if (lineBaud_ > 0) {
+        const auto carried = static_cast<int64_t>(length) * 10 * 1000 / lineBaud_;
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - writeStart)
+                .count();
+        if (carried >= kLineWaitFromMs && carried > spent) lineMs = static_cast<uint32_t>(carried - spent);
+    }
+    // In slices, so that a cancelled run (Ctrl+C, a closing window) does not wait out a long
+    // download: at 9600 baud a bitmap takes the line most of a minute.
+    while (lineMs > 0 && !channel_.Cancelled()) {
+        const uint32_t slice = lineMs < kLineWaitSliceMs ? lineMs : kLineWaitSliceMs;
+        sleep_(slice);
+        lineMs -= slice;
+    }
     if (waitMs > 0) sleep_(waitMs);
 
     uint8_t answer[kAnswerBufferBytes] = {};
@@ -97,6 +117,7 @@ void SettingRun::Failed(std::u16string_view line) {
 
 RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate) {
     lineErrorShown_ = false;
+    lineBaud_ = portNumber != 0 && baudRate > 0 ? baudRate : 0;
     record_ = RunRecord();
     underWay_.clear();
     // Each step's end: the channel closed, and the record as it stands then.

@@ -71,7 +71,8 @@ public:
     // the others. Its record's Succeeded() is the run's result.
     RunRecord Run(const SettingCatalog& items, int32_t portNumber, int32_t baudRate);
 
-    // Writes the item's message, waits `waitMs`, reads the answer and judges it: kOk when the
+    // Writes the item's message, waits `waitMs` (from when a COM line can have carried a long
+    // message), reads the answer and judges it: kOk when the
     // answer holds `expected` and not "ERROR" (or nothing is expected and the write was
     // completed), kUnconfirmed when nothing arrived or the write was still under way, else
     // kFailed. `name` is the item's, for a late failure of its write (empty for none).
@@ -96,6 +97,7 @@ private:
     SettingCatalog& runCatalog_;
     Sleep sleep_;
     bool lineErrorShown_ = false;
+    int32_t lineBaud_ = 0;  // a COM run's baud rate; 0 on USB
     RunRecord record_;
     std::deque<std::u16string> underWay_;  // the items whose writes were under way, oldest first
 };
@@ -118,5 +120,9 @@ inline constexpr uint32_t kSettingModeWaitMs = 500;  // before reading an answer
 inline constexpr uint32_t kWriteTimeoutMs = 1000;
 inline constexpr uint32_t kReadTimeoutMs = 1000;
 inline constexpr int32_t kAnswerBufferBytes = 256;
+// A message whose bytes take the line at least this long (10 bits a byte at the COM port's
+// baud rate) is waited for before its answer; a shorter one arrives within the answer's read.
+inline constexpr int64_t kLineWaitFromMs = 100;
+inline constexpr uint32_t kLineWaitSliceMs = 250;  // the line is waited for in slices of this
 
 }  // namespace qdr

@@ -190,6 +190,10 @@ enum class CodeText : uint16_t {
     kHelpBuild,
     kHelpSet,
     kHelpPort,
+    kHelpStationPorts,
+    kPortsRefused,  // {1} the text given
+    kPortsTwice,    // {1} the port
+    kPortsTooMany,  // {1} the most, {2} how many were given
     kHelpPortRefused,
     kHelpBaud,
     kHelpTranscript,

@@ -203,6 +203,12 @@ const std::vector<TextRow>& CodeTextsChinese() {
          u"sends the items to the printer as the Set button does, with its status lines; exit code 0 when every item "
          u"was answered well, 1 when the run failed"},
         {Id(CodeText::kHelpPort), u"USB (the connected USB printer) or COMn"},
+        {Id(CodeText::kHelpStationPorts),
+         u"a station: the batch on several printers at once, one worker a port: COM ports (COM3,COM4,COM5) started "
+         u"by typing their numbers, or USB for every USB printer connected"},
+        {Id(CodeText::kPortsRefused), u"takes USB or COM ports separated by commas (COM3,COM4), not {1}"},
+        {Id(CodeText::kPortsTwice), u"names {1} twice"},
+        {Id(CodeText::kPortsTooMany), u"takes at most {1} ports, not {2}"},
         {Id(CodeText::kHelpPortRefused), u"takes USB or COMn, not {1}"},
         {Id(CodeText::kHelpBaud), u"the COM port's speed"},
         {Id(CodeText::kHelpTranscript), u"also prints every message sent and every answer, with timings"},

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 namespace qdr {
@@ -56,8 +57,11 @@ public:
     explicit IconvAnsiCodec(const std::string& code_page)
         : to_ansi_(code_page.c_str(), "UTF-16LE"), from_ansi_("UTF-16LE", code_page.c_str()) {}
 
+    // An iconv descriptor keeps its state between calls: one conversion at a time, since runs
+    // on several ports convert at once.
     std::string ToAnsi(std::u16string_view text) const override {
         std::string out;
+        const std::lock_guard<std::mutex> lock(mutex_);
         Convert(to_ansi_.get(), reinterpret_cast<const char*>(text.data()), text.size() * 2, 2, out, "?", 1);
         return out;
     }
@@ -65,12 +69,14 @@ public:
     std::u16string FromAnsi(const uint8_t* bytes, size_t count) const override {
         std::u16string out;
         static const char16_t kReplacement = 0xFFFD;
+        const std::lock_guard<std::mutex> lock(mutex_);
         Convert(from_ansi_.get(), reinterpret_cast<const char*>(bytes), count, 1, out,
                 reinterpret_cast<const char*>(&kReplacement), 2);
         return out;
     }
 
 private:
+    mutable std::mutex mutex_;
     IconvHandle to_ansi_;
     IconvHandle from_ansi_;
 };

@@ -68,6 +68,20 @@ TEST(CommandLine, Commands) {
     EXPECT_EQ(p.command.count, 0);
     EXPECT_EQ(p.command.start, 0);
     EXPECT_EQ(p.command.logPath, u"");
+    EXPECT_FALSE(p.command.station);
+
+    // A station: COM ports in the order given, or every USB printer.
+    p = Parse({"set", "--job", "p.qdrprofile", "--batch", "--ports", "COM3,com4,COM12", "--baud", "115200"});
+    EXPECT_EQ(p.code, -1) << p.err;
+    EXPECT_TRUE(p.command.station);
+    EXPECT_EQ(p.command.stationPorts, (std::vector<int32_t>{3, 4, 12}));
+    EXPECT_EQ(p.command.baudRate, 115200);
+    p = Parse({"set", "--job", "p.qdrprofile", "--batch", "--ports", "usb"});
+    EXPECT_TRUE(p.command.station);
+    EXPECT_TRUE(p.command.stationPorts.empty());
+    p = Parse({"set", "--job", "p.qdrprofile", "--batch", "--ports",
+               "COM1,COM2,COM3,COM4,COM5,COM6,COM7,COM8,COM9,COM10,COM11,COM12,COM13,COM14,COM15,COM16"});
+    EXPECT_EQ(p.command.stationPorts.size(), 16u);
 }
 
 TEST(CommandLine, RefusalsAreUsageErrors) {
@@ -89,6 +103,16 @@ TEST(CommandLine, RefusalsAreUsageErrors) {
         {"set", "--batch", "--count", "0", "设置语言=西文"},
         {"set", "--batch", "--start", "-1", "设置语言=西文"},
         {"set", "--frob", "设置语言=西文"},
+        {"set", "--ports", "COM1,COM2", "设置语言=西文"},  // a station is a batch
+        {"set", "--batch", "--ports", "COM1,COM1", "设置语言=西文"},
+        {"set", "--batch", "--ports", "COM1,,COM2", "设置语言=西文"},
+        {"set", "--batch", "--ports", "COM1,USB", "设置语言=西文"},
+        {"set", "--batch", "--ports", "COM1,", "设置语言=西文"},
+        {"set", "--batch", "--ports", "LPT1", "设置语言=西文"},
+        {"set", "--batch", "--ports", "COM1", "--port", "COM2", "设置语言=西文"},
+        {"set", "--batch", "--ports",
+         "COM1,COM2,COM3,COM4,COM5,COM6,COM7,COM8,COM9,COM10,COM11,COM12,COM13,COM14,COM15,COM16,COM17",
+         "设置语言=西文"},
     };
     for (const auto& args : cases) {
         std::string joined;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/ansi.h"
 #include "core/hex_text.h"
 #include "core/text.h"
@@ -101,6 +105,26 @@ TEST(Ansi, SystemCodePageRoundTrip) {
               "A");
     EXPECT_EQ(FromAnsiBytes(reinterpret_cast<const uint8_t*>(gbk.data()), gbk.size()), u"设置A");
     EXPECT_EQ(ToAnsiBytes(u""), "");
+}
+
+// Runs on several ports at once convert their texts at the same time.
+TEST(Ansi, ConversionsOnSeveralThreadsAtOnce) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const std::u16string text = u"设置蓝牙名称Shop-" + std::u16string(static_cast<size_t>(t + 1) * 40, u'设');
+            const std::string expected = ToAnsiBytes(text);
+            for (int i = 0; i < 400; ++i) {
+                const std::string bytes = ToAnsiBytes(text);
+                if (bytes != expected ||
+                    FromAnsiBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) != text)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# qdrset with fake devices plugged in and out by qdr_devices: the port list, and a batch on
-# USB whose printer is unplugged and plugged in again between units.
+# qdrset with fake devices plugged in and out by qdr_devices: the port list, a batch on USB
+# whose printer is unplugged and plugged in again between units, and a station on three USB
+# printers connected and disconnected in turns.
 #   qdrset_devices_e2e.sh WINE_RUN WINE_ROOT LANG QDRSET_EXE DEVICES_EXE
 set -uo pipefail
 wine_run=$1 root=$2 lang=$3 exe=$4 devices_exe=$5
@@ -10,16 +11,20 @@ failures=0
 pid=
 usb_id='USB\VID_0483&PID_5720\QDRE2E1'
 serial_id='ACPI\PNP0501\QDRE2E2'
+station_id='USB\VID_0483&PID_5720\QDRST'
 
 qdrset() { "$wine_run" --root "$root" --lang "$lang" -- "$exe" "$@" 2>"$work/err" | tr -d '\r'; }
 devices() { "$wine_run" --root "$root" --lang "$lang" -- "$devices_exe" "$@"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  devices remove "$usb_id"; devices remove "$serial_id"; rm -rf "$work"
+  devices remove "$usb_id"; devices remove "$serial_id"
+  for n in 1 2 3; do devices remove "${station_id}$n"; done
+  rm -rf "$work"
 }
 trap cleanup EXIT
 devices remove "$usb_id"; devices remove "$serial_id"   # leftovers of an aborted run
+for n in 1 2 3; do devices remove "${station_id}$n"; done
 
 # ports: USB first, then the spooler's COM ports, each with what identifies it.
 out=$(qdrset ports); rc=$?
@@ -49,6 +54,30 @@ path='\\?\usb#vid_0483&pid_5720#qdre2e1#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'
 expected="1,$path,设置蓝牙名称,Shop-001,not sent
 2,$path,设置蓝牙名称,Shop-002,not sent"
 [ "$(tr -d '\r' <"$work/usb.csv" | sed 1d | cut -d, -f2-)" = "$expected" ] || { fail "USB batch log"; cat "$work/usb.csv"; }
+
+# A station on every USB printer: each one connected gets the next unit, and gets another only
+# after it has gone and come back. Three printers in turns, five units; Wine cannot open a fake
+# device, so each unit fails with "打印机未连接！" and the reason.
+ended='unit [0-9]*: failed$'
+devices remove "$usb_id"
+start "$work/out" set --job "Z:$work/shop.txt" --batch --ports USB --count 5 --log "Z:$work/station.csv"
+devices add-usb QDRST1 11; devices add-usb QDRST2 12
+wait_for "$work/out" "$ended" 2 && devices remove "${station_id}1" && devices add-usb QDRST3 13
+wait_for "$work/out" "$ended" 3 && devices add-usb QDRST1 11
+wait_for "$work/out" "$ended" 4 && devices remove "${station_id}2" && sleep 1.5 && devices add-usb QDRST2 12
+finish; rc=$?
+[ $rc -eq 1 ] || fail "USB station: exit code $rc: $(cat "$work/err")"
+station_path() { printf '%s' '\\?\usb#vid_0483&pid_5720#qdrst'"$1"'#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}'; }
+units=$(tr -d '\r' <"$work/station.csv" | sed 1d | cut -d, -f2 | sort -n | tr '\n' ' ')
+[ "$units" = "1 2 3 4 5 " ] || { fail "USB station: five units, each once: $units"; cat "$work/station.csv"; }
+for n in 1 2 3; do
+  count=$(tr -d '\r' <"$work/station.csv" | grep -cF ",$(station_path $n),")
+  expected=$([ $n = 3 ] && echo 1 || echo 2)
+  [ "$count" = "$expected" ] || fail "USB station: printer $n got $count units, not $expected"
+done
+grep -qF "$(station_path 3) unit 3: 打印机未连接！" "$work/out" || fail "USB station: lines led by the printer's path"
+grep -qF "$(station_path 3) unit 3: CreateFileW failed: " "$work/out" || fail "USB station: the reason a printer was not opened"
+grep -qF "$(station_path 1): 0 done, 2 failed, mean" "$work/out" || { fail "USB station: summary of printer 1"; cat "$work/out"; }
 
 [ $failures -eq 0 ] && echo "qdrset devices e2e ($lang): all passed"
 exit $((failures > 0))

@@ -65,6 +65,8 @@ public:
         if (tellLateAt == u"<close>") TellLateWrites();
     }
     uint32_t LineErrors() const override { return lineErrors; }
+    bool Cancelled() const override { return cancelled; }
+    bool cancelled = false;
     std::vector<common::Status> TakeLateWrites() override {
         std::vector<common::Status> told;
         told.swap(told_);
@@ -120,6 +122,25 @@ protected:
     static PanelEntry Pick(std::u16string choice) { return PanelEntry{u"", {std::move(choice)}, nullptr}; }
     static PanelEntry Type(std::u16string text) { return PanelEntry{std::move(text), {}, nullptr}; }
 };
+
+// A message that takes the line longer than the answer's read allows: the wait before its answer
+// starts once the line can have carried it (waited for in slices of 250 ms), so that the answer
+// is not missed and the next message does not reach the printer while it is still receiving
+// this one. At 110 baud two bytes take 181 ms and eleven 1000 ms; on USB, and at 19200 (below),
+// there is no such wait; a cancelled channel is not waited for.
+TEST_F(SettingRunTest, TheAnswerWaitStartsWhenTheLineHasCarriedTheMessage) {
+    const SettingCatalog job = Job({{u"设置蓝牙名称", Type(u"Shop-001")}});
+    EXPECT_TRUE(run.Run(job, 3, 110).Succeeded());
+    EXPECT_EQ(channel.written, (std::vector<std::u16string>{u"1B09", u"1B130853686F702D303031", u"1B15"}));
+    EXPECT_EQ(sleeps, (std::vector<uint32_t>{181, 500, 250, 250, 250, 250, 500, 181}));
+    sleeps.clear();
+    EXPECT_TRUE(run.Run(job, 0, 110).Succeeded());
+    EXPECT_EQ(sleeps, (std::vector<uint32_t>{500, 500}));
+    sleeps.clear();
+    channel.cancelled = true;
+    run.Run(job, 3, 110);
+    EXPECT_EQ(sleeps, (std::vector<uint32_t>{500, 500}));
+}
 
 TEST_F(SettingRunTest, SettingModeAroundItsItemsThenTheOthersInKeyOrder) {
     const SettingCatalog job = Job({{u"清除开机LOGO", Type(u"")},

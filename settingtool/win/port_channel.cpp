@@ -107,7 +107,11 @@ common::Status PortChannel::OpenCom(const PrinterPort& port) {
     timeouts.ReadIntervalTimeout = MAXDWORD;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadTotalConstantMs;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
+    // A write may take as long as the line needs for its bytes (10 bits each, in whole
+    // milliseconds rounded up) on top of the constant: a 48 KB bitmap takes 4.3 s at 115200 baud
+    // and 51 s at 9600, and a write cut off at the constant alone would leave it half sent.
+    timeouts.WriteTotalTimeoutMultiplier =
+        port.baudRate > 0 ? static_cast<DWORD>((10 * 1000 + port.baudRate - 1) / port.baudRate) : 0;
     timeouts.WriteTotalTimeoutConstant = kWriteTotalConstantMs;
     if (!gChannelCalls.SetCommTimeouts(h.get(), &timeouts)) return failed(u"SetCommTimeouts", L"SetCommTimeouts");
     Adopt(std::move(h));

@@ -50,7 +50,7 @@ public:
     // Write and Read fail at once, so that the thread using the channel comes to its end
     // without waiting for the printer. Close then waits for no write still in the system.
     void Cancel();
-    bool Cancelled() const { return cancelled_; }
+    bool Cancelled() const override { return cancelled_; }
 
     bool IsOpen() const { return static_cast<bool>(handle_); }
     HANDLE NativeHandle() const { return handle_.get(); }

@@ -75,6 +75,31 @@ std::vector<std::wstring> ListPorts() {
     return ports;
 }
 
+std::vector<UsbPrinter> ListUsbPrinters() {
+    std::vector<UsbPrinter> printers;
+    winkit::UniqueDevInfo set(
+        gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set) return printers;
+    for (DWORD index = 0;; ++index) {
+        SP_DEVICE_INTERFACE_DATA iface{};
+        iface.cbSize = sizeof iface;
+        if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) break;
+        InterfaceDetail detail;
+        if (ReadDetail(set.get(), iface, detail) != winkit::InterfacePath::kRead) continue;
+        winkit::UniqueHKey key;
+        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ,
+                                          key.put()) != ERROR_SUCCESS)
+            continue;
+        DWORD number = 0, size = sizeof number;
+        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
+                                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS ||
+            number == 0)
+            continue;
+        printers.push_back(UsbPrinter{detail.path, static_cast<int32_t>(number)});
+    }
+    return printers;
+}
+
 std::wstring UsbPortParametersKey(const std::wstring& interfacePath) {
     std::wstring path = interfacePath;
     for (size_t at = path.find(L"\\?\\"); at != std::wstring::npos; at = path.find(L"\\?\\", at + 4))

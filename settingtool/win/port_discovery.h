@@ -2,6 +2,7 @@
 // printer port, and the device to open for a parallel port.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ std::vector<std::wstring> ListPorts();
 // The device-interface path of the USB printer whose port is `portName` ("USB00" + its port
 // number); an empty name takes any USB printer (the last one enumerated).
 std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName);
+
+// A connected USB printer: its device-interface path and its port number ("USB00" + it).
+struct UsbPrinter {
+    std::wstring path;
+    int32_t portNumber = 0;
+};
+// Every USB printer connected now whose port number can be read, in the system's order.
+std::vector<UsbPrinter> ListUsbPrinters();
 
 // The device name to open ("\\.\" + it) for an LPT port name; empty when none is found.
 std::wstring ResolveLptDevice(const std::wstring& lptName);

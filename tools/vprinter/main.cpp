@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "posix/ansi_iconv.h"
+#include "line_pace.h"
 #include "printer_model.h"
 
 namespace vprinter {
@@ -50,6 +51,9 @@ usage: vprinter [options]
                           hangup      drop the line (a new terminal is linked at PATH)
                         may be given many times
   --rate BYTES          take at most BYTES bytes per second (a slow printer)
+  --pace                take the line at the baud rate the port is set to (10 bits a byte) and
+                        answer no sooner than a real printer could: a message has arrived when
+                        its last byte could have, and the answer takes its own bytes' time
   --gap MS              the idle gap that ends a message (default 30)
   --codepage NAME       the code page of texts, for the log (default CP936)
   --control-port N      accept control commands on 127.0.0.1:N (0: any free port)
@@ -58,7 +62,7 @@ usage: vprinter [options]
   --help                this text
 
 Control commands (one per line; each answered by "ok", "error ..." or data then "end"):
-  fault ITEM KIND | clear | reset | rate BYTES | log | settings | mode | release | quit
+  fault ITEM KIND | clear | reset | rate BYTES | pace on|off | log | settings | mode | release | quit
   reset also forgets the log and the settings; log returns the messages since then.
   release sends every answer (or late half) still waiting for its time, before it says ok;
   with split:MS or late:MS of a long MS, a test decides when the answer arrives.
@@ -71,6 +75,7 @@ struct Options {
     std::string link, catalog = QDR_BUILTIN_CATALOG, log, codepage = "CP936", controlFile, readyFile;
     std::vector<std::pair<std::string, Fault>> faults;
     int rate = 0, gapMs = 30, controlPort = -1;
+    bool pace = false;
 };
 
 [[noreturn]] void Usage(const std::string& error) {
@@ -96,6 +101,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (a == "--control-file") o.controlFile = value();
         else if (a == "--ready-file") o.readyFile = value();
         else if (a == "--rate") o.rate = std::stoi(value());
+        else if (a == "--pace") o.pace = true;
         else if (a == "--gap") o.gapMs = std::stoi(value());
         else if (a == "--control-port") o.controlPort = std::stoi(value());
         else if (a == "--fault") {
@@ -143,6 +149,12 @@ public:
     }
     int fd() const { return master_; }
     const std::string& name() const { return name_; }
+    // The baud rate the other side set the line to; 0 when unknown.
+    int Baud() const {
+        termios t{};
+        if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return 0;
+        return BaudOfSpeed(cfgetospeed(&t));
+    }
 
 private:
     int master_ = -1, slave_ = -1;
@@ -216,8 +228,14 @@ private:
         if (!message_.empty()) until(lastByte_ + std::chrono::milliseconds(o_.gapMs));
         for (const PendingWrite& w : writes_) until(w.due);
         if (o_.rate > 0) timeoutMs = std::min(timeoutMs, 10);
+        // A paced line is read again once it has (nearly) carried what was taken before.
+        const bool lineBusy = o_.pace && pace_.NextRead() > now;
+        if (lineBusy) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(pace_.NextRead() - now).count();
+            timeoutMs = std::min<int>(timeoutMs, static_cast<int>((us + 999) / 1000));
+        }
 
-        std::vector<pollfd> fds{{terminal_.fd(), POLLIN, 0}};
+        std::vector<pollfd> fds{{terminal_.fd(), static_cast<short>(lineBusy ? 0 : POLLIN), 0}};
         if (listen_ >= 0) fds.push_back({listen_, POLLIN, 0});
         for (int c : clients_) fds.push_back({c, POLLIN, 0});
         poll(fds.data(), fds.size(), timeoutMs);
@@ -266,11 +284,28 @@ private:
             want = std::min(want, static_cast<size_t>(budget_));
             if (want == 0) return;
         }
+        const auto now = Clock::now();
+        if (o_.pace) {
+            const int baud = terminal_.Baud();
+            if (baud > 0) pace_.SetBaud(baud);
+            want = std::min(want, pace_.MayTake(now));
+            if (want == 0) return;
+        }
         const ssize_t n = ::read(terminal_.fd(), buffer, want);
         if (n <= 0) return;
         budget_ -= static_cast<double>(n);
         message_.insert(message_.end(), buffer, buffer + n);
-        lastByte_ = Clock::now();
+        lastByte_ = now;
+        if (o_.pace) {
+            pace_.Took(now, static_cast<size_t>(n));
+            lastByte_ = pace_.LastArrival();
+        }
+    }
+
+    // When an answer made at `ready` has wholly left the printer: at once, or on a paced line
+    // after its bytes' time.
+    Clock::time_point AnswerDue(Clock::time_point ready, size_t bytes) const {
+        return o_.pace ? pace_.AnswerDone(ready, bytes) : ready;
     }
 
     void EndOfMessage() {
@@ -288,16 +323,19 @@ private:
                 OpenTerminal();  // a new line for whoever comes next
                 return;
             case Fault::kLate:
-                if (!r.answer.empty()) writes_.push_back({now + std::chrono::milliseconds(r.fault.delayMs), r.answer});
+                if (!r.answer.empty())
+                    writes_.push_back(
+                        {AnswerDue(now + std::chrono::milliseconds(r.fault.delayMs), r.answer.size()), r.answer});
                 return;
             case Fault::kSplit:
                 if (!r.answer.empty()) {
-                    writes_.push_back({now, r.answer.substr(0, 1)});
-                    writes_.push_back({now + std::chrono::milliseconds(r.fault.delayMs), r.answer.substr(1)});
+                    writes_.push_back({AnswerDue(now, 1), r.answer.substr(0, 1)});
+                    writes_.push_back({AnswerDue(now + std::chrono::milliseconds(r.fault.delayMs), r.answer.size()),
+                                       r.answer.substr(1)});
                 }
                 return;
             default:
-                if (!r.answer.empty()) writes_.push_back({now, r.answer});
+                if (!r.answer.empty()) writes_.push_back({AnswerDue(now, r.answer.size()), r.answer});
         }
     }
 
@@ -356,6 +394,12 @@ private:
             o_.rate = 0;
             return "ok\n";
         }
+        if (verb == "pace") {
+            std::string on;
+            in >> on;
+            o_.pace = on == "on";
+            return "ok\n";
+        }
         if (verb == "rate") {
             in >> o_.rate;
             lastRead_ = Clock::now();
@@ -401,6 +445,7 @@ private:
     Clock::time_point lastByte_, lastRead_ = Clock::now();
     const Clock::time_point start_ = Clock::now();
     double budget_ = 0;
+    LinePace pace_;
     std::deque<PendingWrite> writes_;
     std::vector<std::string> history_;
     bool quit_ = false;

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <limits>
 #include <iterator>
 #include <map>
@@ -30,6 +31,13 @@ bool ParsePort(const std::string& text, int32_t& number) {
     return number > 0;
 }
 
+// A text of the help, in the current language, as CLI11 takes it.
+std::string H(CodeText id) { return Utf16ToUtf8(Tr(id)); }
+// The text of `id` with its placeholders filled by `values` (UTF-8).
+std::string H(CodeText id, const std::string& first, const std::string& second = {}) {
+    return Utf16ToUtf8(Format(id, {Utf8ToUtf16(first), Utf8ToUtf16(second)}));
+}
+
 // The value of the first --lang (either "--lang X" or "--lang=X"), whatever the command; false
 // when there is none or it names no language (the parse then refuses it).
 bool FindLanguage(const std::vector<std::string>& args, Language& language) {
@@ -40,6 +48,35 @@ bool FindLanguage(const std::vector<std::string>& args, Language& language) {
         if (a.compare(0, 7, "--lang=") == 0) return ParseLanguageName(a.substr(7), language);
     }
     return false;
+}
+
+// A station's ports: "USB" (every USB printer; an empty list), or COM ports separated by
+// commas, each once, at most 16. False with `error`.
+bool ParseStationPorts(const std::string& text, std::vector<int32_t>& ports, std::string& error) {
+    ports.clear();
+    int32_t n = 0;
+    if (ParsePort(text, n) && n == 0) return true;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const std::string one = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!ParsePort(one, n) || n == 0) {
+            error = H(CodeText::kPortsRefused, text);
+            return false;
+        }
+        if (std::find(ports.begin(), ports.end(), n) != ports.end()) {
+            error = H(CodeText::kPortsTwice, "COM" + std::to_string(n));
+            return false;
+        }
+        ports.push_back(n);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (ports.size() > kMaxPorts) {
+        error = H(CodeText::kPortsTooMany, std::to_string(kMaxPorts), std::to_string(ports.size()));
+        return false;
+    }
+    return true;
 }
 
 // Every piece of the command's job, in the order the arguments gave them.
@@ -55,9 +92,6 @@ std::vector<JobSource> JobInOrder(const CLI::App& command) {
     }
     return job;
 }
-
-// A text of the help, in the current language, as CLI11 takes it.
-std::string H(CodeText id) { return Utf16ToUtf8(Tr(id)); }
 
 // picture IN OUT.bmp [--width DOTS] [--for ITEM] [--dither ...] [--threshold N] [--darkness N]
 // [--invert]; the texts of IN, OUT and ITEM are kept as UTF-8 until the parse is done.
@@ -162,16 +196,17 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     CLI::App* set = app.add_subcommand("set", H(CodeText::kHelpSet));
     addJob(set);
     std::string port = "USB";
-    set->add_option("--port", port, H(CodeText::kHelpPort))
-        ->type_name("USB|COMn")
-        ->default_str("USB")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                int32_t n;
-                return ParsePort(text, n) ? std::string()
-                                          : Utf16ToUtf8(Format(CodeText::kHelpPortRefused, {Utf8ToUtf16(text)}));
-            },
-            "", "port"));
+    CLI::Option* portOption =
+        set->add_option("--port", port, H(CodeText::kHelpPort))
+            ->type_name("USB|COMn")
+            ->default_str("USB")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    int32_t n;
+                    return ParsePort(text, n) ? std::string()
+                                              : Utf16ToUtf8(Format(CodeText::kHelpPortRefused, {Utf8ToUtf16(text)}));
+                },
+                "", "port"));
     set->add_option("--baud", command.baudRate, H(CodeText::kHelpBaud))
         ->type_name("N")
         ->default_val(9600)
@@ -183,6 +218,18 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     set->add_option("--start", command.start, H(CodeText::kHelpStart))->type_name("K")->check(positive)->needs(batch);
     std::string log;
     set->add_option("--log", log, H(CodeText::kHelpLog))->type_name("FILE.csv")->needs(batch);
+    std::string stationPorts;
+    set->add_option("--ports", stationPorts, H(CodeText::kHelpStationPorts))
+        ->type_name("COMn,COMn,...|USB")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::vector<int32_t> ports;
+                std::string error;
+                return ParseStationPorts(text, ports, error) ? std::string() : error;
+            },
+            "", "ports"))
+        ->needs(batch)
+        ->excludes(portOption);
 
     PictureArguments pictureArgs;
     CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
@@ -225,6 +272,10 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     command.languageGiven = ParseLanguageName(languageName, command.language);
     ParsePort(port, command.portNumber);
     command.logPath = Utf8ToUtf16(log);
+    if (!stationPorts.empty()) {
+        std::string error;
+        command.station = ParseStationPorts(stationPorts, command.stationPorts, error);
+    }
     return -1;
 }
 

@@ -11,6 +11,9 @@
 
 namespace qdr::cli {
 
+// A station's ports at most.
+inline constexpr size_t kMaxPorts = 16;
+
 enum class CommandKind { kList, kShow, kBuild, kSet, kPorts, kPicture };
 
 // A piece of a job in the order given: an ITEM[=VALUE] argument, or the profile of a --job.
@@ -30,6 +33,10 @@ struct CommandLine {
     int64_t count = 0;  // batch: units to do, 0 until stopped
     int64_t start = 0;  // batch: the first unit, 0 when not given
     std::u16string logPath;
+    // batch --ports: a station on the COM ports `stationPorts`, or on every USB printer when
+    // that is empty
+    bool station = false;
+    std::vector<int32_t> stationPorts;
     // picture: IN OUT.bmp, the conversion's options, the item to fit (empty: none)
     std::u16string pictureIn, pictureOut, fitItem;
     PictureOptions picture;

@@ -1,5 +1,6 @@
 #include "qdrset/core/ctrl_c.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/decimal.h"
@@ -16,7 +17,7 @@ PressOutcome ConsoleInterruption::Press() {
     const PressOutcome outcome = policy_.Press();
     if (outcome.effect == PressEffect::kCutShort) {
         const std::lock_guard<std::mutex> lock(cancelLock_);
-        if (cancel_) cancel_();
+        for (const auto& registered : cancels_) registered.second();
     }
     return outcome;
 }
@@ -24,14 +25,16 @@ PressOutcome ConsoleInterruption::Press() {
 ConsoleInterruption::CancelOnCutShort::CancelOnCutShort(ConsoleInterruption& owner, std::function<void()> cancel)
     : owner_(owner) {
     const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
-    owner_.cancel_ = std::move(cancel);
     // A press that came before the channel was there.
-    if (owner_.policy_.CutShort()) owner_.cancel_();
+    if (owner_.policy_.CutShort()) cancel();
+    owner_.cancels_.emplace_back(this, std::move(cancel));
 }
 
 ConsoleInterruption::CancelOnCutShort::~CancelOnCutShort() {
     const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
-    owner_.cancel_ = nullptr;
+    auto& cancels = owner_.cancels_;
+    cancels.erase(std::remove_if(cancels.begin(), cancels.end(), [this](const auto& c) { return c.first == this; }),
+                  cancels.end());
 }
 
 }  // namespace qdr::cli

@@ -18,9 +18,10 @@
 // - Every answer (the press's effect, the count, whether the run was interrupted or cut short)
 //   comes from one atomic word, changed whole by each press and by the program's own steps, so
 //   overlapping presses are each counted and never undo one another.
-// - Exactly one press cuts a run short. It cancels the channel registered for the run, if any;
-//   a channel registered after the run was cut short is cancelled as it is registered (a race
-//   of the two may cancel it twice, which changes nothing). Registration, cancellation and
+// - Exactly one press cuts a run short. It cancels every channel registered for the run (one
+//   for set and a batch's unit, one a unit for a station's units running at once); a channel
+//   registered after the run was cut short is cancelled as it is registered (a race of the two
+//   may cancel it twice, which changes nothing). Registration, cancellation and
 //   deregistration take one lock, so a channel is never cancelled after its registration has
 //   gone. Cancelling only asks: each transfer under way still ends, as failed (the run records
 //   its item failed), and every later one fails at once.
@@ -32,6 +33,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qdr::cli {
 
@@ -149,7 +152,7 @@ private:
 
 using PressPolicy = BasicPressPolicy<std::atomic>;
 
-// The process's one owner of console interruption: the policy, and the channel that a press
+// The process's one owner of console interruption: the policy, and the channels that a press
 // cutting the run short cancels.
 class ConsoleInterruption {
 public:
@@ -165,8 +168,8 @@ public:
     bool RunInterrupted() const { return policy_.RunInterrupted(); }
     bool CutShort() const { return policy_.CutShort(); }
 
-    // While it lives, `cancel` is what a press cutting the run short calls (on the console's
-    // thread); when the run has been cut short already, it is called at once.
+    // While it lives, `cancel` is among what a press cutting the run short calls (on the
+    // console's thread); when the run has been cut short already, it is called at once.
     class CancelOnCutShort {
     public:
         CancelOnCutShort(ConsoleInterruption& owner, std::function<void()> cancel);
@@ -181,7 +184,7 @@ public:
 private:
     PressPolicy policy_;
     std::mutex cancelLock_;
-    std::function<void()> cancel_;  // under cancelLock_
+    std::vector<std::pair<const CancelOnCutShort*, std::function<void()>>> cancels_;  // under cancelLock_
 };
 
 }  // namespace qdr::cli

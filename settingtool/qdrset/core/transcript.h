@@ -24,6 +24,7 @@ public:
     void Close() override;
     uint32_t LineErrors() const override { return inner_.LineErrors(); }
     std::vector<common::Status> TakeLateWrites() override;
+    bool Cancelled() const override { return inner_.Cancelled(); }
 
     // When the item holds a secret, its message is printed with only the command code in
     // the clear and the rest as "****".

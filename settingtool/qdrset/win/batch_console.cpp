@@ -13,6 +13,7 @@
 #include "qdrset/core/batch.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/interrupt.h"
+#include "qdrset/win/station_console.h"
 #include "qdrset/win/console_job.h"
 #include "win/file_io.h"
 #include "win/port_discovery.h"
@@ -233,6 +234,12 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     InputLines::Instance();
+    if (command.station) {
+        const StationConsole console{
+            [](std::u16string& line, uint32_t ms) { return InputLines::Instance().Wait(line, ms, PressEvent()); },
+            LocalTimeNow};
+        return RunConsoleStation(command, job, catalogMessages, settings.start, append, console);
+    }
     ConsoleBatchHost host(command, catalogMessages, PressEvent());
     return cli::RunBatch(catalog, job, WholeFileReader(), settings, host, append);
 }

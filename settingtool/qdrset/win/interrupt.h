@@ -20,7 +20,8 @@ cli::ConsoleInterruption& Interruption();
 // Set by every press the program claims, and never reset or closed: a batch waits on it.
 HANDLE PressEvent();
 
-// Makes `channel` the one that a press cutting the run short cancels, while it lives.
+// Makes `channel` one of those that a press cutting the run short cancels (a station runs
+// several at once), while it lives.
 class CancellableChannel {
 public:
     explicit CancellableChannel(PortChannel& channel)

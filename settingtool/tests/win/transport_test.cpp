@@ -46,6 +46,7 @@ TEST_F(ChannelTest, OpensTheComPortWithItsSettings) {
     EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
     EXPECT_EQ(t.ReadTotalTimeoutConstant, 100u);
     EXPECT_EQ(t.WriteTotalTimeoutConstant, 3000u);
+    EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 1u);  // a byte's time at 19200 baud, rounded up
 
     channel.Close();
     EXPECT_FALSE(channel.IsOpen());

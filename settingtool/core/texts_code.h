@@ -141,6 +141,23 @@ enum class CodeText : uint16_t {
     kBatchFailedOne,
     kBatchFailedMany,
     kUnitCutShort,
+    kStationNotAPort,       // {1} what was typed, {2} the number of ports
+    kStationUnitPrefix,     // {1} the port, {2} the unit
+    kStationPortSummary,    // {1} the port, {2} done, {3} failed
+    kStationPortMean,       // {1} seconds
+    kStationLogWriteError,  // {1} the log
+    kStationUnitDone,
+    kStationUnitCutShort,
+    kStationUnitFailed,
+    kStationLegend,  // {1} the ports, numbered
+    kStationPrompt,
+    kStationBusy,          // {1} the number, {2} the port
+    kStationCountStarted,  // {1} the count
+    kStationUsbWaiting,
+    kStationUsbFull,     // {1} the most
+    kStationWaitingOne,  // {1} units running
+    kStationWaitingMany,
+    kStationCallFailed,  // {1} the call, {2} the system's text
     kStoppedAfterUnit,
     kAuditNotALog,  // the audit log
     kAuditBadRow,
@@ -165,7 +182,7 @@ enum class CodeText : uint16_t {
     kTranscriptLateEnded,
     kTranscriptLateFailed,
     kTranscriptClosed,
-    kFailedCall,  // a failed system call: {1} the call, {2} its error
+    kFailedCall,  // a failed system call: {1} the call, {2} its code as its kind tells it
 
     // qdrset's help and its usage errors.
     kHelpValues,

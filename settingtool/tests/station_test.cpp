@@ -15,6 +15,7 @@
 #include "core/command.h"
 #include "core/hex_text.h"
 #include "core/text.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 namespace {
@@ -259,7 +260,7 @@ public:
         SettingCatalog runCatalog = test::BuiltIn();  // each run its own, as each unit's worker has
         SettingRun run(printer, sink, runCatalog, [](uint32_t) {});
         const RunRecord record = run.Run(items, port.portNumber, 9600);
-        sink.Line(kEndLine);
+        sink.Line(EndLine());
         --running;
         return record;
     }
@@ -516,6 +517,24 @@ TEST_F(StationTest, CtrlCBetweenUnitsEndsCleanly) {
     host.input = {"1", "<idle>", "<ctrl-c>"};
     EXPECT_EQ(Run(Com({1, 2})), kExitOk);
     EXPECT_EQ(LoggedUnits(), std::vector<int64_t>{1});
+}
+
+// Pseudo-translated, every line a station prints is marked: none comes from outside the tables.
+TEST_F(StationTest, NoTextOutsideTheTables) {
+    SetLanguage(Language::kPseudo);
+    host.printers[u"COM2"].answers[u"1B1601"] = "ERROR";
+    host.input = {"x", "a", "<end>"};
+    const int code = Run(Com({1, 2}, 1, 2));
+    SetLanguage(Language::kChinese);
+    EXPECT_EQ(code, kExitRunFailed);
+    const std::vector<std::string> out = host.Out(), err = host.Err();
+    ASSERT_GT(out.size(), 10u);
+    for (const std::vector<std::string>* lines : {&out, &err}) {
+        for (const std::string& line : *lines) {
+            EXPECT_EQ(line.front(), '[') << line;
+            EXPECT_EQ(line.back(), ']') << line;
+        }
+    }
 }
 
 TEST_F(StationTest, RefusedValuesAndLogFailures) {

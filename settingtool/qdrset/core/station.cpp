@@ -9,6 +9,7 @@
 #include "core/decimal.h"
 #include "core/profile.h"
 #include "core/text.h"
+#include "core/texts.h"
 
 namespace qdr::cli {
 namespace {
@@ -36,8 +37,8 @@ std::u16string Lower(std::u16string_view word) {
 
 std::u16string UnitList(std::vector<int64_t> units) {
     std::sort(units.begin(), units.end());
-    std::u16string text = units.size() == 1 ? u"unit" : u"units";
-    for (size_t i = 0; i < units.size(); ++i) text += (i ? u", " : u" ") + common::Decimal(units[i]);
+    std::u16string text;
+    for (size_t i = 0; i < units.size(); ++i) text += (i ? u", " : u"") + common::Decimal(units[i]);
     return text;
 }
 
@@ -58,7 +59,6 @@ OperatorCommand ParseOperatorLine(std::u16string_view line, int portCount) {
             return command;
         }
     }
-    const std::u16string range = u"1 to " + common::Decimal(portCount);
     for (std::u16string_view word : words) {
         int number = 0;
         bool digits = word.size() <= 3;
@@ -68,12 +68,7 @@ OperatorCommand ParseOperatorLine(std::u16string_view line, int portCount) {
         }
         if (!digits || number < 1 || number > portCount) {
             command.kind = OperatorCommand::Kind::kRefused;
-            // Appended piece by piece: GCC 12 warns falsely of overlapping copies in a chain of +.
-            command.error = u"“";
-            command.error.append(word);
-            command.error.append(u"” is not a port: type a port's number (");
-            command.error.append(range);
-            command.error.append(u"), several (1 3), a for every idle port, or q to stop");
+            command.error = Format(CodeText::kStationNotAPort, {word, common::Decimal(portCount)});
             command.ports.clear();
             return command;
         }
@@ -92,17 +87,17 @@ std::u16string PortLegend(const std::vector<std::u16string>& ports) {
 }
 
 std::u16string UnitLinePrefix(std::u16string_view port, int64_t unit) {
-    return std::u16string(port) + u" unit " + common::Decimal(unit) + u": ";
+    return Format(CodeText::kStationUnitPrefix, {port, common::Decimal(unit)});
 }
 
 std::u16string PortSummaryLine(std::u16string_view port, const PortTally& tally) {
     const int64_t units = tally.done + tally.failed;
-    std::u16string line = std::u16string(port) + u": " + common::Decimal(tally.done) + u" done, " +
-                          common::Decimal(tally.failed) + u" failed";
+    const std::u16string line =
+        Format(CodeText::kStationPortSummary, {port, common::Decimal(tally.done), common::Decimal(tally.failed)});
     if (units == 0) return line;
     char mean[32];
     std::snprintf(mean, sizeof mean, "%.1f", tally.seconds / static_cast<double>(units));
-    return line + u", mean " + Utf8ToUtf16(mean) + u" s per unit";
+    return line + Format(CodeText::kStationPortMean, {Utf8ToUtf16(mean)});
 }
 
 std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
@@ -201,7 +196,7 @@ private:
 bool Station::Collect(int64_t unit, std::vector<Collected>& collected) {
     std::u16string error;
     if (CollectJob(catalog_, ExpandJob(job_, unit), read_, collected, error)) return true;
-    SayErr(u"unit " + common::Decimal(unit) + u": " + error);
+    SayErr(Format(CodeText::kBatchUnitError, {common::Decimal(unit), error}));
     return false;
 }
 
@@ -220,7 +215,7 @@ bool Station::Start(Port& port) {
     if (running_++ == 0) host_.Interruption().RunBegins(2);
     ++started_;
     port.pressesBefore = Presses();
-    Say(UnitLinePrefix(port.where.name, unit) + std::u16string(kStartLine));
+    Say(UnitLinePrefix(port.where.name, unit) + StartLine());
     port.worker =
         std::thread([this, &port, unit, c = std::move(collected)]() mutable { Work(port, unit, std::move(c)); });
     return true;
@@ -247,9 +242,11 @@ void Station::Work(Port& port, int64_t unit, std::vector<Collected> collected) {
     if (!ok) failed_.push_back(unit);
     if (!logged) {
         logFailed_ = stopping_ = true;
-        SayErr(prefix + u"cannot write to the audit log " + settings_.logName + u"; no new unit starts");
+        SayErr(prefix + Format(CodeText::kStationLogWriteError, {settings_.logName}));
     }
-    Say(prefix + (ok ? u"done" : stopsDuring > 1 ? u"cut short by Ctrl+C" : u"failed"));
+    Say(prefix + Tr(ok                ? CodeText::kStationUnitDone
+                    : stopsDuring > 1 ? CodeText::kStationUnitCutShort
+                                      : CodeText::kStationUnitFailed));
     port.busy = false;
     port.mustGo = Usb();
     if (--running_ == 0) host_.Interruption().RunEnds();
@@ -269,8 +266,8 @@ void Station::RunCom() {
         ports_.push_back(std::move(port));
     }
     const int count = static_cast<int>(ports_.size());
-    Say(u"Ports: " + PortLegend(names));
-    Say(u"Type a port's number to start its next unit (2), several (1 3), a for every idle port, or q to stop");
+    Say(Format(CodeText::kStationLegend, {PortLegend(names)}));
+    Say(Tr(CodeText::kStationPrompt));
     while (!Ending() && Presses() == 0) {
         std::u16string line;
         const StationHost::Input input = host_.WaitForLine(line, kStationPollMs);
@@ -287,10 +284,9 @@ void Station::RunCom() {
             for (int number : command.ports) {
                 Port& port = *ports_[static_cast<size_t>(number - 1)];
                 if (port.busy) {
-                    Say(common::Decimal(number) + u" " + port.where.name +
-                        u" is busy; type its number again once it is done");
+                    Say(Format(CodeText::kStationBusy, {common::Decimal(number), port.where.name}));
                 } else if (!stopping_ && counter_.Exhausted()) {
-                    Say(u"every unit of --count " + common::Decimal(settings_.count) + u" has been started");
+                    Say(Format(CodeText::kStationCountStarted, {common::Decimal(settings_.count)}));
                     break;
                 } else {
                     Start(port);
@@ -301,7 +297,7 @@ void Station::RunCom() {
 }
 
 void Station::RunUsb() {
-    Say(u"Waiting for USB printers: each one connected gets the next unit (q or Ctrl+C stops the batch)");
+    Say(Tr(CodeText::kStationUsbWaiting));
     bool full = false;
     while (!Ending() && Presses() == 0) {
         const std::vector<std::u16string> connected = host_.UsbPrinters();
@@ -316,7 +312,7 @@ void Station::RunUsb() {
                                        [&](const std::unique_ptr<Port>& p) { return p->where.name == path; });
                 if (it == ports_.end()) {
                     if (ports_.size() >= static_cast<size_t>(kMaxStationPorts)) {
-                        if (!full) Say(u"more than 16 printers are connected: the others wait for a free worker");
+                        if (!full) Say(Format(CodeText::kStationUsbFull, {common::Decimal(kMaxStationPorts)}));
                         full = true;
                         continue;
                     }
@@ -351,16 +347,18 @@ int Station::Finish() {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         if (running_ > 0)
-            Say(u"No new unit starts; waiting for " + common::Decimal(running_) +
-                (running_ == 1 ? u" running unit" : u" running units"));
+            Say(Format(running_ == 1 ? CodeText::kStationWaitingOne : CodeText::kStationWaitingMany,
+                       {common::Decimal(running_)}));
     }
     for (auto& port : ports_)
         if (port->worker.joinable()) port->worker.join();
     for (const auto& port : ports_) Say(PortSummaryLine(port->where.name, port->tally));
-    std::u16string summary = u"Batch ended: " + common::Decimal(ended_) + (ended_ == 1 ? u" unit" : u" units");
-    summary += failed_.empty() ? (ended_ > 0 ? u", none failed." : u".")
-                               : u", " + common::Decimal(static_cast<int64_t>(failed_.size())) + u" failed (" +
-                                     UnitList(failed_) + u").";
+    std::u16string summary =
+        Format(ended_ == 1 ? CodeText::kBatchEndedOne : CodeText::kBatchEndedMany, {common::Decimal(ended_)});
+    if (failed_.empty()) summary += Tr(ended_ > 0 ? CodeText::kBatchNoneFailed : CodeText::kBatchEndedFullStop);
+    else
+        summary += Format(failed_.size() == 1 ? CodeText::kBatchFailedOne : CodeText::kBatchFailedMany,
+                          {common::Decimal(static_cast<int64_t>(failed_.size())), UnitList(failed_)});
     Say(summary);
     if (interrupted_) return kExitInterrupted;
     return failed_.empty() && !logFailed_ && !refused_ ? kExitOk : kExitRunFailed;

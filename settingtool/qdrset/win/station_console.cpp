@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/setting_run.h"
+#include "core/texts.h"
 #include "qdrset/core/transcript.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/interrupt.h"
@@ -97,8 +98,9 @@ public:
         const RunRecord record = run.Run(items, port.portNumber, command_.baudRate);
         const std::optional<common::Status>& failure = unit.firstFailure();
         if (!record.Succeeded() && failure && failure->error != ERROR_OPERATION_ABORTED)
-            sink.Line(failure->call + u" failed: " + U16(winkit::SystemErrorText(failure->error)));
-        sink.Line(kEndLine);
+            sink.Line(
+                Format(CodeText::kStationCallFailed, {failure->call, U16(winkit::SystemErrorText(failure->error))}));
+        sink.Line(EndLine());
         return record;
     }
     std::u16string Now() override { return console_.now(); }

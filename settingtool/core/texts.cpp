@@ -33,11 +33,14 @@ private:
     std::vector<std::u16string_view> texts_;
 };
 
+// `every` holds the texts that read the same in both languages (none for the window's).
 template <typename Id>
-std::u16string Lookup(Id id, const TableIndex& chinese, const TableIndex& english) {
+std::u16string Lookup(Id id, const TableIndex& chinese, const TableIndex& english, const TableIndex* every) {
     const auto n = static_cast<uint16_t>(id);
-    if (CurrentLanguage() == Language::kChinese) return std::u16string(chinese[n].empty() ? english[n] : chinese[n]);
-    return ShownEnglish(english[n].empty() ? chinese[n] : english[n]);
+    const std::u16string_view same = every ? (*every)[n] : std::u16string_view();
+    if (CurrentLanguage() == Language::kChinese)
+        return std::u16string(!chinese[n].empty() ? chinese[n] : !same.empty() ? same : english[n]);
+    return ShownEnglish(!english[n].empty() ? english[n] : !same.empty() ? same : chinese[n]);
 }
 
 const TableIndex& CodeChinese() {
@@ -46,6 +49,10 @@ const TableIndex& CodeChinese() {
 }
 const TableIndex& CodeEnglish() {
     static const TableIndex index(CodeTextsEnglish(), static_cast<size_t>(CodeText::kCount));
+    return index;
+}
+const TableIndex& CodeEveryLanguage() {
+    static const TableIndex index(CodeTextsEveryLanguage(), static_cast<size_t>(CodeText::kCount));
     return index;
 }
 const TableIndex& WindowChinese() {
@@ -95,8 +102,8 @@ std::u16string ShownEnglish(std::u16string_view english) {
     return CurrentLanguage() == Language::kPseudo ? PseudoTranslate(english) : std::u16string(english);
 }
 
-std::u16string Tr(CodeText id) { return Lookup(id, CodeChinese(), CodeEnglish()); }
-std::u16string Tr(WindowText id) { return Lookup(id, WindowChinese(), WindowEnglish()); }
+std::u16string Tr(CodeText id) { return Lookup(id, CodeChinese(), CodeEnglish(), &CodeEveryLanguage()); }
+std::u16string Tr(WindowText id) { return Lookup(id, WindowChinese(), WindowEnglish(), nullptr); }
 
 std::u16string FillPlaceholders(std::u16string_view pattern, std::initializer_list<std::u16string_view> values) {
     std::u16string out;

@@ -4,7 +4,8 @@
 // literal at the place that shows it. The tables are in two sections, each an id enum and a
 // Chinese and an English table of its own:
 //   texts_code.h    texts made by the core, the Windows layer and qdrset (texts_code_zh.cpp,
-//                   texts_code_en.cpp)
+//                   texts_code_en.cpp; texts_code_all.cpp holds, once, those that read the
+//                   same in every language, such as qdrset's help)
 //   texts_window.h  texts of the dialog program's windows (texts_window_zh.cpp,
 //                   texts_window_en.cpp)
 // The catalogue's own texts (items, labels, list entries, tips) are in catalog_texts.h. The
@@ -63,6 +64,8 @@ struct TextRow {
 // The tables themselves (for the lookup and for the test that compares them).
 const std::vector<TextRow>& CodeTextsChinese();
 const std::vector<TextRow>& CodeTextsEnglish();
+// The code's texts that read the same in every language; an id is here or in both tables above.
+const std::vector<TextRow>& CodeTextsEveryLanguage();
 const std::vector<TextRow>& WindowTextsChinese();
 const std::vector<TextRow>& WindowTextsEnglish();
 

@@ -110,13 +110,14 @@ std::set<int> Placeholders(std::u16string_view text) {
     return found;
 }
 
-// Both tables of a section hold every id once, with a text; the English one has no Chinese
-// character; a text takes values in one language only if it takes them in the other.
+// Every id has a text in both tables of its section, or one in the table of texts that read
+// the same in every language, never both; no English text has a Chinese character; a text
+// takes values in one language only if it takes them in the other.
 void ExpectComplete(const char* section, const std::vector<TextRow>& chinese, const std::vector<TextRow>& english,
-                    size_t count) {
-    std::map<uint16_t, std::u16string_view> zh, en;
-    for (const auto& [rows, table, name] :
-         {std::tuple{&chinese, &zh, "Chinese"}, std::tuple{&english, &en, "English"}}) {
+                    size_t count, const std::vector<TextRow>& every = {}) {
+    std::map<uint16_t, std::u16string_view> zh, en, same;
+    for (const auto& [rows, table, name] : {std::tuple{&chinese, &zh, "Chinese"}, std::tuple{&english, &en, "English"},
+                                            std::tuple{&every, &same, "every language's"}}) {
         for (const TextRow& row : *rows) {
             EXPECT_LT(row.id, count) << section << " " << name << ": a row of no id";
             EXPECT_TRUE(table->emplace(row.id, row.text).second)
@@ -125,6 +126,11 @@ void ExpectComplete(const char* section, const std::vector<TextRow>& chinese, co
         }
     }
     for (uint16_t id = 0; id < count; ++id) {
+        if (same.count(id)) {
+            EXPECT_EQ(zh.count(id) + en.count(id), 0u) << section << ": id " << id << " is in every language already";
+            EXPECT_FALSE(HoldsChineseCharacter(same[id])) << section << ": id " << id << ": " << U8(same[id]);
+            continue;
+        }
         EXPECT_EQ(zh.count(id), 1u) << section << ": id " << id << " has no Chinese text";
         EXPECT_EQ(en.count(id), 1u) << section << ": id " << id << " has no English text";
         if (!zh.count(id) || !en.count(id)) continue;
@@ -134,7 +140,8 @@ void ExpectComplete(const char* section, const std::vector<TextRow>& chinese, co
 }
 
 TEST(TextTables, CodeTextsCompleteInBothLanguages) {
-    ExpectComplete("code", CodeTextsChinese(), CodeTextsEnglish(), static_cast<size_t>(CodeText::kCount));
+    ExpectComplete("code", CodeTextsChinese(), CodeTextsEnglish(), static_cast<size_t>(CodeText::kCount),
+                   CodeTextsEveryLanguage());
 }
 
 TEST(TextTables, WindowTextsCompleteInBothLanguages) {

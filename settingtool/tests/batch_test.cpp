@@ -13,6 +13,7 @@
 #include <set>
 
 #include "catalog_fixture.h"
+#include "language_scope.h"
 #include "core/command.h"
 #include "core/text.h"
 #include "core/texts.h"
@@ -231,11 +232,12 @@ TEST_F(BatchTest, StatusLinesOfEachUnit) {
 
 // Pseudo-translated, every line a batch prints is marked: none comes from outside the tables.
 TEST_F(BatchTest, NoTextOutsideTheTables) {
-    SetLanguage(Language::kPseudo);
     host.input = {"", "q"};
     host.printer.answers[{1, u"1B1600"}] = "ERROR";
-    Run("设置语言=西文\n", {1, 1, 0, u"log.csv"});
-    SetLanguage(Language::kChinese);
+    {
+        const test::LanguageScope pseudo(Language::kPseudo);
+        Run("设置语言=西文\n", {1, 1, 0, u"log.csv"});
+    }
     ASSERT_GT(host.out.size(), 10u);
     for (const std::vector<std::string>* lines : {&host.out, &host.err}) {
         for (const std::string& line : *lines) {

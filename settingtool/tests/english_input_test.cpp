@@ -2,6 +2,7 @@
 // and English messages for users of English.
 #include <gtest/gtest.h>
 
+#include "language_scope.h"
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
@@ -12,11 +13,7 @@
 namespace qdr::cli {
 namespace {
 
-class LanguageScope {
-public:
-    explicit LanguageScope(Language language) { SetLanguage(language); }
-    ~LanguageScope() { SetLanguage(Language::kChinese); }
-};
+using test::LanguageScope;
 
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 

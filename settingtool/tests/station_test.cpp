@@ -16,6 +16,7 @@
 #include "core/hex_text.h"
 #include "core/text.h"
 #include "core/texts.h"
+#include "language_scope.h"
 
 namespace qdr::cli {
 namespace {
@@ -521,12 +522,12 @@ TEST_F(StationTest, CtrlCBetweenUnitsEndsCleanly) {
 
 // Pseudo-translated, every line a station prints is marked: none comes from outside the tables.
 TEST_F(StationTest, NoTextOutsideTheTables) {
-    SetLanguage(Language::kPseudo);
     host.printers[u"COM2"].answers[u"1B1601"] = "ERROR";
     host.input = {"x", "a", "<end>"};
-    const int code = Run(Com({1, 2}, 1, 2));
-    SetLanguage(Language::kChinese);
-    EXPECT_EQ(code, kExitRunFailed);
+    {
+        const test::LanguageScope pseudo(Language::kPseudo);
+        EXPECT_EQ(Run(Com({1, 2}, 1, 2)), kExitRunFailed);
+    }
     const std::vector<std::string> out = host.Out(), err = host.Err();
     ASSERT_GT(out.size(), 10u);
     for (const std::vector<std::string>* lines : {&out, &err}) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "language_scope.h"
 #include "catalog_fixture.h"
 #include "core/catalog_texts.h"
 #include "core/text.h"
@@ -11,12 +12,7 @@
 namespace qdr {
 namespace {
 
-// Sets the process's language for one test and puts Chinese back after it.
-class LanguageScope {
-public:
-    explicit LanguageScope(Language language) { SetLanguage(language); }
-    ~LanguageScope() { SetLanguage(Language::kChinese); }
-};
+using test::LanguageScope;
 
 std::string U8(std::u16string_view text) { return Utf16ToUtf8(text); }
 

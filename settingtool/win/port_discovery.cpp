@@ -46,6 +46,21 @@ std::wstring InstanceId(DEVINST dev) {
     return id;
 }
 
+// What the interface's "Device Parameters" key says of its port number.
+enum class PortNumberRead { kNoKey, kUnreadable, kRead };
+
+PortNumberRead ReadPortNumber(const std::wstring& interfacePath, DWORD& number) {
+    winkit::UniqueHKey key;
+    if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(interfacePath).c_str(), 0, KEY_READ,
+                                      key.put()) != ERROR_SUCCESS)
+        return PortNumberRead::kNoKey;
+    DWORD size = sizeof number;
+    return gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(&number), &size) == ERROR_SUCCESS
+               ? PortNumberRead::kRead
+               : PortNumberRead::kUnreadable;
+}
+
 }  // namespace
 
 void ReportPortError(const std::wstring& text) {
@@ -86,15 +101,8 @@ std::vector<UsbPrinter> ListUsbPrinters() {
         if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) break;
         InterfaceDetail detail;
         if (ReadDetail(set.get(), iface, detail) != winkit::InterfacePath::kRead) continue;
-        winkit::UniqueHKey key;
-        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ,
-                                          key.put()) != ERROR_SUCCESS)
-            continue;
-        DWORD number = 0, size = sizeof number;
-        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
-                                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS ||
-            number == 0)
-            continue;
+        DWORD number = 0;
+        if (ReadPortNumber(detail.path, number) != PortNumberRead::kRead || number == 0) continue;
         printers.push_back(UsbPrinter{detail.path, static_cast<int32_t>(number)});
     }
     return printers;
@@ -133,13 +141,10 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
             candidate = detail.path;
             continue;
         }
-        winkit::UniqueHKey key;
-        if (gDiscoveryCalls.RegOpenKeyExW(HKEY_LOCAL_MACHINE, UsbPortParametersKey(detail.path).c_str(), 0, KEY_READ,
-                                          key.put()) != ERROR_SUCCESS)
-            continue;
-        DWORD number = 0, size = sizeof number;
-        if (gDiscoveryCalls.RegQueryValueExW(key.get(), L"Port Number", nullptr, nullptr,
-                                             reinterpret_cast<BYTE*>(&number), &size) != ERROR_SUCCESS) {
+        DWORD number = 0;
+        const PortNumberRead read = ReadPortNumber(detail.path, number);
+        if (read == PortNumberRead::kNoKey) continue;
+        if (read == PortNumberRead::kUnreadable) {
             ReportPortError(L"错误：无法读取注册表信息");
             return std::nullopt;
         }

@@ -87,24 +87,13 @@ bool Batch::RunUnit(int64_t unit, const std::vector<Collected>& collected, bool&
     std::u16string port = u"COM" + common::Decimal(settings_.portNumber);
     if (Usb() && !host_.UsbPrinter(port)) port = u"USB";
     SettingCatalog items;
-    std::map<std::u16string, const Collected*> given;  // a later entry of an item replaces an earlier one
-    for (const Collected& c : collected) {
-        items.Put(c.name, c.item);
-        given[c.name] = &c;
-    }
+    for (const Collected& c : collected) items.Put(c.name, c.item);
     UnitSink sink(host_);
     sink.Line(StartLine());
     const RunRecord record = host_.RunUnit(items, collected, sink);
     succeeded = record.Succeeded();
 
-    const std::u16string time = host_.Now();
-    std::string rows;
-    for (const auto& [name, item] : items) {
-        const Collected& c = *given[name];
-        const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c.given;
-        rows += AuditRow(time, unit, port, name, value, AuditResult(record, name));
-    }
-    if (log_ && !log_(rows)) {
+    if (log_ && !log_(UnitAuditRows(host_.Now(), unit, port, collected, record))) {
         host_.Err(Format(CodeText::kBatchLogWriteError, {settings_.logName}));
         return false;
     }
@@ -308,6 +297,18 @@ std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view
                      std::u16string_view value, std::string_view result) {
     return CsvField(Utf16ToUtf8(time)) + "," + std::to_string(unit) + "," + CsvField(Utf16ToUtf8(port)) + "," +
            CsvField(Utf16ToUtf8(item)) + "," + CsvField(Utf16ToUtf8(value)) + "," + CsvField(result) + "\r\n";
+}
+
+std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
+                          const std::vector<Collected>& collected, const RunRecord& record) {
+    std::map<std::u16string, const Collected*> given;  // key order; a later entry replaces an earlier one
+    for (const Collected& c : collected) given[c.name] = &c;
+    std::string rows;
+    for (const auto& [name, c] : given) {
+        const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c->given;
+        rows += AuditRow(time, unit, port, name, value, AuditResult(record, name));
+    }
+    return rows;
 }
 
 bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error) {

@@ -74,6 +74,10 @@ inline constexpr std::string_view kResultUnconfirmed = "unconfirmed";
 std::string CsvField(std::string_view text);
 std::string AuditRow(std::u16string_view time, int64_t unit, std::u16string_view port, std::u16string_view item,
                      std::u16string_view value, std::string_view result);
+// One unit's rows: one per item (a later entry of an item replaces an earlier one) in key
+// order, passwords masked, each item's result from the run's record (not sent when it has none).
+std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
+                          const std::vector<Collected>& collected, const RunRecord& record);
 // What an existing log tells: the highest unit among its complete rows (0 when it has none),
 // after which a batch resumes, and the lines of rows cut short (by a crash or a stop while a
 // row was written), which count for nothing.

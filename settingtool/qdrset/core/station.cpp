@@ -100,25 +100,6 @@ std::u16string PortSummaryLine(std::u16string_view port, const PortTally& tally)
     return line + Format(CodeText::kStationPortMean, {Utf8ToUtf16(mean)});
 }
 
-std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
-                          const std::vector<Collected>& collected, const RunRecord& record) {
-    std::map<std::u16string, const Collected*> given;  // key order; a later entry replaces an earlier one
-    for (const Collected& c : collected) given[c.name] = &c;
-    std::string rows;
-    for (const auto& [name, c] : given) {
-        const RunRecord::Item* item = record.Find(name);
-        std::string_view result = kResultNotSent;
-        if (item) {
-            result = item->outcome == ItemOutcome::kOk            ? kResultOk
-                     : item->outcome == ItemOutcome::kUnconfirmed ? kResultUnconfirmed
-                                                                  : kResultFailed;
-        }
-        const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c->given;
-        rows += AuditRow(time, unit, port, name, value, result);
-    }
-    return rows;
-}
-
 namespace {
 
 class Station {

@@ -88,11 +88,6 @@ private:
     AuditAppend append_;
 };
 
-// One unit's rows: one per item (a later entry of an item replaces an earlier one) in key
-// order, passwords masked, each item's result from the run's record (not sent when it has none).
-std::string UnitAuditRows(std::u16string_view time, int64_t unit, std::u16string_view port,
-                          const std::vector<Collected>& collected, const RunRecord& record);
-
 // Where a unit runs: COMn, or a USB printer known by its device path.
 struct StationPort {
     std::u16string name;     // "COM4", or the device path

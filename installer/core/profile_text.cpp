@@ -28,7 +28,7 @@ char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<cha
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                               [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+                                              [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 // A value (or the fallback) into a buffer of `bufferChars` characters.

@@ -73,8 +73,9 @@ inline const std::vector<ProfileCase>& ProfileCases() {
         {"a lone [ line", "[\r\n[Company]\r\nName=ok\r\n", u"ok"},
         {"an empty file", "", u"0"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF[Company]\r\nName=\xE4\xB8\xAD\xE6\x96\x87\r\n", u"\u4E2D\u6587"},
-        {"UTF-8 with invalid bytes", "\xEF\xBB\xBF[Company]\r\nName=a\xFF\x80"
-                                     "b\r\n",
+        {"UTF-8 with invalid bytes",
+         "\xEF\xBB\xBF[Company]\r\nName=a\xFF\x80"
+         "b\r\n",
          u"a\uFFFD\uFFFDb"},
         {"two UTF-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBF[Company]\r\nName=x\r\n", u"0"},
         {"a UTF-8 mark further on", "[Company]\r\n\xEF\xBB\xBFName=x\r\n", u"0"},
@@ -82,9 +83,11 @@ inline const std::vector<ProfileCase>& ProfileCases() {
         {"UTF-16BE", Utf16Be("[Company]\r\nName=BE\r\n"), u"BE"},
         {"UTF-16 mark only", "\xFF\xFE", u"0"},
         {"UTF-16 ideographic spaces are no blanks",
-         Utf16Le("[Company]\r\nName=") + std::string("\x00\x30v\0\x00\x30\r\0\n\0", 10),
-         u"\u3000v\u3000"},
-        {"a NUL in the value", Utf16Le("[Company]\r\nName=a\x01" "b\r\n"), u"a"},
+         Utf16Le("[Company]\r\nName=") + std::string("\x00\x30v\0\x00\x30\r\0\n\0", 10), u"\u3000v\u3000"},
+        {"a NUL in the value",
+         Utf16Le("[Company]\r\nName=a\x01"
+                 "b\r\n"),
+         u"a"},
         {"a NUL in the section", Utf16Le("[Company\x01x]\r\nName=z\r\n"), u"z"},
         {"a NUL in the key", Utf16Le("[Company]\r\nName\x01q=z\r\n"), u"z"},
         {"a NUL after blanks in the section", Utf16Le("[ Company \x01x ]\r\nName=z\r\n"), u"0"},

@@ -43,8 +43,8 @@ common::Status CreateTemporaryBeside(const std::wstring& target, std::wstring& p
         swprintf(name, 32, L"%ls%08lX%ls", kTemporaryPrefix, static_cast<unsigned long>(random), kTemporarySuffix);
         path = folder + name;
         if (!PathFits(path)) return common::Failed(u"CreateFileW", kErrorFilenameTooLong);
-        file.reset(Sys().CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+        file.reset(
+            Sys().CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         created = winkit::CallStatus(u"CreateFileW", static_cast<bool>(file));
         if (created || (created.error != ERROR_FILE_EXISTS && created.error != ERROR_ALREADY_EXISTS)) return created;
     }
@@ -88,9 +88,9 @@ common::Status ReplaceAtRestart(HANDLE from, const Sha256* sha256, std::u16strin
         wanted = *sha256;
     } else {
         LARGE_INTEGER start{};
-        const common::Result<Sha256> source =
-            Sys().SetFilePointerEx(from, start, nullptr, FILE_BEGIN) ? FileSha256(from)
-                                                                     : winkit::LastErrorFailure(u"SetFilePointerEx");
+        const common::Result<Sha256> source = Sys().SetFilePointerEx(from, start, nullptr, FILE_BEGIN)
+                                                  ? FileSha256(from)
+                                                  : winkit::LastErrorFailure(u"SetFilePointerEx");
         if (!source) {
             Sys().DeleteFileW(temporary.c_str());
             return Logged(shownSource, source.status());
@@ -103,11 +103,11 @@ common::Status ReplaceAtRestart(HANDLE from, const Sha256* sha256, std::u16strin
         Sys().DeleteFileW(temporary.c_str());
         return common::Succeeded(u"MoveFileExW");
     }
-    const common::Status scheduled = Logged(
-        U16(temporary) + u" -> " + shownTarget + u" at the next restart",
-        winkit::CallStatus(u"MoveFileExW", Sys().MoveFileExW(temporary.c_str(), target.c_str(),
-                                                            MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) !=
-                                               FALSE));
+    const common::Status scheduled =
+        Logged(U16(temporary) + u" -> " + shownTarget + u" at the next restart",
+               winkit::CallStatus(u"MoveFileExW",
+                                  Sys().MoveFileExW(temporary.c_str(), target.c_str(),
+                                                    MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != FALSE));
     if (!scheduled) {
         Sys().DeleteFileW(temporary.c_str());
         return scheduled;
@@ -156,9 +156,8 @@ common::Status CopyIntoPlace(HANDLE from, const Sha256* sha256, std::u16string_v
     written.reset();
 
     const common::Status moved = winkit::CallStatus(
-        u"MoveFileExW",
-        Sys().MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-            FALSE);
+        u"MoveFileExW", Sys().MoveFileExW(temporary.c_str(), target.c_str(),
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE);
     if (moved) return Logged(what, moved);
     if (!InUse(moved.error)) {
         Sys().DeleteFileW(temporary.c_str());

@@ -368,6 +368,95 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     theApp.useChinese = 1;
 }
 
+// A request to the helper outside wine, and the wait for its answer.
+bool AskOutside(const std::wstring& requests, const wchar_t* request, const std::string& content,
+                const wchar_t* answer) {
+    return test::PackageFixture::WriteFileAt(requests + L"\\" + request, content) &&
+           test::WaitForFile(requests + L"\\" + answer);
+}
+
+// The helper is asked to swap a folder once the check's last file is hashed: right after the
+// check, before the run reads anything else of the package.
+std::wstring swapRequests;
+std::string swapFolders;
+int hashesLeft = 0;
+bool swappedInTime = false;
+NTSTATUS WINAPI SwapAfterTheLastHash(BCRYPT_HASH_HANDLE hash, PUCHAR digest, ULONG size, ULONG flags) {
+    const NTSTATUS finished = BCryptFinishHash(hash, digest, size, flags);
+    if (--hashesLeft == 0) swappedInTime = AskOutside(swapRequests, L"swap", swapFolders, L"swapped");
+    return finished;
+}
+
+// config.ini names the driver that a run registers and whose printers the prompt's delete
+// removes. A process of the user re-points the data folder at one whose config.ini names another
+// driver right after the check, and keeps it so while the prompt waits: the run registers and
+// removes only what the verified config.ini names.
+TEST(CheckedInstallSwap, ConfigIniRepointedAfterTheCheckChangesNotWhichDriverIsRegisteredOrRemoved) {
+    const std::optional<std::wstring> requests = test::OutsideRequests();
+    if (!requests) GTEST_SKIP() << "needs its helper outside wine: the test installer.win.swapped_folder";
+    swapRequests = *requests;
+    theApp.useChinese = 0;
+    test::SpoolerCleaner spooler;
+    test::PackageFixture package;
+    ASSERT_TRUE(package.ok());
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"CONFIG3", 3).empty());
+    // A printer of the package's driver, so that the run asks, and one of another driver.
+    test::RecordingUi first;
+    ASSERT_EQ(test::LookUpAndInstall(first, package.root()).outcome, InstallOutcome::kInstalled);
+    ASSERT_TRUE(test::AddUnrelatedPrinter(L"HBT Other Printer"));
+    const std::optional<test::DriverFacts> other = test::RegisteredDriver(test::kOtherDriver, L"Windows x64");
+    ASSERT_TRUE(other);
+    const std::string list = test::PackageListOf(package.root());
+
+    // The folder the data folder is re-pointed at: its config.ini names the other driver.
+    const std::wstring otherIni = L"\xFEFF[Company]\r\nName=" + std::wstring(test::kOtherDriver) + L"\r\n";
+    ASSERT_TRUE(CreateDirectoryW(package.Path(L"repointed").c_str(), nullptr));
+    ASSERT_TRUE(package.WriteFile(L"repointed\\config.ini", std::string(reinterpret_cast<const char*>(otherIni.data()),
+                                                                        otherIni.size() * sizeof(wchar_t))));
+    swapFolders = test::UnixPath(package.Path(L"data")) + "\n" + test::UnixPath(package.Path(L"repointed")) + "\n";
+
+    for (const PromptAnswer answer : {PromptAnswer::kAdd, PromptAnswer::kDelete}) {
+        SCOPED_TRACE(answer == PromptAnswer::kAdd ? "add" : "delete");
+        // The helper answers a request once: what an earlier one left goes first.
+        for (const wchar_t* done : {L"swap", L"swapped", L"restore", L"restored"})
+            DeleteFileW((*requests + L"\\" + done).c_str());
+        // One hash per file of the list.
+        hashesLeft = static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+        swappedInTime = false;
+        test::RecordingUi ui;
+        ui.answer = answer;
+        InstallResult result;
+        {
+            ScopedSystemCall finish(Sys().BCryptFinishHash, &SwapAfterTheLastHash);
+            result = test::LookUpAndInstall(ui, package.root(), Action::kPlain, list);
+        }
+        ASSERT_TRUE(swappedInTime);
+        EXPECT_EQ(ReadWholeFile(package.Path(L"data\\config.ini")).size(), otherIni.size() * sizeof(wchar_t))
+            << "the link is in place";
+        ASSERT_TRUE(AskOutside(*requests, L"restore", "", L"restored"));
+
+        EXPECT_EQ(result.driverName, winkit::U16(test::kTestDriver));
+        // The printers of the verified driver: one, then that one and its copy.
+        EXPECT_EQ(ui.prompts, std::vector<int>{answer == PromptAnswer::kAdd ? 1 : 2});
+        // The other driver, its printer and its registration stay as they were.
+        EXPECT_EQ(test::PrinterNamesOfDriver(test::kOtherDriver), std::vector<std::wstring>{L"HBT Other Printer"});
+        const std::optional<test::DriverFacts> still = test::RegisteredDriver(test::kOtherDriver, L"Windows x64");
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->dataFile, other->dataFile);
+        if (answer == PromptAnswer::kAdd) {
+            EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+            EXPECT_EQ(test::PrinterNamesOfDriver(kTestDriver),
+                      (std::vector<std::wstring>{kTestDriver, std::wstring(kTestDriver) + L"(Copy 1)"}));
+        } else {
+            EXPECT_EQ(result.outcome, InstallOutcome::kRemoved);
+            EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
+            EXPECT_FALSE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
+        }
+    }
+    theApp.useChinese = 1;
+}
+
 TEST_F(CheckedInstallTest, OneChangedByteRefusesTheRunBeforeAnythingChanges) {
     // The last byte of the GPD file, and a file the installer copies into the system folder.
     for (const wchar_t* changed : {L"data\\QDRPrinter.gpd", L"driver\\amd64\\QDRPJLMON.dll"}) {

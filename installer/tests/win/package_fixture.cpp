@@ -12,6 +12,7 @@
 #include "win/file_copy.h"
 #include "win/install_driver.h"
 #include "win/package_check.h"
+#include "win/resource.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
@@ -534,6 +535,15 @@ std::string PackageListOf(const std::wstring& root) {
     std::string list;
     ListFiles(root, L"", list);
     return list;
+}
+
+bool BuildListInto(const std::wstring& program, const std::string& list) {
+    HANDLE update = BeginUpdateResourceW(program.c_str(), FALSE);
+    if (!update) return false;
+    const bool added = UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(IDR_PACKAGE_LIST),
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<char*>(list.data()),
+                                       static_cast<DWORD>(list.size())) != FALSE;
+    return EndUpdateResourceW(update, !added) != FALSE && added;
 }
 
 InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action,

@@ -171,4 +171,9 @@ std::optional<std::wstring> OutsideRequests();
 // HBTInstaller.exe, with its SHA-256, in sha256sum's format.
 std::string PackageListOf(const std::wstring& root);
 
+// Builds `list` into the copy of HBTInstaller.exe at `program` (its resource IDR_PACKAGE_LIST),
+// as a release builds it in: the program then checks its package and copies from what it
+// checked.
+bool BuildListInto(const std::wstring& program, const std::string& list);
+
 }  // namespace hbt::test

@@ -416,8 +416,10 @@ TEST(DefaultLog, ATakenNameIsNeverOpenedAndAnotherIsDrawn) {
 // Another program (as the spooler does with a driver it loaded) holds a file of the driver
 // folder open without letting anyone write it: the run installs everything else, the package's
 // file waits beside the one in use for the next restart, and the exit code says that a restart
-// finishes the installation. The same file in use needs no restart.
+// finishes the installation. The same file in use needs no restart. The program is a release's,
+// with the list of its package's files built in.
 TEST_F(QuietTest, AFileInUseIsReplacedAtTheNextRestartAndTheExitCodeIs3010) {
+    ASSERT_TRUE(test::BuildListInto(program, test::PackageListOf(package.root())));
     testkit::DeviceFixture devices;
     ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETUSE", 3).empty());
     const std::wstring directory = test::DriverDirectory(L"Windows x64");
@@ -429,7 +431,7 @@ TEST_F(QuietTest, AFileInUseIsReplacedAtTheNextRestartAndTheExitCodeIs3010) {
     const std::wstring log = package.Path(L"install.log");
 
     const ProgramResult installed = Run(L"/quiet /log \"" + log + L"\"");
-    EXPECT_EQ(installed.exitCode, 3010u);
+    EXPECT_EQ(installed.exitCode, 3010u) << ReadFileText(log);
     EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName +
                                      L"\r\n以下文件正在使用，重新启动 Windows 后安装才完成:\r\n" + inUse + L"\r\n"));
     EXPECT_EQ(test::PrinterNamesOfDriver(kName), std::vector<std::wstring>{kName}) << "the run went on";
@@ -443,6 +445,7 @@ TEST_F(QuietTest, AFileInUseIsReplacedAtTheNextRestartAndTheExitCodeIs3010) {
     EXPECT_NE(text.find("\tin use, replaced at the next restart\t" + Utf8(inUse) + " differs from the package's "),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("\tpackage\t14 files as listed\t"), std::string::npos) << text;
     EXPECT_NE(text.find("\texit code\t3010\t"), std::string::npos) << text;
 
     // The package's own file in use: passed over, nothing waits.

@@ -17,6 +17,8 @@ packages=(
   # make dist: the MSI (wixl, msibuild; msiextract for the tests), signatures, fixed times, the zip,
   # the test signing key, the SBOM and README writers.
   wixl msitools osslsigncode faketime zip unzip openssl python3
+  # The release's key-scan test makes an OpenSSH, a PuTTY and an OpenPGP key of each kind.
+  openssh-client putty-tools gnupg
 )
 locales_wanted=(zh_CN.UTF-8 zh_TW.UTF-8 en_US.UTF-8)
 

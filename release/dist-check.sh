@@ -31,6 +31,8 @@ mkdir -p "$work"
 "$top/release/test-signing.sh" "$work/key"
 export SIGN_CERT=$work/key/signing.crt SIGN_KEY=$work/key/signing.key SIGN_PASS_FILE=$work/key/password
 export SIGN_TIMESTAMP_URL=none
+# The winget manifest takes part too: it needs the address the release is published at.
+export RELEASE_URL=https://releases.example.invalid/orvanta/
 unset RELEASE_VERSION DIST_DIR
 "$top/release/tests/make-standins.sh" "$win32" "$work/standins"
 

@@ -30,10 +30,12 @@ for program in installer/tests/win/hbt_fixture.exe settingtool/tests/qdr_window_
 done
 
 mkdir -p "$work"
+# Where a test release says its files are published (nothing answers there).
+test_release_url=https://releases.example.invalid/orvanta/
 if [ -z "$dist" ]; then
   standins=$work/standins
   "$top/release/tests/make-standins.sh" "$win32" "$standins"
-  DRIVER_FILES=$standins DIST_DIR=$work/dist "$top/release/dist.sh"
+  DRIVER_FILES=$standins DIST_DIR=$work/dist RELEASE_URL=$test_release_url "$top/release/dist.sh"
   dist=$work/dist tree=$top ca=$work/dist/test-signing-ca.crt
 fi
 [ -n "$tree" ] && [ -n "$ca" ] || fail "--dist needs --tree and --ca"
@@ -46,14 +48,16 @@ elif [ "$minor" -gt 0 ]; then down=$major.$((minor - 1)).0
 elif [ "$major" -gt 0 ]; then down=$((major - 1)).99.0
 else fail "version $version has no lower one for the downgrade test"; fi
 echo "dist-test: $version, with $up for the upgrade and $down for the downgrade"
-(unset DRIVER_FILES; RELEASE_VERSION=$up DIST_DIR=$work/dist-up "$tree/release/dist.sh" >"$work/dist-up.log") ||
+# Both without RELEASE_URL: a release that has no winget manifest says why.
+(unset DRIVER_FILES RELEASE_URL; RELEASE_VERSION=$up DIST_DIR=$work/dist-up "$tree/release/dist.sh" >"$work/dist-up.log") ||
   { cat "$work/dist-up.log"; fail "the release $up"; }
-(unset DRIVER_FILES; RELEASE_VERSION=$down DIST_DIR=$work/dist-down "$tree/release/dist.sh" >"$work/dist-down.log") ||
-  { cat "$work/dist-down.log"; fail "the release $down"; }
+(unset DRIVER_FILES RELEASE_URL; RELEASE_VERSION=$down DIST_DIR=$work/dist-down "$tree/release/dist.sh" \
+   >"$work/dist-down.log") || { cat "$work/dist-down.log"; fail "the release $down"; }
 
 rm -rf "$work/tests"
 cmake -S "$top/release/tests" -B "$work/tests" -DTOP="$top" -DDIST="$dist" -DDIST_UP="$work/dist-up" \
-  -DDIST_DOWN="$work/dist-down" -DWIN32_TREE="$win32" -DCA_FILE="$ca" -DWORK="$work/work" >/dev/null
+  -DDIST_DOWN="$work/dist-down" -DDIST_UP_LOG="$work/dist-up.log" -DWIN32_TREE="$win32" -DCA_FILE="$ca" \
+  -DWORK="$work/work" >/dev/null
 rc=0
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$work/tests" --output-on-failure || rc=$?
 for root in "$work/work"/wine-*; do [ -d "$root" ] && "$top/scripts/wine-stop" "$root"; done

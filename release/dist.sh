@@ -5,6 +5,8 @@
 #   Orvanta-DriverPackage-VERSION.zip   the driver package, with DRIVER_FILES only: exactly the
 #                                       files of the installer's lists and those built here
 #   SHA256SUMS, sbom.spdx.json, README.txt, and test-signing-ca.crt when test-signed
+#   winget/                             the winget manifest of the MSI, with RELEASE_URL only
+#   chocolatey/                         the Chocolatey package folder of the MSI (choco pack)
 # Environment (make passes its command-line variables on):
 #   DRIVER_FILES=DIR      the maker's driver files, laid out like the package
 #   RELEASE_VERSION=X.Y.Z overrides release/VERSION for this build
@@ -13,6 +15,8 @@
 #   SIGN_TIMESTAMP_URL    an RFC 3161 time-stamping server, which SIGN_CERT requires; "none"
 #                         (or no SIGN_CERT) signs without a timestamp, at SOURCE_DATE_EPOCH
 #                         as the signing time, so that the output is byte for byte reproducible
+#   RELEASE_URL           the https:// address of the folder the release's files are published
+#                         in: the winget manifest's InstallerUrl is it and the MSI's name
 #   DIST_DIR              where the artefacts go
 # Two runs of one commit with the same key and no timestamp give the same bytes; with
 # timestamps, the same bytes once the signatures are removed (release/dist-check.sh,
@@ -46,9 +50,15 @@ msi_name=Orvanta-SettingTool-$version.msi
 zip_name=Orvanta-DriverPackage-$version.zip
 package_dir=Orvanta-DriverPackage-$version
 
-for tool in wixl msibuild osslsigncode faketime zip openssl python3 cmake; do
+for tool in wixl msibuild msiinfo osslsigncode faketime zip openssl python3 cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/bootstrap.sh"
 done
+# Package managers download the MSI from there and check it against the manifest's SHA-256.
+release_url=${RELEASE_URL:-}
+if [ -n "$release_url" ]; then
+  [[ $release_url =~ ^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~%/+-]*)?$ ]] ||
+    fail "RELEASE_URL '$release_url' is not the https:// address of a folder (letters, digits and ._~%/+- only)"
+fi
 
 # --- Signing -------------------------------------------------------------------------------
 sign_args=()
@@ -247,7 +257,16 @@ sbom_args=(--version "$version" --epoch "$SOURCE_DATE_EPOCH" --sums "$work/out/S
 [ -f "$work/out/$zip_name" ] && sbom_args+=(--zip "$zip_name")
 python3 "$here/sbom.py" "${sbom_args[@]}"
 
-readme_args=(--version "$version" --msi "$msi_name" --out "$work/out/README.txt")
+# What package managers need, from the built MSI: winget's manifest (with RELEASE_URL), the
+# Chocolatey package, and the product code that README.txt gives for Intune.
+codes=$(python3 "$here/package_managers.py" --msi "$work/out/$msi_name" --version "$version" \
+  --epoch "$SOURCE_DATE_EPOCH" --sbom "$work/out/sbom.spdx.json" --out "$work/out" \
+  ${release_url:+--release-url "$release_url"}) || fail "cannot write the package managers' files"
+read -r built_product_code built_upgrade_code <<<"$codes"
+[ "$built_product_code" = "$product_code" ] || fail "the MSI's product code $built_product_code is not $product_code"
+
+readme_args=(--version "$version" --msi "$msi_name" --product-code "$built_product_code"
+             --upgrade-code "$built_upgrade_code" --out "$work/out/README.txt")
 [ -f "$work/out/$zip_name" ] && readme_args+=(--zip "$zip_name")
 [ $test_signed = 1 ] && readme_args+=(--test-signed)
 python3 "$here/readme.py" "${readme_args[@]}"
@@ -263,6 +282,9 @@ fi
 mkdir -p "$out"
 rm -f "$out"/Orvanta-SettingTool-*.msi "$out"/Orvanta-DriverPackage-*.zip "$out/SHA256SUMS" \
   "$out/sbom.spdx.json" "$out/README.txt" "$out/test-signing-ca.crt"
-cp "$work/out"/* "$out/"
+rm -rf "$out/winget" "$out/chocolatey"
+cp -R "$work/out"/. "$out/"
 echo "dist: wrote $(cd "$work/out" && ls | tr '\n' ' ')to $out"
 [ $test_signed = 0 ] || echo "dist: test-signed (no SIGN_CERT): not for publication"
+[ -n "$release_url" ] || echo "dist: no winget manifest: RELEASE_URL is not set (the https:// address of the folder \
+the release's files are published in, which the manifest's InstallerUrl names)"

@@ -17,6 +17,9 @@ packages=(
   # make dist: the MSI (wixl, msibuild; msiextract for the tests), signatures, fixed times, the zip,
   # the test signing key, the SBOM and README writers.
   wixl msitools osslsigncode faketime zip unzip openssl python3
+  # The release's key-scan test makes an OpenSSH, a PuTTY and an OpenPGP key of each kind; its
+  # package managers' test reads the winget manifest as YAML.
+  openssh-client putty-tools gnupg python3-yaml
 )
 locales_wanted=(zh_CN.UTF-8 zh_TW.UTF-8 en_US.UTF-8)
 

@@ -138,11 +138,12 @@ CheckReport MakeCheckReport(const CheckFacts& facts, Action action) {
                                  u" files as the installer's list gives them"));
     else lines.push_back(Line(u"package", CheckStatus::kOk, u"complete in " + facts.packageRoot));
 
-    // A run passes over a file in use; say which of them is not the package's.
+    // A file in use that is not the package's is replaced at the next restart: the run
+    // installs, and its exit code says that a restart finishes it.
     for (const CheckFacts::HeldCopy& held : facts.heldDifferingCopies)
-        lines.push_back(Line(u"in use", CheckStatus::kFail,
+        lines.push_back(Line(u"in use", CheckStatus::kWarn,
                              held.target + u" differs from the package's " + held.file +
-                                 u" and is held open: a run leaves it in place"));
+                                 u" and is held open: a run replaces it at the next restart (exit code 3010)"));
 
     if (facts.usbPort) lines.push_back(Line(u"printer", CheckStatus::kOk, UsbPortName(*facts.usbPort)));
     else

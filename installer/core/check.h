@@ -34,7 +34,8 @@ struct CheckFacts {
     // The package against the list built into the program; none: the program carries no list.
     std::optional<PackageVerdict> packageVerdict;
     // Installed copies of the checked package's files that differ from the verified file and
-    // that a run cannot replace, because something (the spooler) holds them open.
+    // that a run cannot replace now, because something (the spooler) holds them open: the run
+    // replaces them at the next restart.
     struct HeldCopy {
         std::u16string target;  // the installed copy
         std::u16string file;    // the package's file, relative to its root

@@ -59,11 +59,12 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     return line;
 }
 
-int ExitCodeOf(InstallOutcome outcome) {
-    switch (outcome) {
+int ExitCodeOf(const InstallResult& result) {
+    switch (result.outcome) {
     case InstallOutcome::kInstalled:
-    case InstallOutcome::kRemoved:
     case InstallOutcome::kRepaired:
+        return result.restartNeeded() ? kExitRestartNeeded : kExitDone;
+    case InstallOutcome::kRemoved:
         return kExitDone;
     case InstallOutcome::kNothingDone:
         return kExitNothingDone;

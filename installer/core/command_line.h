@@ -37,7 +37,11 @@ constexpr int kExitNothingDone = 1;  // nothing to do, no printer connected, the
                                      // unanswered; /check: something blocks the run
 constexpr int kExitFailed = 2;       // a step failed, something was left after /remove, or the
                                      // command line was wrong
+// Installed or repaired, but files in use are replaced at the next restart:
+// ERROR_SUCCESS_REBOOT_REQUIRED, which msiexec, Intune, winget and Configuration Manager read as
+// "installed, restart needed".
+constexpr int kExitRestartNeeded = 3010;
 
-int ExitCodeOf(InstallOutcome outcome);
+int ExitCodeOf(const InstallResult& result);
 
 }  // namespace hbt

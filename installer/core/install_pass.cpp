@@ -33,8 +33,8 @@ public:
 
 private:
     InstallResult Fail(std::u16string_view step, const common::Status& status) { return FailWith(step, status.error); }
-    InstallResult FailWith(std::u16string_view step, unsigned long error) {
-        ui_.ShowMessage(FailedMessage(chinese_, step, error));
+    InstallResult FailWith(std::u16string_view step, unsigned long error, std::u16string_view file = {}) {
+        ui_.ShowMessage(FailedMessage(chinese_, step, error, file));
         result_.result = 0;
         result_.outcome = InstallOutcome::kFailed;
         return result_;
@@ -49,10 +49,16 @@ private:
         return Done(InstallOutcome::kNothingDone);
     }
     // A folder copy; a folder path too long for the system fails the step as the system would.
-    common::Status CopyFolder(const std::u16string& source, const std::u16string& target, bool subFolder) {
+    common::Status CopyFolder(const std::u16string& source, const std::u16string& target, bool subFolder,
+                              CopyReport& report) {
         const std::u16string full = subFolder ? source + PlatformOf(platform_).subFolder : source;
         if (!PathFits(full) || !PathFits(target)) return common::Failed(u"FindFirstFileW", kErrorFilenameTooLong);
-        return system_.CopyFolderFiles(platform_, source, target, subFolder);
+        return system_.CopyFolderFiles(platform_, source, target, subFolder, report);
+    }
+    // The outcome's message, and what a restart finishes.
+    void ShowDone(MessageText message) {
+        if (result_.restartNeeded()) message.text += u"\r\n" + RestartNeededLines(chinese_, result_.replacedAtRestart);
+        ui_.ShowMessage(message);
     }
 
     // The package's files into the driver directory and the system folder; on failure the
@@ -139,21 +145,25 @@ bool Pass::CopyPackage(InstallResult& failure) {
         failure = Fail(kCopyDriverFileError, made);
         return false;
     }
-    if (const common::Status copied = CopyFolder(root_ + u"\\driver\\depends", *driverDirectory, false); !copied) {
-        failure = Fail(kCopyDriverFileError, copied);
+    CopyReport report;
+    // A copy that failed names the file it could not read or write.
+    const auto failed = [&](std::u16string_view step, const common::Status& copied) {
+        failure = FailWith(step, copied.error, report.failedFile);
         return false;
-    }
+    };
+    if (const common::Status copied = CopyFolder(root_ + u"\\driver\\depends", *driverDirectory, false, report);
+        !copied)
+        return failed(kCopyDriverFileError, copied);
     const std::u16string driverFolder = root_ + u"\\driver";
-    if (const common::Status copied = system_.CopySystemFiles(platform_, driverFolder); !copied) {
-        failure = Fail(kCopySystemFileError, copied);
-        return false;
-    }
+    if (const common::Status copied = system_.CopySystemFiles(platform_, driverFolder, report); !copied)
+        return failed(kCopySystemFileError, copied);
     for (const auto& [source, subFolder] : {std::pair{driverFolder, true}, std::pair{root_ + u"\\data", false}}) {
-        if (const common::Status copied = CopyFolder(source, *driverDirectory, subFolder); !copied) {
-            failure = Fail(kCopyConfigFileError, copied);
-            return false;
-        }
+        if (const common::Status copied = CopyFolder(source, *driverDirectory, subFolder, report); !copied)
+            return failed(kCopyConfigFileError, copied);
     }
+    // Files held open wait beside their targets: a restart finishes the installation.
+    for (const std::u16string& file : report.replacedAtRestart) system_.Note(u"replaced at the next restart", file);
+    result_.replacedAtRestart = report.replacedAtRestart;
     return true;
 }
 
@@ -199,7 +209,7 @@ InstallResult Pass::Install() {
         return Fail(kSetDefaultFailure, made);
     }
 
-    ui_.ShowMessage(InstalledMessage(chinese_, result_.printerName));
+    ShowDone(InstalledMessage(chinese_, result_.printerName));
     return Done(InstallOutcome::kInstalled);
 }
 
@@ -255,7 +265,7 @@ InstallResult Pass::Repair(const std::vector<PrinterOnPort>& printers) {
             return Fail(kSetPortFailure, moved);
     InstallResult failure;
     if (!CopyPackage(failure)) return failure;
-    ui_.ShowMessage(RepairedMessage(chinese_, port));
+    ShowDone(RepairedMessage(chinese_, port));
     return Done(InstallOutcome::kRepaired);
 }
 

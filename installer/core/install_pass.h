@@ -40,6 +40,14 @@ struct PrinterOnPort {
     std::u16string name, port;
 };
 
+// What the copies of a step came to besides their status: the installed files that something
+// holds open, whose replacement by the package's file waits beside them for the next restart,
+// and the target a failed copy could not write.
+struct CopyReport {
+    std::vector<std::u16string> replacedAtRestart;
+    std::u16string failedFile;
+};
+
 // The plan of a run asked for `action`, where `printers` are the printers of the driver and the
 // printer is connected on USB port `usbPort` (none: not connected). Only /remove does without
 // the printer.
@@ -84,9 +92,11 @@ public:
     virtual Result<std::u16string> DriverDirectory(int platform) = 0;
     // Makes the folder when it is missing.
     virtual Status MakeFolder(const std::u16string& path) = 0;
+    // The copies: every file of the folder, or the files of the system folder. A file in use
+    // that differs is replaced at the next restart (named in `report`); the step goes on.
     virtual Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                   bool platformSubFolder) = 0;
-    virtual Status CopySystemFiles(int platform, const std::u16string& source) = 0;
+                                   bool platformSubFolder, CopyReport& report) = 0;
+    virtual Status CopySystemFiles(int platform, const std::u16string& source, CopyReport& report) = 0;
     virtual Status RegisterMonitor(int platform) = 0;
     virtual Status RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
                                   const std::u16string& driverName) = 0;
@@ -125,6 +135,10 @@ struct InstallResult {
     InstallOutcome outcome = InstallOutcome::kFailed;
     std::u16string driverName;   // as read from config.ini
     std::u16string printerName;  // the driver name with its copy suffix, once known
+    // Installed files held open whose replacement waits for the next restart: the installation
+    // (or repair) is complete once Windows restarts.
+    std::vector<std::u16string> replacedAtRestart;
+    bool restartNeeded() const { return !replacedAtRestart.empty(); }
 };
 
 InstallResult RunInstallPass(InstallSystem& system, InstallerUi& ui, const InstallRequest& request);
@@ -136,5 +150,7 @@ constexpr char16_t kPluginFiles[] = u"QDRDriverUI.dll,QDRDriverUNI.dll";
 constexpr char16_t kMonitorName[] = u"QDR PJL Monitor";
 constexpr char16_t kMonitorDll[] = u"QDRPJLMON.dll";
 constexpr char16_t kSystemFiles[] = u"QDRPJLMON.dll";
+// The configuration file that names the driver, relative to the package root.
+constexpr char16_t kConfigFile[] = u"data\\config.ini";
 
 }  // namespace hbt

@@ -18,11 +18,20 @@ MessageText RemovedMessage(bool chinese) {
     return {u"Congratulations, printer deleted successfully", u"prompt"};
 }
 
-MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long error) {
+MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long error, std::u16string_view file) {
     // "%d" of the error code: codes above 0x7FFFFFFF read as negative numbers.
     const std::u16string number = common::Decimal(static_cast<int>(error));
-    if (chinese) return {std::u16string(step) + u", 错误号:" + number, u"错误"};
-    return {std::u16string(step) + u", error no:" + number, u"error"};
+    MessageText message = chinese ? MessageText{std::u16string(step) + u", 错误号:" + number, u"错误"}
+                                  : MessageText{std::u16string(step) + u", error no:" + number, u"error"};
+    if (!file.empty()) message.text += (chinese ? u"\r\n文件: " : u"\r\nfile: ") + std::u16string(file);
+    return message;
+}
+
+std::u16string RestartNeededLines(bool chinese, const std::vector<std::u16string>& files) {
+    std::u16string lines = chinese ? u"以下文件正在使用，重新启动 Windows 后安装才完成:"
+                                   : u"These files are in use: restart Windows to finish the installation:";
+    for (const std::u16string& file : files) lines += u"\r\n" + file;
+    return lines;
 }
 
 MessageText NoPrinterMessage(bool chinese) {

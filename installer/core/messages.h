@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/package_list.h"
 
@@ -15,8 +16,12 @@ struct MessageText {
 
 MessageText InstalledMessage(bool chinese, std::u16string_view printerName);
 MessageText RemovedMessage(bool chinese);
-// `step` is one of the step descriptions below (English in both languages), or empty.
-MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long error);
+// `step` is one of the step descriptions below (English in both languages), or empty. A `file`
+// (the one a failed copy could not read or write) goes on a line of its own.
+MessageText FailedMessage(bool chinese, std::u16string_view step, unsigned long error, std::u16string_view file = {});
+// Installed files that something holds open: the new ones wait beside them, and a restart of
+// Windows finishes the installation. One line saying so, then each file on a line of its own.
+std::u16string RestartNeededLines(bool chinese, const std::vector<std::u16string>& files);
 MessageText NoPrinterMessage(bool chinese);
 MessageText NothingToRemoveMessage(bool chinese);
 MessageText RepairedMessage(bool chinese, std::u16string_view portName);

@@ -56,6 +56,21 @@ TEST(Check, CompleteMachineGivesOneLinePerCheckAndThePlan) {
     EXPECT_EQ(report.exitCode, 0);
 }
 
+TEST(Check, AFileInUseThatDiffersIsAWarningOfTheRestartToCome) {
+    CheckFacts facts = CompleteMachine();
+    facts.heldDifferingCopies = {{u"C:\\Windows\\system32\\QDRPJLMON.dll", u"driver\\amd64\\QDRPJLMON.dll"}};
+    const CheckReport report = MakeCheckReport(facts, Action::kPlain);
+    const std::vector<std::string> lines = Lines(report);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "in use\twarn\tC:\\Windows\\system32\\QDRPJLMON.dll differs from the package's "
+                        "driver\\amd64\\QDRPJLMON.dll and is held open: a run replaces it at the next restart "
+                        "(exit code 3010)"),
+              lines.end())
+        << testing::PrintToString(lines);
+    // The run installs: nothing blocks it.
+    EXPECT_EQ(report.exitCode, 0);
+}
+
 TEST(Check, WhatBlocksARunFailsItsLineAndGivesExitOne) {
     struct Case {
         const char* label;

@@ -55,12 +55,21 @@ TEST(CommandLine, SwitchesAndTheirErrors) {
 }
 
 TEST(CommandLine, ExitCodeOfEachOutcome) {
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kInstalled), 0);
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kRemoved), 0);
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kRepaired), 0);
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kNothingDone), 1);
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kFailed), 2);
-    EXPECT_EQ(ExitCodeOf(InstallOutcome::kLeftOver), 2);
+    struct Case {
+        InstallOutcome outcome;
+        int plain, withAFileInUse;
+    };
+    const Case cases[] = {
+        {InstallOutcome::kInstalled, 0, 3010}, {InstallOutcome::kRemoved, 0, 0}, {InstallOutcome::kRepaired, 0, 3010},
+        {InstallOutcome::kNothingDone, 1, 1},  {InstallOutcome::kFailed, 2, 2},  {InstallOutcome::kLeftOver, 2, 2},
+    };
+    for (const Case& c : cases) {
+        InstallResult result;
+        result.outcome = c.outcome;
+        EXPECT_EQ(ExitCodeOf(result), c.plain);
+        result.replacedAtRestart = {u"C:\\Windows\\system32\\QDRPJLMON.dll"};
+        EXPECT_EQ(ExitCodeOf(result), c.withAFileInUse);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/install_pass.h"
 #include "core/rules.h"
 #include "narrow.h"
@@ -28,6 +29,10 @@ public:
     bool hasDriverDirectory = true;
     std::optional<PackageVerdict> packageVerdict;  // none: a program without the list of files
     std::map<std::string, unsigned long> failures;
+    // A copy whose call holds the first text finds the second, an installed file, held open.
+    std::vector<std::pair<std::string, std::u16string>> held;
+    // The file a failing copy names.
+    std::u16string failedFile;
     std::vector<std::string> calls;
 
     std::u16string PackageRoot() override { return root; }
@@ -51,13 +56,14 @@ public:
         return std::u16string(u"C:\\spool\\x64");
     }
     Status MakeFolder(const std::u16string& path) override { return Step("folder " + Narrow(path)); }
-    Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                           bool sub) override {
-        return Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " +
-                    std::to_string(platform));
+    Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target, bool sub,
+                           CopyReport& report) override {
+        return Copied(Step("copy " + Narrow(source) + (sub ? "+sub" : "") + " -> " + Narrow(target) + " " +
+                           std::to_string(platform)),
+                      report);
     }
-    Status CopySystemFiles(int platform, const std::u16string& source) override {
-        return Step("system " + Narrow(source) + " " + std::to_string(platform));
+    Status CopySystemFiles(int platform, const std::u16string& source, CopyReport& report) override {
+        return Copied(Step("system " + Narrow(source) + " " + std::to_string(platform)), report);
     }
     Status RegisterMonitor(int platform) override { return Step("monitor " + std::to_string(platform)); }
     Status RegisterDriver(const std::u16string& data, const std::u16string& plugins, int platform,
@@ -91,6 +97,13 @@ public:
     }
 
 protected:
+    // What the copy just recorded left in `report`.
+    Status Copied(const Status& status, CopyReport& report) {
+        if (!status) report.failedFile = failedFile;
+        for (const auto& [when, file] : held)
+            if (status && calls.back().find(when) != std::string::npos) report.replacedAtRestart.push_back(file);
+        return status;
+    }
     // Records `call`; fails it with the error `failures` holds for its first word.
     Status Step(const std::string& call) {
         calls.push_back(call);
@@ -292,9 +305,9 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         // Only the named copy fails: the others succeed through a wrapper around the script.
         struct OneCopyFails : ScriptedSystem {
             std::string when;
-            Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                   bool sub) override {
-                const Status copied = ScriptedSystem::CopyFolderFiles(platform, source, target, sub);
+            Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target, bool sub,
+                                   CopyReport& report) override {
+                const Status copied = ScriptedSystem::CopyFolderFiles(platform, source, target, sub, report);
                 if (calls.back().find(when) == std::string::npos) return common::Succeeded();
                 return copied;
             }
@@ -310,6 +323,53 @@ TEST_F(InstallPassTest, EachFailingStepShowsItsTextAndStopsThere) {
         EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
         EXPECT_EQ(result.result, 0);
     }
+}
+
+TEST_F(InstallPassTest, FilesInUseAreNamedAndARestartFinishesTheInstallationOrRepair) {
+    system.held = {{"system", u"C:\\Windows\\system32\\QDRPJLMON.dll"}, {"+sub", u"C:\\spool\\x64\\QDRDriverUI.dll"}};
+    const InstallResult installed = Run(Request(Action::kPlain, 3, false));
+    EXPECT_EQ(installed.outcome, InstallOutcome::kInstalled);
+    EXPECT_EQ(installed.replacedAtRestart, (std::vector<std::u16string>{u"C:\\Windows\\system32\\QDRPJLMON.dll",
+                                                                        u"C:\\spool\\x64\\QDRDriverUI.dll"}));
+    EXPECT_EQ(ExitCodeOf(installed), 3010);
+    // Every step ran, and the log names each file.
+    EXPECT_EQ(system.calls.back(), "default P");
+    EXPECT_NE(std::find(system.calls.begin(), system.calls.end(),
+                        "note replaced at the next restart C:\\spool\\x64\\QDRDriverUI.dll"),
+              system.calls.end());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              u"Congratulations, the printer is installed successfully, the printer name is: P\r\n"
+              u"These files are in use: restart Windows to finish the installation:\r\n"
+              u"C:\\Windows\\system32\\QDRPJLMON.dll\r\nC:\\spool\\x64\\QDRDriverUI.dll");
+
+    ScriptedSystem moved;
+    moved.printersOfDriver = {{u"P", u"USB005"}};
+    moved.held = {{"\\data", u"C:\\spool\\x64\\QDRPrinter.gpd"}};
+    ScriptedUi user;
+    const InstallResult repaired = RunInstallPass(moved, user, Request(Action::kRepair, 3));
+    EXPECT_EQ(repaired.outcome, InstallOutcome::kRepaired);
+    EXPECT_EQ(ExitCodeOf(repaired), 3010);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text,
+              u"恭喜，打印机修复成功，端口为: USB003\r\n"
+              u"以下文件正在使用，重新启动 Windows 后安装才完成:\r\nC:\\spool\\x64\\QDRPrinter.gpd");
+
+    // A step that fails after a file was held ends as a failure.
+    ScriptedSystem failing;
+    failing.held = {{"system", u"C:\\Windows\\system32\\QDRPJLMON.dll"}};
+    failing.failures["driver"] = 1797;
+    ScriptedUi told;
+    EXPECT_EQ(ExitCodeOf(RunInstallPass(failing, told, Request())), 2);
+}
+
+TEST_F(InstallPassTest, ACopyThatCannotWriteItsFileNamesIt) {
+    system.failures["system"] = 5;
+    system.failedFile = u"C:\\Windows\\system32\\QDRPJLMON.dll";
+    EXPECT_EQ(Run(Request(Action::kPlain, 3, false)).outcome, InstallOutcome::kFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              u"copy system32 file error, error no:5\r\nfile: C:\\Windows\\system32\\QDRPJLMON.dll");
 }
 
 TEST_F(InstallPassTest, MonitorAlreadyInstalledDoesNotStopTheInstallation) {

@@ -21,6 +21,9 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
         {FailedMessage(true, u"", 5), u", 错误号:5", u"错误"},
         {FailedMessage(false, kMonitorFailure, 0x80070005), u"Install local monoitor failure, error no:-2147024891",
          u"error"},
+        // A failed copy names its file on a line of its own.
+        {FailedMessage(true, kCopySystemFileError, 112, u"C:\\Windows\\system32\\QDRPJLMON.dll"),
+         u"copy system32 file error, 错误号:112\r\n文件: C:\\Windows\\system32\\QDRPJLMON.dll", u"错误"},
         {NoPrinterMessage(true), u"请插入打印机", u"错误"},
         {NoPrinterMessage(false), u"Please insert the printer", u"error"},
         {NothingToRemoveMessage(true), u"没有可删除的该驱动打印机", u"提示"},
@@ -39,6 +42,10 @@ TEST(Messages, TextsAndCaptionsInBothLanguages) {
         EXPECT_EQ(c.actual.caption, c.caption);
     }
     EXPECT_EQ(PromptText(2), u"提示: 当前系统已经安装 2 个打印机，是否删除，还是要继续安装?");
+    EXPECT_EQ(RestartNeededLines(true, {u"a.dll", u"b.dll"}),
+              u"以下文件正在使用，重新启动 Windows 后安装才完成:\r\na.dll\r\nb.dll");
+    EXPECT_EQ(RestartNeededLines(false, {u"a.dll"}),
+              u"These files are in use: restart Windows to finish the installation:\r\na.dll");
 }
 
 TEST(Messages, ARefusedPackageNamesTheFileAndWhatIsWrong) {

@@ -70,7 +70,7 @@ int CHBTInstallerApp::Execute(InstallerUi& shown) {
     request.chinese = useChinese != 0;
     request.platform = platform;
     if (const std::optional<std::wstring> ports = FindUsbPortNumbers()) request.usbPort = LeadingNumber(U16(*ports));
-    return ExitCodeOf(InstallDriver(ui, request, root, EmbeddedPackageList()).outcome);
+    return ExitCodeOf(InstallDriver(ui, request, root, EmbeddedPackageList()));
 }
 
 common::Status CHBTInstallerApp::OpenLog(const wchar_t* commandLine) {

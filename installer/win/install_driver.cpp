@@ -28,7 +28,14 @@ std::optional<PackageVerdict> SpoolerSystem::CheckPackage(int platform) {
 }
 
 std::u16string SpoolerSystem::ReadDriverName(const std::u16string& configFile) {
-    return U16(hbt::ReadDriverName(Wide(configFile)));
+    if (!list_) return U16(hbt::ReadDriverName(Wide(configFile)));
+    // A checked package is never read by its path again: a folder above config.ini may have been
+    // swapped for a link since its check. A package the check refused changes nothing and names
+    // no driver.
+    const std::string* bytes = checked_.ConfigBytes();
+    const std::u16string name = bytes ? U16(DriverNameFromConfig(*bytes)) : u"0";
+    LogNote(u"config.ini", std::u16string(kConfigFile) + u" as checked [Company] Name = " + name);
+    return name;
 }
 
 common::Result<std::vector<PrinterOnPort>> SpoolerSystem::DriverPrinters(const std::u16string& name) {
@@ -54,19 +61,19 @@ std::optional<std::u16string> SpoolerSystem::InPackage(const std::u16string& pat
 }
 
 common::Status SpoolerSystem::CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                                              bool platformSubFolder) {
-    if (!list_) return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder);
+                                              bool platformSubFolder, CopyReport& report) {
+    if (!list_) return hbt::CopyFolderFiles(platform, Wide(source), Wide(target), platformSubFolder, report);
     // A release's run copies only from the files its check holds open.
     const std::optional<std::u16string> relative = InPackage(source);
     if (!relative) return Logged(source, common::Failed(u"CopyFolder", ERROR_PATH_NOT_FOUND));
-    return CopyCheckedFolder(checked_, platform, *relative, Wide(target), platformSubFolder);
+    return CopyCheckedFolder(checked_, platform, *relative, Wide(target), platformSubFolder, report);
 }
 
-common::Status SpoolerSystem::CopySystemFiles(int platform, const std::u16string& source) {
-    if (!list_) return hbt::CopySystemFiles(platform, Wide(source));
+common::Status SpoolerSystem::CopySystemFiles(int platform, const std::u16string& source, CopyReport& report) {
+    if (!list_) return hbt::CopySystemFiles(platform, Wide(source), report);
     const std::optional<std::u16string> relative = InPackage(source);
-    if (!relative) return Logged(source, common::Failed(u"CopyFileW", ERROR_PATH_NOT_FOUND));
-    return hbt::CopySystemFiles(platform, Wide(*relative), &checked_);
+    if (!relative) return Logged(source, common::Failed(u"CopyFile", ERROR_PATH_NOT_FOUND));
+    return hbt::CopySystemFiles(platform, Wide(*relative), report, &checked_);
 }
 
 common::Status SpoolerSystem::RegisterMonitor(int platform) { return hbt::RegisterMonitor(platform); }

@@ -22,8 +22,9 @@ InstallResult InstallDriver(InstallerUi& ui, const InstallRequest& request, cons
 // The machine as the installation pass sees it: the spooler, the files, the registry.
 class SpoolerSystem : public InstallSystem {
 public:
-    // With `packageList`, CheckPackage checks the package against it, and every copy reads a
-    // file of the list from the handle the check holds.
+    // With `packageList`, CheckPackage checks the package against it, every copy reads a file
+    // of the list from the handle the check holds, and the driver name comes from the bytes of
+    // config.ini the check hashed.
     explicit SpoolerSystem(std::wstring packageRoot, std::optional<std::string> packageList = std::nullopt)
         : root_(std::move(packageRoot)), list_(std::move(packageList)) {}
     std::u16string PackageRoot() override;
@@ -34,8 +35,8 @@ public:
     Result<std::u16string> DriverDirectory(int platform) override;
     Status MakeFolder(const std::u16string& path) override;
     Status CopyFolderFiles(int platform, const std::u16string& source, const std::u16string& target,
-                           bool platformSubFolder) override;
-    Status CopySystemFiles(int platform, const std::u16string& source) override;
+                           bool platformSubFolder, CopyReport& report) override;
+    Status CopySystemFiles(int platform, const std::u16string& source, CopyReport& report) override;
     Status RegisterMonitor(int platform) override;
     Status RegisterDriver(const std::u16string& dataList, const std::u16string& pluginList, int platform,
                           const std::u16string& name) override;

@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <climits>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "core/platform.h"
 #include "core/rules.h"
 #include "core/split.h"
+#include "win/file_copy.h"
 #include "win/log.h"
 #include "win/system_calls.h"
 #include "winkit/call_status.h"
@@ -35,13 +37,6 @@ std::wstring Environment(int platform) { return Wide(PlatformOf(platform).enviro
 
 // A failure of `call` with "path too long", as the system gives it for a path past MAX_PATH.
 Status TooLong(const char16_t* call) { return common::Failed(call, kErrorFilenameTooLong); }
-
-// Copies one file over any copy there, logged.
-Status CopyOneFile(const std::wstring& from, const std::wstring& to) {
-    if (!PathFits(from) || !PathFits(to)) return TooLong(u"CopyFileW");
-    const Status copied = CallStatus(u"CopyFileW", Sys().CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE);
-    return Logged(U16(from) + u" -> " + U16(to), copied);
-}
 
 std::u16string Text(const wchar_t* text) { return U16(text ? text : L""); }
 
@@ -195,10 +190,47 @@ Status OpenPrinterForChange(const std::wstring& printerName, winkit::UniquePrint
 
 }  // namespace
 
+namespace {
+
+// MultiByteToWideChar of the whole of `bytes`, as the profile functions convert a file.
+std::u16string Converted(UINT codePage, std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return u"";
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
+    if (needed <= 0) return u"";
+    std::wstring text(static_cast<size_t>(needed), L'\0');
+    const int written = MultiByteToWideChar(codePage, 0, bytes.data(), size, text.data(), needed);
+    text.resize(written > 0 ? static_cast<size_t>(written) : 0);
+    return U16(text);
+}
+
+}  // namespace
+
+ProfileDecoders SystemProfileDecoders() {
+    ProfileDecoders decoders;
+    decoders.ansi = [](std::string_view bytes) { return Converted(CP_ACP, bytes); };
+    decoders.utf8 = [](std::string_view bytes) { return Converted(CP_UTF8, bytes); };
+    return decoders;
+}
+
+std::wstring DriverNameFromConfig(std::string_view bytes) {
+    return Wide(
+        ProfileString(DecodeProfileText(bytes, SystemProfileDecoders()), u"Company", u"Name", u"0", kNameChars));
+}
+
 std::wstring ReadDriverName(const std::wstring& configFile) {
-    wchar_t name[kNameChars] = {};
-    Sys().GetPrivateProfileStringW(L"Company", L"Name", L"0", name, kNameChars, configFile.c_str());
-    LogNote(u"GetPrivateProfileStringW", U16(configFile) + u" [Company] Name = " + U16(name));
+    // Opened as the profile functions open it: others may go on reading and writing it.
+    winkit::UniqueFile file(Sys().CreateFileW(configFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::string bytes;
+    if (!file) {
+        Logged(U16(configFile), winkit::LastErrorFailure(u"CreateFileW"));
+    } else if (const Status read = ReadToEnd(file.get(), bytes); !read) {
+        Logged(U16(configFile), read);
+        bytes.clear();
+    }
+    const std::wstring name = DriverNameFromConfig(bytes);
+    LogNote(u"config.ini", U16(configFile) + u" [Company] Name = " + U16(name));
     return name;
 }
 
@@ -263,7 +295,8 @@ Status MakeFolder(const std::wstring& path) {
     return Logged(U16(path), made);
 }
 
-Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder) {
+Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder,
+                       CopyReport& report) {
     const std::wstring folder = platformSubFolder ? source + Wide(PlatformOf(platform).subFolder) : source;
     const std::wstring pattern = folder + L"\\*.*";
     if (!PathFits(pattern)) return TooLong(u"FindFirstFileW");
@@ -273,10 +306,9 @@ Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstr
     if (!started) return started;
     do {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;  // ".", ".." and sub-folders
-        const std::wstring from = folder + L"\\" + entry.cFileName;
-        const Status copied = CopyOneFile(from, target + L"\\" + entry.cFileName);
-        // A driver file the spooler holds open is refused; the copy already there stays.
-        if (!copied && copied.error != kErrorAccessDenied) return copied;
+        const Status copied =
+            CopyFileIntoPlace(folder + L"\\" + entry.cFileName, target + L"\\" + entry.cFileName, report);
+        if (!copied) return copied;
     } while (Sys().FindNextFileW(search.get(), &entry));
     // The end of the list, or a listing that broke off: then the copy is not complete.
     const Status listed = winkit::LastErrorFailure(u"FindNextFileW");
@@ -285,26 +317,24 @@ Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstr
 }
 
 Status CopyCheckedFolder(const CheckedPackage& checked, int platform, const std::u16string& source,
-                         const std::wstring& target, bool platformSubFolder) {
+                         const std::wstring& target, bool platformSubFolder, CopyReport& report) {
     const std::u16string folder = platformSubFolder ? source + PlatformOf(platform).subFolder : source;
-    return checked.CopyFolder(folder, target);
+    return checked.CopyFolder(folder, target, report);
 }
 
-Status CopySystemFiles(int platform, const std::wstring& source, const CheckedPackage* checked) {
+Status CopySystemFiles(int platform, const std::wstring& source, CopyReport& report, const CheckedPackage* checked) {
     const PlatformInfo& info = PlatformOf(platform);
     const SystemFolderAccess system(platform);
     if (!system.status()) return Logged(u"system folder", system.status());
+    // Every file: one the spooler holds (the monitor it runs) is replaced at the next restart,
+    // and the others are still copied.
     for (const std::wstring& file : SystemFileNames()) {
         const std::wstring from = source + L"\\" + Wide(info.folderName) + L"\\" + file;
         const std::wstring to = system.folder() + L"\\" + file;
-        bool passedOver = false;
-        const Status copied = checked ? checked->CopyFile(U16(from), to, passedOver) : CopyOneFile(from, to);
-        if (copied) continue;
-        // The monitor in use by the spooler: the copy already there is the one that runs.
-        if (copied.error == kErrorAccessDenied || copied.error == kErrorSharingViolation) break;
-        return copied;
+        const Status copied = checked ? checked->CopyFile(U16(from), to, report) : CopyFileIntoPlace(from, to, report);
+        if (!copied) return copied;
     }
-    return common::Succeeded(u"CopyFileW");
+    return common::Succeeded(u"MoveFileExW");
 }
 
 namespace {

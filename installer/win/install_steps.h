@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/check.h"
 #include "core/install_pass.h"
+#include "core/profile_text.h"
 #include "core/status.h"
 #include "win/package_check.h"
 
@@ -18,9 +20,16 @@ namespace hbt {
 using common::Result;
 using common::Status;
 
-// Section "Company", key "Name" of `configFile`; "0" when it cannot be read. At most
-// kNameChars - 1 characters are read.
+// Section "Company", key "Name" of config.ini's bytes, read as GetPrivateProfileStringW reads
+// the file (core/profile_text.h); "0" when there is none. At most kNameChars - 1 characters.
+std::wstring DriverNameFromConfig(std::string_view bytes);
+
+// The same of the file `configFile`, read once by its path (a package without a checked list);
+// "0" when it cannot be read.
 std::wstring ReadDriverName(const std::wstring& configFile);
+
+// The system's conversions of a profile file's bytes: its ANSI code page, and UTF-8.
+ProfileDecoders SystemProfileDecoders();
 
 struct LocalPrinter {
     std::wstring name, port, driver;
@@ -42,23 +51,27 @@ Result<std::wstring> PrinterDriverDirectory(int platform);
 Status MakeFolder(const std::wstring& path);
 
 // Copies every file (not sub-folder) of `source` (plus the platform's sub-folder when
-// asked) into `target`, overwriting; a file refused with access denied is passed over. A
-// listing that fails before its end fails the step. For a package without a checked list.
-Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder);
+// asked) into `target`, overwriting, each as CopyIntoPlace copies (win/file_copy.h): a target
+// in use that differs is replaced at the next restart and named in `report`. A listing that
+// fails before its end fails the step. For a package without a checked list.
+Status CopyFolderFiles(int platform, const std::wstring& source, const std::wstring& target, bool platformSubFolder,
+                       CopyReport& report);
 
 // The same from the checked package: every listed file directly in `source` (relative to the
 // package root, plus the platform's sub-folder when asked), read from the file the check
-// holds open. A target in use (access denied or sharing violation) is passed over.
+// holds open.
 Status CopyCheckedFolder(const CheckedPackage& checked, int platform, const std::u16string& source,
-                         const std::wstring& target, bool platformSubFolder);
+                         const std::wstring& target, bool platformSubFolder, CopyReport& report);
 
-// Copies the port monitor from the platform folder of `source` into the system folder. With
-// `checked`, `source` is relative to the package root and the monitor is read from the file
-// the check holds open.
-Status CopySystemFiles(int platform, const std::wstring& source, const CheckedPackage* checked = nullptr);
+// Copies the port monitor from the platform folder of `source` into the system folder, in the
+// same way. With `checked`, `source` is relative to the package root and the monitor is read
+// from the file the check holds open.
+Status CopySystemFiles(int platform, const std::wstring& source, CopyReport& report,
+                       const CheckedPackage* checked = nullptr);
 
 // The installed copies of the checked package's files (in the driver directory and the system
-// folder) that differ from the verified files and that the system would not let a run replace.
+// folder) that differ from the verified files and that the system would not let a run replace
+// now: a run replaces them at the next restart.
 // Reading only: a copy is opened for writing without being changed, to tell whether it is held.
 std::vector<CheckFacts::HeldCopy> HeldDifferingCopies(const CheckedPackage& checked, int platform);
 

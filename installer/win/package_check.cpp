@@ -2,7 +2,11 @@
 
 #include <bcrypt.h>
 
+#include <new>
+
+#include "core/path_text.h"
 #include "core/rules.h"
+#include "win/file_copy.h"
 #include "win/log.h"
 #include "win/resource.h"
 #include "win/system_calls.h"
@@ -44,7 +48,7 @@ std::optional<std::string> EmbeddedPackageList() {
     return std::string(static_cast<const char*>(data), size);
 }
 
-common::Result<Sha256> FileSha256(HANDLE file) {
+common::Result<Sha256> FileSha256(HANDLE file, std::string* kept) {
     winkit::UniqueH<BCRYPT_ALG_HANDLE, AlgorithmTraits> algorithm;
     NTSTATUS status = Sys().BCryptOpenAlgorithmProvider(algorithm.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0);
     if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptOpenAlgorithmProvider", status);
@@ -57,6 +61,13 @@ common::Result<Sha256> FileSha256(HANDLE file) {
         if (!Sys().ReadFile(file, buffer.data(), kReadChunkBytes, &read, nullptr))
             return winkit::LastErrorFailure(u"ReadFile");
         if (read == 0) break;
+        if (kept) {
+            try {
+                kept->append(reinterpret_cast<const char*>(buffer.data()), read);
+            } catch (const std::bad_alloc&) {
+                return common::Failed(u"ReadFile", ERROR_NOT_ENOUGH_MEMORY);
+            }
+        }
         status = Sys().BCryptHashData(hash.get(), buffer.data(), read, 0);
         if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptHashData", status);
     }
@@ -64,6 +75,21 @@ common::Result<Sha256> FileSha256(HANDLE file) {
     status = Sys().BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0);
     if (!BCRYPT_SUCCESS(status)) return HashFailure(u"BCryptFinishHash", status);
     return digest;
+}
+
+common::Status ReadToEnd(HANDLE file, std::string& bytes) {
+    std::vector<char> buffer(kReadChunkBytes);
+    for (;;) {
+        DWORD read = 0;
+        if (!Sys().ReadFile(file, buffer.data(), kReadChunkBytes, &read, nullptr))
+            return winkit::LastErrorFailure(u"ReadFile");
+        if (read == 0) return common::Succeeded(u"ReadFile");
+        try {
+            bytes.append(buffer.data(), read);
+        } catch (const std::bad_alloc&) {
+            return common::Failed(u"ReadFile", ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
 }
 
 common::Result<Sha256> FileSha256At(const std::wstring& path) {
@@ -77,6 +103,7 @@ common::Result<Sha256> FileSha256At(const std::wstring& path) {
 PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view listText, int platform) {
     root_ = root;
     open_.clear();
+    configBytes_.clear();
     checked_ = false;
     std::u16string error;
     std::optional<PackageList> list = ParsePackageList(listText, error);
@@ -104,7 +131,9 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
             result.error = opened.error;
             return result;
         }
-        const common::Result<Sha256> digest = FileSha256(file.get());
+        // config.ini is read from the bytes hashed here: what names the driver is what was checked.
+        const bool config = common::SamePath(relative, kConfigFile);
+        const common::Result<Sha256> digest = FileSha256(file.get(), config ? &configBytes_ : nullptr);
         if (!digest) {
             Logged(U16(path), digest.status());
             result.state = PackageFileState::kUnreadable;
@@ -119,85 +148,35 @@ PackageVerdict CheckedPackage::Check(const std::wstring& root, std::string_view 
     return verdict;
 }
 
+const std::string* CheckedPackage::ConfigBytes() const { return checked_ ? &configBytes_ : nullptr; }
+
 const PackageList& CheckedPackage::list() const {
     static const PackageList kNone;
     return checked_ ? list_ : kNone;
 }
 
-common::Status CheckedPackage::CopyFolder(std::u16string_view folder, const std::wstring& target) const {
+common::Status CheckedPackage::CopyFolder(std::u16string_view folder, const std::wstring& target,
+                                          CopyReport& report) const {
     if (!checked_) return common::Failed(u"CopyFolder", ERROR_INVALID_FUNCTION);
     for (const size_t index : list_.FilesIn(folder)) {
         const std::u16string& relative = list_.files[index].path;
-        bool passedOver = false;
-        const common::Status copied =
-            CopyAt(index, target + L"\\" + Wide(relative.substr(folder.size() + 1)), passedOver);
-        if (!copied && !passedOver) return copied;
+        const common::Status copied = CopyAt(index, target + L"\\" + Wide(relative.substr(folder.size() + 1)), report);
+        if (!copied) return copied;
     }
     return common::Succeeded(u"WriteFile");
 }
 
 common::Status CheckedPackage::CopyFile(std::u16string_view relative, const std::wstring& target,
-                                        bool& passedOver) const {
-    passedOver = false;
+                                        CopyReport& report) const {
     if (!checked_) return common::Failed(u"CopyFile", ERROR_INVALID_FUNCTION);
     const std::optional<size_t> index = list_.IndexOf(relative);
     if (!index) return Logged(relative, common::Failed(u"CopyFile", ERROR_FILE_NOT_FOUND));
-    return CopyAt(*index, target, passedOver);
+    return CopyAt(*index, target, report);
 }
 
-common::Status CheckedPackage::CopyAt(size_t index, const std::wstring& target, bool& passedOver) const {
-    passedOver = false;
+common::Status CheckedPackage::CopyAt(size_t index, const std::wstring& target, CopyReport& report) const {
     const PackageFile& listed = list_.files[index];
-    const std::u16string what = listed.path + u" -> " + U16(target);
-    if (target.size() >= kMaxPathChars) return Logged(what, common::Failed(u"CreateFileW", kErrorFilenameTooLong));
-    const HANDLE from = open_[index].get();
-    LARGE_INTEGER start{};
-    if (!Sys().SetFilePointerEx(from, start, nullptr, FILE_BEGIN))
-        return Logged(what, winkit::LastErrorFailure(u"SetFilePointerEx"));
-    winkit::UniqueFile to(
-        Sys().CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!to) {
-        const common::Status opened = Logged(what, winkit::LastErrorFailure(u"CreateFileW"));
-        if (opened.error != kErrorAccessDenied && opened.error != kErrorSharingViolation) return opened;
-        // A driver file the spooler holds open: the copy already there stays, and the log
-        // says whether it is the verified one.
-        passedOver = true;
-        const common::Result<Sha256> there = FileSha256At(target);
-        if (!there) LogNote(u"in use, not replaced", U16(target) + u": cannot be compared with " + listed.path);
-        else if (*there != listed.sha256)
-            LogNote(u"in use, not replaced", U16(target) + u" differs from the package's " + listed.path);
-        else LogNote(u"in use, not replaced", U16(target) + u" is the package's " + listed.path);
-        return opened;
-    }
-    std::vector<char> buffer(kReadChunkBytes);
-    common::Status copied = common::Succeeded(u"WriteFile");
-    for (;;) {
-        DWORD read = 0;
-        if (!Sys().ReadFile(from, buffer.data(), kReadChunkBytes, &read, nullptr)) {
-            copied = winkit::LastErrorFailure(u"ReadFile");
-            break;
-        }
-        if (read == 0) break;
-        DWORD written = 0;
-        if (!Sys().WriteFile(to.get(), buffer.data(), read, &written, nullptr)) {
-            copied = winkit::LastErrorFailure(u"WriteFile");
-            break;
-        }
-        if (written != read) {
-            copied = common::Failed(u"WriteFile", ERROR_WRITE_FAULT);
-            break;
-        }
-    }
-    if (copied) {
-        // The source's modification time, as a file copy keeps it.
-        FILETIME modified{};
-        if (GetFileTime(from, nullptr, nullptr, &modified)) SetFileTime(to.get(), nullptr, nullptr, &modified);
-        return Logged(what, copied);
-    }
-    // No half-written file is left behind.
-    to.reset();
-    Sys().DeleteFileW(target.c_str());
-    return Logged(what, copied);
+    return CopyIntoPlace(open_[index].get(), &listed.sha256, listed.path, target, report);
 }
 
 }  // namespace hbt

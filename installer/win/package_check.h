@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/install_pass.h"
 #include "core/package_list.h"
 #include "core/status.h"
 #include "winkit/handles.h"
@@ -24,8 +25,12 @@ namespace hbt {
 // as a developer's build and the tests' programs do.
 std::optional<std::string> EmbeddedPackageList();
 
-// The SHA-256 of an open file, read from where its file pointer stands to its end.
-common::Result<Sha256> FileSha256(HANDLE file);
+// The SHA-256 of an open file, read from where its file pointer stands to its end; with `kept`,
+// the bytes hashed are kept there too.
+common::Result<Sha256> FileSha256(HANDLE file, std::string* kept = nullptr);
+
+// The bytes of an open file, from where its file pointer stands to its end.
+common::Status ReadToEnd(HANDLE file, std::string& bytes);
 
 // The SHA-256 of the file at `path`, opened for reading while anyone may hold it.
 common::Result<Sha256> FileSha256At(const std::wstring& path);
@@ -37,25 +42,29 @@ public:
     PackageVerdict Check(const std::wstring& root, std::string_view listText, int platform);
 
     // Copies every listed file directly in `folder` (relative to the root, "\" between
-    // folders; its sub-folders are not copied) into `target`, overwriting. A target the system
-    // refuses to replace (access denied or sharing violation: a driver file the spooler holds
-    // open) is passed over, and the log says whether the copy there is the verified file.
-    common::Status CopyFolder(std::u16string_view folder, const std::wstring& target) const;
+    // folders; its sub-folders are not copied) into `target`, overwriting, as CopyIntoPlace
+    // copies (win/file_copy.h): a target in use that is not the verified file is replaced at
+    // the next restart and named in `report`.
+    common::Status CopyFolder(std::u16string_view folder, const std::wstring& target, CopyReport& report) const;
 
-    // Copies the listed file `relative` to `target` in the same way; `passedOver` tells
-    // whether the system refused to replace the target.
-    common::Status CopyFile(std::u16string_view relative, const std::wstring& target, bool& passedOver) const;
+    // Copies the listed file `relative` to `target` in the same way.
+    common::Status CopyFile(std::u16string_view relative, const std::wstring& target, CopyReport& report) const;
+
+    // The bytes of data\config.ini as the check hashed them, once a check found every file as
+    // listed; else nothing. The installer reads the driver name from them, never from the file.
+    const std::string* ConfigBytes() const;
 
     // The list, once a check found every file as listed; else an empty one.
     const PackageList& list() const;
 
 private:
-    common::Status CopyAt(size_t index, const std::wstring& target, bool& passedOver) const;
+    common::Status CopyAt(size_t index, const std::wstring& target, CopyReport& report) const;
 
     std::wstring root_;
     PackageList list_;
     std::vector<winkit::UniqueFile> open_;  // open_[i] holds list_.files[i]
-    bool checked_ = false;                  // every file of the list found as listed
+    std::string configBytes_;
+    bool checked_ = false;  // every file of the list found as listed
 };
 
 }  // namespace hbt

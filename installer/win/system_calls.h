@@ -17,24 +17,25 @@ using winkit::ScopedSystemCall;
 
 struct SystemCalls {
     // Files and folders.
-    WINKIT_SYSTEM_CALL(CopyFileW);
     WINKIT_SYSTEM_CALL(CreateDirectoryW);
     WINKIT_SYSTEM_CALL(DeleteFileW);
     WINKIT_SYSTEM_CALL(FindFirstFileW);
     WINKIT_SYSTEM_CALL(FindNextFileW);
     WINKIT_SYSTEM_CALL(GetSystemDirectoryW);
-    WINKIT_SYSTEM_CALL(GetPrivateProfileStringW);
     // The check of the package: its files opened and read, their SHA-256, and the copies made
     // from the open files.
     WINKIT_SYSTEM_CALL(CreateFileW);
     WINKIT_SYSTEM_CALL(ReadFile);
     WINKIT_SYSTEM_CALL(SetFilePointerEx);
     WINKIT_SYSTEM_CALL(WriteFile);
+    WINKIT_SYSTEM_CALL(FlushFileBuffers);
+    // A copy's temporary file moved over its target, or put there at the next restart.
+    WINKIT_SYSTEM_CALL(MoveFileExW);
     WINKIT_SYSTEM_CALL(BCryptOpenAlgorithmProvider);
     WINKIT_SYSTEM_CALL(BCryptCreateHash);
     WINKIT_SYSTEM_CALL(BCryptHashData);
     WINKIT_SYSTEM_CALL(BCryptFinishHash);
-    // The random digits of the default log's name.
+    // The random digits of the default log's name and of a copy's temporary file.
     WINKIT_SYSTEM_CALL(BCryptGenRandom);
     // The spooler.
     WINKIT_SYSTEM_CALL(GetPrinterDriverDirectoryW);

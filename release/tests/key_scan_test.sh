@@ -22,6 +22,39 @@ openssl req -x509 -key rsa.pem -subj /CN=test -days 2 -out "$work/clean/cert.pem
 openssl x509 -in "$work/clean/cert.pem" -outform DER -out "$work/clean/cert.der"
 openssl pkcs12 -export -in "$work/clean/cert.pem" -inkey rsa.pem -passout pass:x -out key.p12
 openssl pkcs12 -export -in "$work/clean/cert.pem" -inkey rsa.pem -passout pass:x -legacy -out key-legacy.pfx 2>/dev/null
+# The keys people keep beside openssl's: OpenSSH, PuTTY and OpenPGP private keys, a PEM key saved
+# by Notepad as "Unicode" (UTF-16LE with its mark) and one in UTF-16BE, and a PKCS#8 key as bare
+# base64 (pasted without its armour). Each is named by its kind.
+ssh-keygen -q -t ed25519 -N '' -C test -f openssh-ed25519
+ssh-keygen -q -t rsa -b 2048 -N '' -C test -f openssh-rsa
+mv openssh-ed25519.pub openssh-rsa.pub "$work/clean/"
+puttygen openssh-ed25519 -O private -o putty.ppk
+puttygen openssh-ed25519 -O public -o "$work/clean/putty-public.pub"
+export GNUPGHOME=$work/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --pinentry-mode loopback --passphrase '' --quick-gen-key 'Test <test@example.invalid>' ed25519 sign 1d \
+  2>/dev/null
+gpg --batch --pinentry-mode loopback --passphrase '' --armor --export-secret-keys >openpgp.asc 2>/dev/null
+gpg --batch --armor --export >"$work/clean/openpgp-public.asc" 2>/dev/null
+gpgconf --kill gpg-agent
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE rsa.pem; } >rsa-notepad-unicode.pem
+iconv -f UTF-8 -t UTF-16BE rsa.pem >rsa-utf16be.pem
+base64 <rsa-pkcs8.der >rsa-pkcs8.b64
+base64 -w 0 <ed25519.der >ed25519.b64
+# What is no key: a certificate in UTF-16 and as bare base64.
+iconv -f UTF-8 -t UTF-16LE "$work/clean/cert.pem" >"$work/clean/cert-utf16.pem"
+base64 <"$work/clean/cert.der" >"$work/clean/cert.b64"
+declare -A kind=(
+  [openssh-ed25519]="OpenSSH private key" [openssh-rsa]="OpenSSH private key" [putty.ppk]="PuTTY private key"
+  [openpgp.asc]="OpenPGP private key" [rsa-notepad-unicode.pem]="PEM private key (UTF-16)"
+  [rsa-utf16be.pem]="PEM private key (UTF-16)" [rsa-pkcs8.b64]="base64 DER PKCS#8 private key"
+  [ed25519.b64]="base64 DER PKCS#8 private key"
+)
+for key in "${!kind[@]}"; do
+  [ -s "$key" ] || fail "$key was not made"
+  found=$(python3 "$TOP/release/key_scan.py" "$key")
+  grep -qxF "$key: ${kind[$key]}" <<<"$found" && pass "$key: ${kind[$key]}" || fail "$key: '$found', not ${kind[$key]}"
+done
 for key in *; do
   # The same key in the middle of other bytes, as in a file it was pasted into.
   { head -c 4099 /dev/urandom; cat "$key"; head -c 777 /dev/urandom; } >"inside-$key.bin"

@@ -29,12 +29,11 @@ BOOL Refuse() {
     return FALSE;
 }
 
-// Which copies fail: the source holds `gFrom` and the target `gTo`.
-const wchar_t* gFrom = L"";
+// Which copies fail: those whose target holds `gTo`, when the written file is moved over it.
 const wchar_t* gTo = L"";
-BOOL WINAPI FailingCopy(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    if (wcsstr(from, gFrom) && wcsstr(to, gTo)) return Refuse();
-    return CopyFileW(from, to, failIfExists);
+BOOL WINAPI FailingMove(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (to && wcsstr(to, gTo)) return Refuse();
+    return MoveFileExW(from, to, flags);
 }
 
 // Which enumerations fail: those of this level.
@@ -65,11 +64,10 @@ std::shared_ptr<void> Inject(winkit::SystemCall<Function>& entry,
     return std::make_shared<ScopedSystemCall<Function>>(entry, replacement);
 }
 
-// Fails the copies from a source holding `from` to a target holding `to`.
-std::shared_ptr<void> FailCopies(const wchar_t* from, const wchar_t* to = L"") {
-    gFrom = from;
+// Fails the copies to a target holding `to`.
+std::shared_ptr<void> FailCopies(const wchar_t* to) {
     gTo = to;
-    return Inject(Sys().CopyFileW, &FailingCopy);
+    return Inject(Sys().MoveFileExW, &FailingMove);
 }
 
 std::shared_ptr<void> FailEnumerations(DWORD level) {
@@ -91,14 +89,11 @@ const Step kSteps[] = {
      InstallOutcome::kFailed},
     {"CreateDirectoryW (driver directory)", [] { return Inject(Sys().CreateDirectoryW, &FailingCreateDirectory); },
      InstallOutcome::kFailed},
-    {"CopyFileW driver\\depends, a later file", [] { return FailCopies(L"\\driver\\depends\\UNIRES.DLL"); },
-     InstallOutcome::kFailed},
+    {"the copy of driver\\depends, a later file", [] { return FailCopies(L"\\UNIRES.DLL"); }, InstallOutcome::kFailed},
     // Into system32, not into the driver directory.
-    {"CopyFileW into the system folder", [] { return FailCopies(L"QDRPJLMON.dll", L"32\\QDRPJLMON.dll"); },
-     InstallOutcome::kFailed},
-    {"CopyFileW the platform's folder", [] { return FailCopies(L"\\driver\\amd64\\QDRDriverUNI.dll"); },
-     InstallOutcome::kFailed},
-    {"CopyFileW data", [] { return FailCopies(L"\\data\\QDRPrinter.ini"); }, InstallOutcome::kFailed},
+    {"the copy into the system folder", [] { return FailCopies(L"32\\QDRPJLMON.dll"); }, InstallOutcome::kFailed},
+    {"the copy of the platform's folder", [] { return FailCopies(L"\\QDRDriverUNI.dll"); }, InstallOutcome::kFailed},
+    {"the copy of data", [] { return FailCopies(L"\\QDRPrinter.ini"); }, InstallOutcome::kFailed},
     {"AddMonitorW", [] { return Inject(Sys().AddMonitorW, &FailingAddMonitor); }, InstallOutcome::kFailed},
     {"AddPrinterDriverW", [] { return Inject(Sys().AddPrinterDriverW, &FailingAddDriver); }, InstallOutcome::kFailed},
     {"EnumPrintersW level 1 (the copy number)", [] { return FailEnumerations(1); }, InstallOutcome::kFailed},

@@ -15,6 +15,7 @@
 #include "package_fixture.h"
 #include "testkit/device_fixture.h"
 #include "core/check.h"
+#include "core/command_line.h"
 #include "win/app.h"
 #include "testkit/modal_driver.h"
 #include "testkit/program.h"
@@ -151,7 +152,6 @@ TEST(PackageCheck, AFileSomeoneHoldsForWritingIsNotCheckedButRefused) {
 // Every path opened while a run checks and copies the package, and a file that appears in the
 // data folder once the first copy has begun.
 std::vector<std::wstring> openedPaths;
-int copyFileCalls = 0;
 std::wstring lateFile;
 
 HANDLE WINAPI RecordingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -164,11 +164,6 @@ HANDLE WINAPI RecordingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSEC
     return CreateFileW(path, access, share, security, disposition, flags, templateFile);
 }
 
-BOOL WINAPI CountingCopyFile(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    ++copyFileCalls;
-    return CopyFileW(from, to, failIfExists);
-}
-
 class CheckedInstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -177,7 +172,6 @@ protected:
         ASSERT_FALSE(devices.AddUsbPrinter(L"CHECKED3", 3).empty()) << testing::PrintToString(devices.error());
         list = test::PackageListOf(package.root());
         openedPaths.clear();
-        copyFileCalls = 0;
     }
     void TearDown() override { theApp.useChinese = 1; }
 
@@ -192,14 +186,13 @@ TEST_F(CheckedInstallTest, APackageAsListedIsInstalledFromTheFilesTheCheckHolds)
     test::RecordingUi ui;
     {
         ScopedSystemCall open(Sys().CreateFileW, &RecordingCreateFile);
-        ScopedSystemCall copy(Sys().CopyFileW, &CountingCopyFile);
         EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kInstalled);
     }
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, u"Congratulations, the printer is installed successfully, the printer name is: " +
                                        std::u16string(kTestDriver, kTestDriver + wcslen(kTestDriver)));
-    // Each file of the package was opened once, by the check; every copy read that handle.
-    EXPECT_EQ(copyFileCalls, 0);
+    // Each file of the package was opened once, by the check; every copy read that handle, and
+    // config.ini was read from the bytes the check hashed.
     const std::wstring prefix = package.root() + L"\\";
     std::vector<std::wstring> packagePaths;
     for (const std::wstring& path : openedPaths)
@@ -219,29 +212,44 @@ TEST_F(CheckedInstallTest, APackageAsListedIsInstalledFromTheFilesTheCheckHolds)
     EXPECT_EQ(OpenForWriting(package.Path(L"data\\config.ini")), 0u);
 }
 
-// A copy that breaks off leaves no half-written file, and fails the step.
-BOOL WINAPI FailingWrite(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
-    *written = 0;
+// A copy that breaks off half way (a full disk) fails the step, naming the file, and leaves the
+// file it was to replace as it was: an upgrade never leaves a registered monitor without its DLL.
+BOOL WINAPI WriteHalfThenFail(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED) {
+    ::WriteFile(file, data, size / 2, written, nullptr);
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
 }
 
-TEST_F(CheckedInstallTest, ACopyThatBreaksOffLeavesNoHalfFile) {
-    test::RecordingUi ui;
-    {
-        ScopedSystemCall write(Sys().WriteFile, &FailingWrite);
-        EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kFailed);
-    }
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, u"copy driver file error, error no:112");
+TEST_F(CheckedInstallTest, ACopyThatBreaksOffHalfWayLeavesTheOldFileAndNoTemporaryOne) {
     const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    test::RealSystemFolder system;
+    const std::wstring monitor = system.Path(L"QDRPJLMON.dll");
+    // An earlier version of every file of the package in place.
     for (const std::wstring& name : test::PackageFileNames())
-        EXPECT_FALSE(test::FileExists(directory + L"\\" + name)) << testing::PrintToString(name);
+        ASSERT_TRUE(test::PackageFixture::WriteFileAt(directory + L"\\" + name, "earlier " + testkit::Utf8(name)));
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(monitor, "earlier monitor"));
+    test::RecordingUi ui;
+    InstallResult result;
+    {
+        ScopedSystemCall write(Sys().WriteFile, &WriteHalfThenFail);
+        result = test::LookUpAndInstall(ui, package.root(), Action::kPlain, list);
+    }
+    EXPECT_EQ(result.outcome, InstallOutcome::kFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    // The file is one of driver\\depends, the first folder copied.
+    const std::u16string named = u"copy driver file error, error no:112\r\nfile: " + winkit::U16(directory) + u"\\";
+    EXPECT_EQ(ui.messages[0].text.substr(0, named.size()), named);
+    for (const std::wstring& name : test::PackageFileNames())
+        EXPECT_EQ(ReadWholeFile(directory + L"\\" + name), "earlier " + testkit::Utf8(name))
+            << testing::PrintToString(name);
+    EXPECT_EQ(ReadWholeFile(monitor), "earlier monitor");
+    EXPECT_TRUE(test::CopyTemporaries(directory).empty()) << testing::PrintToString(test::CopyTemporaries(directory));
+    EXPECT_TRUE(test::PendingRenames().empty());
 }
 
-// The spooler holds a driver file open: the run passes over it, as it always has, and the log
-// says that the copy there is not the verified one.
-TEST_F(CheckedInstallTest, AFileInUseThatDiffersIsPassedOverAndNamed) {
+// The spooler holds a driver file open: the package's file waits beside it and takes its place
+// at the next restart, the run goes on, and a restart finishes the installation.
+TEST_F(CheckedInstallTest, AFileInUseThatDiffersIsReplacedAtTheNextRestart) {
     const std::wstring directory = test::DriverDirectory(L"Windows x64");
     const std::wstring inUse = directory + L"\\QDRDriverUI.dll";
     ASSERT_TRUE(test::PackageFixture::WriteFileAt(inUse, "an older plug-in"));
@@ -249,31 +257,61 @@ TEST_F(CheckedInstallTest, AFileInUseThatDiffersIsPassedOverAndNamed) {
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(holder);
     test::RecordingUi ui;
-    const std::vector<std::string> log = LoggedRun([&] {
-        EXPECT_EQ(test::LookUpAndInstall(ui, package.root(), Action::kPlain, list).outcome, InstallOutcome::kInstalled);
-    });
-    EXPECT_EQ(ReadWholeFile(inUse), "an older plug-in");
+    InstallResult result;
+    const std::vector<std::string> log =
+        LoggedRun([&] { result = test::LookUpAndInstall(ui, package.root(), Action::kPlain, list); });
+    EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+    EXPECT_EQ(result.replacedAtRestart, std::vector<std::u16string>{winkit::U16(inUse)});
+    EXPECT_EQ(ExitCodeOf(result), 3010);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              u"Congratulations, the printer is installed successfully, the printer name is: HBT Test Driver\r\n"
+              u"These files are in use: restart Windows to finish the installation:\r\n" +
+                  winkit::U16(inUse));
+    EXPECT_EQ(ReadWholeFile(inUse), "an older plug-in") << "in use until the restart";
     EXPECT_EQ(ReadWholeFile(directory + L"\\QDRDriverUNI.dll"), "placeholder") << "the others are copied";
-    const std::string expected = "\tin use, not replaced\t" + testkit::Utf8(inUse) +
-                                 " differs from the package's driver\\amd64\\QDRDriverUI.dll\t";
+
+    // The rename waits in the registry: the verified file, beside the one in use, over it.
+    std::vector<test::PendingRename> renames = test::PendingRenames();
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].to, L"!\\??\\" + inUse);
+    const std::wstring waiting = renames[0].from.substr(4);
+    EXPECT_EQ(renames[0].from.substr(0, 4), L"\\??\\");
+    EXPECT_EQ(waiting.substr(0, directory.size() + 1), directory + L"\\");
+    EXPECT_EQ(ReadWholeFile(waiting), "placeholder");
+    const std::string named = "\tin use, replaced at the next restart\t" + testkit::Utf8(inUse) +
+                              " differs from the package's driver\\amd64\\QDRDriverUI.dll";
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [&](const std::string& line) { return line.find(expected) != std::string::npos; }),
+                            [&](const std::string& line) { return line.find(named) != std::string::npos; }),
               1)
         << testing::PrintToString(log);
 
-    // /check says so on a line of its own, and its exit code is 1.
+    // /check says so on a line of its own, as a warning: the run installs.
     const CheckReport report = MakeCheckReport(ReadCheckFacts(package.root(), kPlatformX64, list), Action::kAdd);
     std::vector<std::u16string> lines;
     for (const CheckLine& line : report.lines)
         if (line.name == u"in use") lines.push_back(FormatCheckLine(line));
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], u"in use\tfail\t" + winkit::U16(inUse) +
+    EXPECT_EQ(lines[0], u"in use\twarn\t" + winkit::U16(inUse) +
                             u" differs from the package's driver\\amd64\\QDRDriverUI.dll and is held open: a run "
-                            u"leaves it in place");
-    EXPECT_EQ(report.exitCode, 1);
+                            u"replaces it at the next restart (exit code 3010)");
+
+    // The package's own file in use is passed over: nothing waits, and a restart is not needed.
+    test::ForgetCopyRenames();
     holder.reset();
-    const CheckReport free = MakeCheckReport(ReadCheckFacts(package.root(), kPlatformX64, list), Action::kAdd);
-    for (const CheckLine& line : free.lines) EXPECT_NE(line.name, u"in use");
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(inUse, "placeholder"));
+    holder.reset(CreateFileW(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    const CheckReport same = MakeCheckReport(ReadCheckFacts(package.root(), kPlatformX64, list), Action::kAdd);
+    for (const CheckLine& line : same.lines) EXPECT_NE(line.name, u"in use");
+    test::RecordingUi again;
+    const InstallResult added = test::LookUpAndInstall(again, package.root(), Action::kAdd, list);
+    EXPECT_EQ(added.outcome, InstallOutcome::kInstalled);
+    EXPECT_TRUE(added.replacedAtRestart.empty());
+    EXPECT_EQ(ExitCodeOf(added), 0);
+    EXPECT_TRUE(test::PendingRenames().empty());
+    EXPECT_TRUE(test::CopyTemporaries(directory).empty());
 }
 
 // Between the check and the copies the duplicate prompt waits for the administrator. A process
@@ -327,6 +365,95 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     EXPECT_EQ(ReadWholeFile(directory + L"\\QDRDriverUNI.dll"), "placeholder");
     test::RealSystemFolder system;
     EXPECT_TRUE(ReadWholeFile(system.Path(L"QDRPJLMON.dll")) == monitor) << "the monitor is the verified file";
+    theApp.useChinese = 1;
+}
+
+// A request to the helper outside wine, and the wait for its answer.
+bool AskOutside(const std::wstring& requests, const wchar_t* request, const std::string& content,
+                const wchar_t* answer) {
+    return test::PackageFixture::WriteFileAt(requests + L"\\" + request, content) &&
+           test::WaitForFile(requests + L"\\" + answer);
+}
+
+// The helper is asked to swap a folder once the check's last file is hashed: right after the
+// check, before the run reads anything else of the package.
+std::wstring swapRequests;
+std::string swapFolders;
+int hashesLeft = 0;
+bool swappedInTime = false;
+NTSTATUS WINAPI SwapAfterTheLastHash(BCRYPT_HASH_HANDLE hash, PUCHAR digest, ULONG size, ULONG flags) {
+    const NTSTATUS finished = BCryptFinishHash(hash, digest, size, flags);
+    if (--hashesLeft == 0) swappedInTime = AskOutside(swapRequests, L"swap", swapFolders, L"swapped");
+    return finished;
+}
+
+// config.ini names the driver that a run registers and whose printers the prompt's delete
+// removes. A process of the user re-points the data folder at one whose config.ini names another
+// driver right after the check, and keeps it so while the prompt waits: the run registers and
+// removes only what the verified config.ini names.
+TEST(CheckedInstallSwap, ConfigIniRepointedAfterTheCheckChangesNotWhichDriverIsRegisteredOrRemoved) {
+    const std::optional<std::wstring> requests = test::OutsideRequests();
+    if (!requests) GTEST_SKIP() << "needs its helper outside wine: the test installer.win.swapped_folder";
+    swapRequests = *requests;
+    theApp.useChinese = 0;
+    test::SpoolerCleaner spooler;
+    test::PackageFixture package;
+    ASSERT_TRUE(package.ok());
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"CONFIG3", 3).empty());
+    // A printer of the package's driver, so that the run asks, and one of another driver.
+    test::RecordingUi first;
+    ASSERT_EQ(test::LookUpAndInstall(first, package.root()).outcome, InstallOutcome::kInstalled);
+    ASSERT_TRUE(test::AddUnrelatedPrinter(L"HBT Other Printer"));
+    const std::optional<test::DriverFacts> other = test::RegisteredDriver(test::kOtherDriver, L"Windows x64");
+    ASSERT_TRUE(other);
+    const std::string list = test::PackageListOf(package.root());
+
+    // The folder the data folder is re-pointed at: its config.ini names the other driver.
+    const std::wstring otherIni = L"\xFEFF[Company]\r\nName=" + std::wstring(test::kOtherDriver) + L"\r\n";
+    ASSERT_TRUE(CreateDirectoryW(package.Path(L"repointed").c_str(), nullptr));
+    ASSERT_TRUE(package.WriteFile(L"repointed\\config.ini", std::string(reinterpret_cast<const char*>(otherIni.data()),
+                                                                        otherIni.size() * sizeof(wchar_t))));
+    swapFolders = test::UnixPath(package.Path(L"data")) + "\n" + test::UnixPath(package.Path(L"repointed")) + "\n";
+
+    for (const PromptAnswer answer : {PromptAnswer::kAdd, PromptAnswer::kDelete}) {
+        SCOPED_TRACE(answer == PromptAnswer::kAdd ? "add" : "delete");
+        // The helper answers a request once: what an earlier one left goes first.
+        for (const wchar_t* done : {L"swap", L"swapped", L"restore", L"restored"})
+            DeleteFileW((*requests + L"\\" + done).c_str());
+        // One hash per file of the list.
+        hashesLeft = static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+        swappedInTime = false;
+        test::RecordingUi ui;
+        ui.answer = answer;
+        InstallResult result;
+        {
+            ScopedSystemCall finish(Sys().BCryptFinishHash, &SwapAfterTheLastHash);
+            result = test::LookUpAndInstall(ui, package.root(), Action::kPlain, list);
+        }
+        ASSERT_TRUE(swappedInTime);
+        EXPECT_EQ(ReadWholeFile(package.Path(L"data\\config.ini")).size(), otherIni.size() * sizeof(wchar_t))
+            << "the link is in place";
+        ASSERT_TRUE(AskOutside(*requests, L"restore", "", L"restored"));
+
+        EXPECT_EQ(result.driverName, winkit::U16(test::kTestDriver));
+        // The printers of the verified driver: one, then that one and its copy.
+        EXPECT_EQ(ui.prompts, std::vector<int>{answer == PromptAnswer::kAdd ? 1 : 2});
+        // The other driver, its printer and its registration stay as they were.
+        EXPECT_EQ(test::PrinterNamesOfDriver(test::kOtherDriver), std::vector<std::wstring>{L"HBT Other Printer"});
+        const std::optional<test::DriverFacts> still = test::RegisteredDriver(test::kOtherDriver, L"Windows x64");
+        ASSERT_TRUE(still);
+        EXPECT_EQ(still->dataFile, other->dataFile);
+        if (answer == PromptAnswer::kAdd) {
+            EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);
+            EXPECT_EQ(test::PrinterNamesOfDriver(kTestDriver),
+                      (std::vector<std::wstring>{kTestDriver, std::wstring(kTestDriver) + L"(Copy 1)"}));
+        } else {
+            EXPECT_EQ(result.outcome, InstallOutcome::kRemoved);
+            EXPECT_TRUE(test::PrinterNamesOfDriver(kTestDriver).empty());
+            EXPECT_FALSE(test::RegisteredDriver(kTestDriver, L"Windows x64"));
+        }
+    }
     theApp.useChinese = 1;
 }
 

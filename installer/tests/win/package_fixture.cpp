@@ -7,9 +7,12 @@
 
 #include "core/platform.h"
 #include "core/rules.h"
+#include "core/path_text.h"
 #include "win/app.h"
+#include "win/file_copy.h"
 #include "win/install_driver.h"
 #include "win/package_check.h"
+#include "win/resource.h"
 #include "win/usb_lookup.h"
 #include "winkit/handles.h"
 #include "winkit/wide.h"
@@ -176,7 +179,87 @@ SpoolerCleaner::~SpoolerCleaner() {
     }
 }
 
+namespace {
+
+constexpr wchar_t kSessionManagerKey[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+constexpr wchar_t kPendingRenames[] = L"PendingFileRenameOperations";
+
+// The strings of a REG_MULTI_SZ value, its empty strings included (a deletion's target).
+std::vector<std::wstring> MultiStrings(const std::vector<wchar_t>& value) {
+    std::vector<std::wstring> strings;
+    size_t start = 0;
+    while (start < value.size()) {
+        size_t end = start;
+        while (end < value.size() && value[end] != L'\0') ++end;
+        strings.emplace_back(value.data() + start, end - start);
+        start = end + 1;
+    }
+    // The list ends with an empty string (its double NUL).
+    while (!strings.empty() && strings.back().empty() && strings.size() % 2 == 1) strings.pop_back();
+    return strings;
+}
+
+}  // namespace
+
+std::vector<PendingRename> PendingRenames() {
+    std::vector<PendingRename> renames;
+    winkit::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return renames;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_MULTI_SZ)
+        return renames;
+    std::vector<wchar_t> value(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key.get(), kPendingRenames, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=
+        ERROR_SUCCESS)
+        return renames;
+    value.resize(size / sizeof(wchar_t));
+    const std::vector<std::wstring> strings = MultiStrings(value);
+    for (size_t i = 0; i + 1 < strings.size(); i += 2) renames.push_back({strings[i], strings[i + 1]});
+    return renames;
+}
+
+void ForgetCopyRenames() {
+    std::vector<PendingRename> kept;
+    bool changed = false;
+    for (const PendingRename& rename : PendingRenames()) {
+        if (!IsCopyTemporaryName(std::wstring(common::NameAfterLastSlash(rename.from)))) {
+            kept.push_back(rename);
+            continue;
+        }
+        changed = true;
+        const std::wstring prefix = L"\\??\\";
+        const std::wstring path = rename.from.rfind(prefix, 0) == 0 ? rename.from.substr(prefix.size()) : rename.from;
+        RealSystemFolder unredirected;  // the source may sit in the real system folder
+        DeleteFileW(path.c_str());
+    }
+    if (!changed) return;
+    winkit::UniqueHKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS) return;
+    if (kept.empty()) {
+        RegDeleteValueW(key.get(), kPendingRenames);
+        return;
+    }
+    std::wstring value;
+    for (const PendingRename& rename : kept) value += rename.from + L'\0' + rename.to + L'\0';
+    value += L'\0';
+    RegSetValueExW(key.get(), kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(value.data()),
+                   static_cast<DWORD>(value.size() * sizeof(wchar_t)));
+}
+
+std::vector<std::wstring> CopyTemporaries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry{};
+    winkit::UniqueFind search(FindFirstFileW((folder + L"\\~hbt*.tmp").c_str(), &entry));
+    if (!search) return names;
+    do {
+        if (IsCopyTemporaryName(entry.cFileName)) names.push_back(entry.cFileName);
+    } while (FindNextFileW(search.get(), &entry));
+    return names;
+}
+
 void SpoolerCleaner::Clear() {
+    ForgetCopyRenames();
     DWORD count = 0;
     std::vector<BYTE> block = Enumerate(2, count);
     const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
@@ -210,9 +293,13 @@ void SpoolerCleaner::Clear() {
             DeleteFileW((directory + L"\\" + file).c_str());
             DeleteFileW((directory + L"\\3\\" + file).c_str());
         }
+        for (const std::wstring& name : CopyTemporaries(directory)) DeleteFileW((directory + L"\\" + name).c_str());
     }
     RealSystemFolder system;
     DeleteFileW(system.Path(L"QDRPJLMON.dll").c_str());
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    for (const std::wstring& name : CopyTemporaries(folder)) DeleteFileW(system.Path(name).c_str());
 }
 
 bool IsWow64() {
@@ -448,6 +535,15 @@ std::string PackageListOf(const std::wstring& root) {
     std::string list;
     ListFiles(root, L"", list);
     return list;
+}
+
+bool BuildListInto(const std::wstring& program, const std::string& list) {
+    HANDLE update = BeginUpdateResourceW(program.c_str(), FALSE);
+    if (!update) return false;
+    const bool added = UpdateResourceW(update, RT_RCDATA, MAKEINTRESOURCEW(IDR_PACKAGE_LIST),
+                                       MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), const_cast<char*>(list.data()),
+                                       static_cast<DWORD>(list.size())) != FALSE;
+    return EndUpdateResourceW(update, !added) != FALSE && added;
 }
 
 InstallResult LookUpAndInstall(InstallerUi& ui, const std::wstring& root, Action action,

@@ -56,8 +56,22 @@ private:
 // The package's file names as they land in the driver directory.
 const std::vector<std::wstring>& PackageFileNames();
 
-// Clears the test drivers' printers, the drivers, the monitor, the monitor file and the
-// copied files, when made and again when it ends, and puts the default printer back. In a
+// The renames that wait for the next restart (PendingFileRenameOperations), as written: the
+// source ("\??\C:\...") and the target ("!\??\C:\..." when it replaces a file, empty when the
+// source is deleted).
+struct PendingRename {
+    std::wstring from, to;
+};
+std::vector<PendingRename> PendingRenames();
+// Takes the renames of the installer's copies (whose source is a ~hbtXXXXXXXX.tmp file) off the
+// list and deletes their sources: wine carries them out when its prefix next starts.
+void ForgetCopyRenames();
+// The names of the copies' temporary files in `folder`.
+std::vector<std::wstring> CopyTemporaries(const std::wstring& folder);
+
+// Clears the test drivers' printers, the drivers, the monitor, the monitor file, the copied
+// files and their renames at the next restart, when made and again when it ends, and puts the
+// default printer back. In a
 // 32-bit test process it also puts Wine's stand-ins for the 64-bit spooler in place (see
 // InstallWow64StandIns) and takes them away at the end.
 class SpoolerCleaner {
@@ -156,5 +170,10 @@ std::optional<std::wstring> OutsideRequests();
 // The list a release would build in for the package in `root`: every file below it but
 // HBTInstaller.exe, with its SHA-256, in sha256sum's format.
 std::string PackageListOf(const std::wstring& root);
+
+// Builds `list` into the copy of HBTInstaller.exe at `program` (its resource IDR_PACKAGE_LIST),
+// as a release builds it in: the program then checks its package and copies from what it
+// checked.
+bool BuildListInto(const std::wstring& program, const std::string& list);
 
 }  // namespace hbt::test

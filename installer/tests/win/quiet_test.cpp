@@ -293,7 +293,7 @@ TEST_F(QuietTest, LogAppendsEveryStepWithItsResult) {
     EXPECT_EQ(headers, 2) << "each run starts with its header, and the second appends";
     EXPECT_EQ(lines.front().find("\tHBTInstaller 1.0.0.1\t"), 23u);
     for (const std::string& step : {
-             "\tCopyFileW\t" + Utf8(package.Path(L"driver\\depends\\UNIDRV.DLL")) + " -> ",
+             "\tMoveFileExW\t" + Utf8(package.Path(L"driver\\depends\\UNIDRV.DLL")) + " -> ",
              std::string("\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\tok"),
              std::string(
                  "\tAddMonitorW\tQDR PJL Monitor; environment=Windows x64; dll=QDRPJLMON.dll; level 2\terror 3006"),
@@ -411,6 +411,55 @@ TEST(DefaultLog, ATakenNameIsNeverOpenedAndAnotherIsDrawn) {
     SetEnvironmentVariableW(L"TMP", saved[0] ? saved : nullptr);
     for (const std::wstring& name : ComingDefaultLogNames(0, 1))
         EXPECT_EQ(ReadFileText(temp + L"\\" + name), "someone else's\r\n");
+}
+
+// Another program (as the spooler does with a driver it loaded) holds a file of the driver
+// folder open without letting anyone write it: the run installs everything else, the package's
+// file waits beside the one in use for the next restart, and the exit code says that a restart
+// finishes the installation. The same file in use needs no restart. The program is a release's,
+// with the list of its package's files built in.
+TEST_F(QuietTest, AFileInUseIsReplacedAtTheNextRestartAndTheExitCodeIs3010) {
+    ASSERT_TRUE(test::BuildListInto(program, test::PackageListOf(package.root())));
+    testkit::DeviceFixture devices;
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QUIETUSE", 3).empty());
+    const std::wstring directory = test::DriverDirectory(L"Windows x64");
+    const std::wstring inUse = directory + L"\\QDRDriverUNI.dll";
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(inUse, "an older render plug-in"));
+    winkit::UniqueFile holder(CreateFileW(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    const std::wstring log = package.Path(L"install.log");
+
+    const ProgramResult installed = Run(L"/quiet /log \"" + log + L"\"");
+    EXPECT_EQ(installed.exitCode, 3010u) << ReadFileText(log);
+    EXPECT_EQ(installed.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName +
+                                     L"\r\n以下文件正在使用，重新启动 Windows 后安装才完成:\r\n" + inUse + L"\r\n"));
+    EXPECT_EQ(test::PrinterNamesOfDriver(kName), std::vector<std::wstring>{kName}) << "the run went on";
+    EXPECT_EQ(ReadFileText(inUse), "an older render plug-in");
+    // The rename at the next restart: the package's file, written beside the one in use.
+    const std::vector<test::PendingRename> renames = test::PendingRenames();
+    ASSERT_EQ(renames.size(), 1u);
+    EXPECT_EQ(renames[0].to, L"!\\??\\" + inUse);
+    EXPECT_EQ(ReadFileText(renames[0].from.substr(4)), "placeholder");
+    const std::string text = ReadFileText(log);
+    EXPECT_NE(text.find("\tin use, replaced at the next restart\t" + Utf8(inUse) + " differs from the package's "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\tpackage\t14 files as listed\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("\texit code\t3010\t"), std::string::npos) << text;
+
+    // The package's own file in use: passed over, nothing waits.
+    test::ForgetCopyRenames();
+    holder.reset();
+    ASSERT_TRUE(test::PackageFixture::WriteFileAt(inUse, "placeholder"));
+    holder.reset(CreateFileW(inUse.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    const ProgramResult added = Run(L"/quiet /add");
+    EXPECT_EQ(added.exitCode, 0u);
+    EXPECT_EQ(added.output, Utf8(L"恭喜，打印机安装成功，打印机名称为: " + kName + L"(Copy 1)\r\n"));
+    EXPECT_TRUE(test::PendingRenames().empty());
+    EXPECT_TRUE(test::CopyTemporaries(directory).empty());
 }
 
 TEST_F(QuietTest, RepairPointsThePrintersAtThePortThePrinterMovedTo) {

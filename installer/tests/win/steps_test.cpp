@@ -87,6 +87,18 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
         DWORD error;           // 0: the copy succeeds
         const char16_t* call;  // the call that fails
         std::vector<std::wstring> copied, notCopied;
+        std::vector<std::wstring> atRestart = {};  // the targets replaced at the next restart
+    };
+    // Holds the file `name` of the target folder, with `content`, open for reading: others may
+    // read it when `shareRead`, and nobody may write, rename or delete it.
+    const auto holding = [](const wchar_t* name, const char* content, bool shareRead) {
+        return [=](const std::wstring& into) -> std::shared_ptr<void> {
+            const std::wstring held = into + L"\\" + name;
+            test::PackageFixture::WriteFileAt(held, content);
+            HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            return std::shared_ptr<void>(lock, [](HANDLE h) { CloseHandle(h); });
+        };
     };
     const Case cases[] = {
         {"files only, overwriting",
@@ -124,9 +136,8 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
          u"FindFirstFileW",
          {},
          {}},
-        // A target that refuses to be overwritten with access denied (a directory of the file's
-        // name does, where a read-only file would on Windows): passed over, the rest is copied.
-        {"access denied is passed over",
+        // A folder of the file's name is no file that a restart could replace: the copy fails.
+        {"a folder in the way",
          [](const std::wstring& into) {
              CreateDirectoryW((into + L"\\QDRPrinter.gpd").c_str(), nullptr);
              return nullptr;
@@ -134,23 +145,41 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
          kPlatformX64,
          L"data",
          false,
-         0,
-         u"",
-         {L"QDRPrinter.ini", L"config.ini"},
+         kErrorAccessDenied,
+         u"MoveFileExW",
+         {},
          {}},
-        {"a sharing violation ends the copy",
-         [](const std::wstring& into) -> std::shared_ptr<void> {
-             const std::wstring held = into + L"\\UNIDRV.DLL";
-             test::PackageFixture::WriteFileAt(held, "held");
-             HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-             return std::shared_ptr<void>(lock, [](HANDLE h) { CloseHandle(h); });
-         },
+        // A file held open (as the spooler holds a driver file it loaded) that differs, or that
+        // cannot even be read: its replacement waits for the next restart, the rest is copied.
+        {"a file in use that differs",
+         holding(L"UNIDRV.DLL", "older", true),
          kPlatformX64,
          L"driver\\depends",
          false,
-         kErrorSharingViolation,
-         u"CopyFileW",
+         0,
+         u"",
+         {L"UNIDRV.DLL", L"UNIDRVUI.DLL", L"UNIDRV.HLP", L"UNIRES.DLL"},
          {},
+         {L"UNIDRV.DLL"}},
+        {"a file in use that cannot be read",
+         holding(L"UNIRES.DLL", "older", false),
+         kPlatformX64,
+         L"driver\\depends",
+         false,
+         0,
+         u"",
+         {L"UNIDRV.DLL", L"UNIDRVUI.DLL", L"UNIDRV.HLP"},
+         {},
+         {L"UNIRES.DLL"}},
+        // The same file in use stays as it is.
+        {"the same file in use",
+         holding(L"UNIDRV.DLL", "placeholder", true),
+         kPlatformX64,
+         L"driver\\depends",
+         false,
+         0,
+         u"",
+         {L"UNIDRV.DLL", L"UNIRES.DLL"},
          {}},
         // A listing that breaks off is no complete copy.
         {"a listing that fails before its end",
@@ -171,7 +200,8 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
         const std::wstring into = target + L"\\" + std::to_wstring(++n);
         ASSERT_TRUE(CreateDirectoryW(into.c_str(), nullptr));
         const std::shared_ptr<void> arranged = c.arrange(into);
-        const Status copied = CopyFolderFiles(c.platform, package.Path(c.source), into, c.subFolder);
+        CopyReport report;
+        const Status copied = CopyFolderFiles(c.platform, package.Path(c.source), into, c.subFolder, report);
         EXPECT_EQ(copied.ok, c.error == 0);
         EXPECT_EQ(copied.error, c.error);
         if (c.error != 0) {
@@ -179,11 +209,25 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
         }
         for (const std::wstring& file : c.copied) EXPECT_TRUE(FileExists(into + L"\\" + file)) << Narrow(file);
         for (const std::wstring& file : c.notCopied) EXPECT_FALSE(FileExists(into + L"\\" + file)) << Narrow(file);
+        std::vector<std::u16string> atRestart;
+        for (const std::wstring& file : c.atRestart) atRestart.push_back(U16(into + L"\\" + file));
+        EXPECT_EQ(report.replacedAtRestart, atRestart);
+        // A temporary file stays only where it waits for the restart.
+        EXPECT_EQ(test::CopyTemporaries(into).size(), c.atRestart.size());
     }
+    for (const wchar_t* name : {L"9", L"10"}) {
+        // What waits for the restart is the package's file.
+        const std::wstring into = target + L"\\" + name;
+        const std::vector<std::wstring> waiting = test::CopyTemporaries(into);
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(ReadAll(into + L"\\" + waiting[0]), "placeholder");
+    }
+    EXPECT_EQ(ReadAll(target + L"\\9\\UNIDRV.DLL"), "older") << "still in use";
     EXPECT_EQ(ReadAll(target + L"\\1\\QDRDriverUI.dll"), "placeholder") << "overwritten";
     // A target path past MAX_PATH fails too.
+    CopyReport report;
     const Status tooLong =
-        CopyFolderFiles(kPlatformX64, package.Path(L"data"), target + L"\\" + std::wstring(240, L't'), false);
+        CopyFolderFiles(kPlatformX64, package.Path(L"data"), target + L"\\" + std::wstring(240, L't'), false, report);
     EXPECT_EQ(tooLong.error, kErrorFilenameTooLong);
 
     // The failed listing is in the log with its error.
@@ -194,34 +238,47 @@ TEST_F(StepsTest, CopyFolderFilesCases) {
 
 TEST_F(StepsTest, CopySystemFilesPutsTheMonitorIntoTheSystemFolder) {
     std::wstring monitor;
-    ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
+    CopyReport report;
+    ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver"), report));
     {
         test::RealSystemFolder system;  // not syswow64, also for a 32-bit installer
         monitor = system.Path(L"QDRPJLMON.dll");
         EXPECT_TRUE(FileExists(monitor));
     }
+    EXPECT_TRUE(report.replacedAtRestart.empty());
 
-    // The monitor in use (held open): the copy there counts, the step is done.
+    // The monitor in use (held open, as the spooler holds the monitor it runs) by another
+    // version: the step is done, and the package's monitor takes its place at the next restart.
+    {
+        test::RealSystemFolder system;
+        ASSERT_TRUE(test::PackageFixture::WriteFileAt(monitor, "an older monitor"));
+    }
     {
         winkit::UniqueFile lock;
         {
             test::RealSystemFolder system;
-            lock.reset(CreateFileW(monitor.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            lock.reset(CreateFileW(monitor.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         }
         ASSERT_TRUE(lock);
-        EXPECT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
+        EXPECT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver"), report));
     }
+    EXPECT_EQ(report.replacedAtRestart, std::vector<std::u16string>{U16(monitor)});
+    bool waits = false;
+    for (const test::PendingRename& rename : test::PendingRenames()) waits = waits || rename.to == L"!\\??\\" + monitor;
+    EXPECT_TRUE(waits) << "the monitor of the real system folder is replaced at the next restart";
 
     // No monitor in the package: failure with the copy's error.
     package.RemoveFolder(L"driver\\amd64");
-    const Status missing = CopySystemFiles(kPlatformX64, package.Path(L"driver"));
+    const Status missing = CopySystemFiles(kPlatformX64, package.Path(L"driver"), report);
     EXPECT_FALSE(missing);
     EXPECT_EQ(missing.error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(missing.call, u"CopyFileW");
+    EXPECT_EQ(missing.call, u"CreateFileW");
+    EXPECT_EQ(report.failedFile, U16(package.Path(L"driver\\amd64\\QDRPJLMON.dll")));
 }
 
 TEST_F(StepsTest, MonitorRegistersOnceThenReportsAlreadyInstalled) {
-    ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver")));
+    CopyReport report;
+    ASSERT_TRUE(CopySystemFiles(kPlatformX64, package.Path(L"driver"), report));
     const Status first = RegisterMonitor(kPlatformX64);
     EXPECT_TRUE(first) << first.error;
     EXPECT_TRUE(test::MonitorRegistered());

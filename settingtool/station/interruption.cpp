@@ -1,20 +1,27 @@
-#include "qdrset/core/ctrl_c.h"
+#include "station/interruption.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "core/decimal.h"
-#include "core/texts.h"
+namespace qdr::station {
 
-namespace qdr::cli {
-
-std::u16string UnitInterruptedMessage(int64_t unit, bool cutShort) {
-    const std::u16string number = common::Decimal(unit);
-    return Format(cutShort ? CodeText::kUnitCutShort : CodeText::kStoppedAfterUnit, {number});
+std::u16string PressMessageText(PressMessage message) {
+    switch (message) {
+        case PressMessage::kStopAfterUnit:
+            return Tr(CodeText::kCtrlCStopAfterUnit) + u"\n";
+        case PressMessage::kStopAfterUnits:
+            return Tr(CodeText::kCtrlCStopAfterUnits) + u"\n";
+        case PressMessage::kStopAtOnce:
+            return Tr(CodeText::kCtrlCStopAtOnce) + u"\n";
+        case PressMessage::kNone:
+            break;
+    }
+    return {};
 }
 
-PressOutcome ConsoleInterruption::Press() {
-    const PressOutcome outcome = policy_.Press();
+PressOutcome Interruption::Applied(PressOutcome outcome) {
+    if (outcome.message == PressMessage::kStopAfterUnit && runningUnits_ > 1)
+        outcome.message = PressMessage::kStopAfterUnits;
     if (outcome.effect == PressEffect::kCutShort) {
         const std::lock_guard<std::mutex> lock(cancelLock_);
         for (const auto& registered : cancels_) registered.second();
@@ -22,19 +29,21 @@ PressOutcome ConsoleInterruption::Press() {
     return outcome;
 }
 
-ConsoleInterruption::CancelOnCutShort::CancelOnCutShort(ConsoleInterruption& owner, std::function<void()> cancel)
-    : owner_(owner) {
+PressOutcome Interruption::Press() { return Applied(policy_.Press()); }
+PressOutcome Interruption::CutShortNow() { return Applied(policy_.CutShortNow()); }
+
+Interruption::CancelOnCutShort::CancelOnCutShort(Interruption& owner, std::function<void()> cancel) : owner_(owner) {
     const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
-    // A press that came before the channel was there.
+    // A request that came before the channel was there.
     if (owner_.policy_.CutShort()) cancel();
     owner_.cancels_.emplace_back(this, std::move(cancel));
 }
 
-ConsoleInterruption::CancelOnCutShort::~CancelOnCutShort() {
+Interruption::CancelOnCutShort::~CancelOnCutShort() {
     const std::lock_guard<std::mutex> lock(owner_.cancelLock_);
     auto& cancels = owner_.cancels_;
     cancels.erase(std::remove_if(cancels.begin(), cancels.end(), [this](const auto& c) { return c.first == this; }),
                   cancels.end());
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

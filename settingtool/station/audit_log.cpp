@@ -96,7 +96,9 @@ bool IsUnitNumber(const std::string& text) {
 // A result a row can hold, and the beginnings of one, which a row cut short may end with.
 constexpr std::string_view kResults[] = {kResultOk,          kResultFailed,  kResultNotSent,
                                          kResultUnconfirmed, kResultStarted, kResultInterrupted};
-bool IsResult(std::string_view text) { return std::find(std::begin(kResults), std::end(kResults), text) != std::end(kResults); }
+bool IsResult(std::string_view text) {
+    return std::find(std::begin(kResults), std::end(kResults), text) != std::end(kResults);
+}
 bool BeginsAResult(std::string_view text) {
     for (std::string_view result : kResults)
         if (result.substr(0, text.size()) == text) return true;
@@ -124,8 +126,8 @@ std::string CsvField(std::string_view text) {
 
 std::string CsvAuditRow(const AuditRow& row) {
     return CsvField(Utf16ToUtf8(row.time)) + "," + std::to_string(row.unit) + "," + CsvField(Utf16ToUtf8(row.port)) +
-           "," + CsvField(Utf16ToUtf8(row.item)) + "," + CsvField(Utf16ToUtf8(row.value)) + "," +
-           CsvField(row.result) + "\r\n";
+           "," + CsvField(Utf16ToUtf8(row.item)) + "," + CsvField(Utf16ToUtf8(row.value)) + "," + CsvField(row.result) +
+           "\r\n";
 }
 
 AuditRow StartedRow(std::u16string time, int64_t unit, std::u16string port) {
@@ -139,12 +141,17 @@ std::vector<AuditRow> UnitAuditRows(std::u16string_view time, int64_t unit, std:
     std::vector<AuditRow> rows;
     for (const auto& [name, c] : given) {
         const std::u16string value = IsSecretItem(name) ? std::u16string(kSecretMask) : c->given;
-        rows.push_back(AuditRow{std::u16string(time), unit, std::u16string(port), name, value, AuditResult(record, name)});
+        rows.push_back(
+            AuditRow{std::u16string(time), unit, std::u16string(port), name, value, AuditResult(record, name)});
     }
     for (const RunRecord::Step& step : record.Steps()) {
         if (step.outcome != ItemOutcome::kFailed) continue;
-        rows.push_back(AuditRow{std::u16string(time), unit, std::u16string(port), std::u16string(RunStepItem(step.step)),
-                                {}, kResultFailed});
+        rows.push_back(AuditRow{std::u16string(time),
+                                unit,
+                                std::u16string(port),
+                                std::u16string(RunStepItem(step.step)),
+                                {},
+                                kResultFailed});
     }
     return rows;
 }

@@ -18,7 +18,9 @@ public:
     };
 
     virtual ~UnitNumbering() = default;
-    // The next unit's number. Called from one thread at a time (the station's or the batch's).
+    // The next unit's number. Called from one thread at a time (the station's or the batch's);
+    // the station holds its state while it asks, so an answer comes at once (kNotNow rather
+    // than a wait). A number once given is never given again, whether its unit ran or not.
     virtual Take Next(int64_t& unit) = 0;
     // The number Next would give now, when that is known without taking it (the first unit's
     // values are checked with it before anything starts).

@@ -135,26 +135,21 @@ private:
     // The lines of one unit, each led by its port and number; the item being sent as an event.
     class UnitSink final : public StatusSink {
     public:
-        UnitSink(Station& station, const Port& port, int64_t unit, size_t items)
-            : station_(station), port_(port), unit_(unit), items_(items),
-              prefix_(UnitLinePrefix(port.where.name, unit)) {}
+        UnitSink(Station& station, StationEvent sending, size_t items)
+            : station_(station), sending_(std::move(sending)), prefix_(UnitLinePrefix(sending_.port, sending_.unit)) {
+            sending_.items = items;
+        }
         void Line(std::u16string_view text) override { station_.Say(prefix_ + std::u16string(text)); }
         void Sending(std::u16string_view item) override {
-            StationEvent event = station_.EventOf(StationEvent::Kind::kItemSending, port_);
-            event.unit = unit_;
-            event.item = ++sent_;
-            event.items = items_;
-            event.itemName = std::u16string(item);
-            station_.host_.Event(event);
+            ++sending_.item;
+            sending_.itemName = std::u16string(item);
+            station_.host_.Event(sending_);
         }
 
     private:
         Station& station_;
-        const Port& port_;
-        const int64_t unit_;
-        const size_t items_;
+        StationEvent sending_;
         const std::u16string prefix_;
-        size_t sent_ = 0;
     };
 
     bool Usb() const { return settings_.comPorts.empty(); }
@@ -180,7 +175,9 @@ private:
     // The state lock held: starts the next unit on `port`; false when none starts (a start
     // that waits for a number is kept and tried again).
     bool Start(Port& port);
-    void Work(Port& port, int64_t unit, std::vector<Collected> collected);
+    // On the port's worker: `where` is the port as the unit started (a poll may change the
+    // port's entry meanwhile).
+    void Work(Port& port, UnitPort where, int64_t unit, std::vector<Collected> collected);
     // The state lock held: what follows a unit's end.
     void Ended(Port& port, const UnitEnd& end);
     // Whether the station is to end: told to, or every unit of the count has ended.
@@ -260,8 +257,9 @@ bool Station::Start(Port& port) {
     host_.Event(started);
     if (CountReached()) NoNewUnits(StationEvent::Why::kCountReached);
     try {
-        port.worker =
-            host_.StartWorker([this, &port, unit, c = collected]() mutable { Work(port, unit, std::move(c)); });
+        port.worker = host_.StartWorker([this, &port, where = port.where, unit, c = collected]() mutable {
+            Work(port, where, unit, std::move(c));
+        });
     } catch (...) {
         UnitFailure failure;
         failure.kind = UnitFailure::Kind::kProgram;
@@ -271,9 +269,15 @@ bool Station::Start(Port& port) {
     return true;
 }
 
-void Station::Work(Port& port, int64_t unit, std::vector<Collected> collected) {
-    UnitSink sink(*this, port, unit, DistinctItems(collected));
-    const UnitEnd end = runner_.Run(unit, port.where, collected, sink);
+void Station::Work(Port& port, UnitPort where, int64_t unit, std::vector<Collected> collected) {
+    StationEvent sending;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        sending = EventOf(StationEvent::Kind::kItemSending, port);
+    }
+    sending.unit = unit;
+    UnitSink sink(*this, std::move(sending), DistinctItems(collected));
+    const UnitEnd end = runner_.Run(unit, where, collected, sink);
     const std::lock_guard<std::mutex> lock(mutex_);
     Ended(port, end);
 }

@@ -41,8 +41,7 @@ void ChannelStack::Noting::Note(const common::Status& status) {
 ChannelStack::ChannelStack(std::unique_ptr<PrinterChannel> port, Interruption& interruption,
                            std::optional<PrinterPort> usbPort, TranscriptChannel::Print transcript,
                            const std::vector<Collected>& collected)
-    : port_(std::move(port)),
-      cancelled_(interruption, [channel = port_.get()] { channel->Cancel(); }),
+    : port_(std::move(port)), cancelled_(interruption, [channel = port_.get()] { channel->Cancel(); }),
       noting_(*port_, std::move(usbPort)) {
     if (!transcript) return;
     transcript_ = std::make_unique<TranscriptChannel>(noting_, std::move(transcript));
@@ -143,8 +142,7 @@ UnitEnd UnitRunner::RunItems(int64_t unit, const UnitPort& port, const std::vect
     return end;
 }
 
-UnitEnd UnitRunner::Run(int64_t unit, const UnitPort& port, const std::vector<Collected>& collected,
-                        StatusSink& sink) {
+UnitEnd UnitRunner::Run(int64_t unit, const UnitPort& port, const std::vector<Collected>& collected, StatusSink& sink) {
     const double began = system_.Seconds();
     UnitEnd end;
     end.unit = unit;

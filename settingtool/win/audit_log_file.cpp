@@ -51,8 +51,8 @@ bool AuditLogFile::Open(const std::u16string& path, station::AuditLogReading& re
 bool AuditLogFile::Append(std::string_view rows) {
     const std::string bytes = pending_ + std::string(rows);
     DWORD done = 0;
-    const bool wrote = gAuditLogCalls.WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done,
-                                                nullptr) != FALSE;
+    const bool wrote =
+        gAuditLogCalls.WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) != FALSE;
     if (done > 0) {
         written_ = true;
         // What reached the file from a row boundary on decides how the next rows begin.
@@ -65,7 +65,8 @@ bool AuditLogFile::Append(std::string_view rows) {
 bool OpenAuditLogForUnits(const std::u16string& path, AuditLogFile& file, station::AuditLogReading& reading,
                           std::vector<std::u16string>& messages, std::u16string& error) {
     if (!file.Open(path, reading, error)) return false;
-    for (int line : reading.tornLines) messages.push_back(Format(CodeText::kAuditTornRow, {path, common::Decimal(line)}));
+    for (int line : reading.tornLines)
+        messages.push_back(Format(CodeText::kAuditTornRow, {path, common::Decimal(line)}));
     if (reading.interrupted.empty()) return true;
     std::string rows;
     for (const station::AuditRow& row : station::InterruptedRows(LocalIsoTimeNow(), reading))

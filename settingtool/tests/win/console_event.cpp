@@ -28,8 +28,8 @@ DWORD FindProcess(const std::wstring& exe) {
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring event = argc == 3 ? argv[2] : L"";
-    const DWORD type = event == L"close"    ? CTRL_CLOSE_EVENT
-                       : event == L"logoff" ? CTRL_LOGOFF_EVENT
+    const DWORD type = event == L"close"      ? CTRL_CLOSE_EVENT
+                       : event == L"logoff"   ? CTRL_LOGOFF_EVENT
                        : event == L"shutdown" ? CTRL_SHUTDOWN_EVENT
                                               : MAXDWORD;
     if (type == MAXDWORD) {
@@ -44,14 +44,15 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"qdr_console_event: no %ls running, or no CtrlRoutine\n", argv[1]);
         return 1;
     }
-    HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
-                                     PROCESS_VM_WRITE | PROCESS_VM_READ,
-                                 FALSE, pid);
+    HANDLE process = OpenProcess(
+        PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
+        FALSE, pid);
     HANDLE thread = process ? CreateRemoteThread(process, nullptr, 0, routine,
                                                  reinterpret_cast<void*>(static_cast<ULONG_PTR>(type)), 0, nullptr)
                             : nullptr;
     if (!thread) {
-        std::fwprintf(stderr, L"qdr_console_event: cannot start the event in %ls: error %lu\n", argv[1], GetLastError());
+        std::fwprintf(stderr, L"qdr_console_event: cannot start the event in %ls: error %lu\n", argv[1],
+                      GetLastError());
         if (process) CloseHandle(process);
         return 1;
     }

@@ -1,0 +1,7 @@
+#include "app/station_link.h"
+
+namespace qdr {
+
+std::unique_ptr<StationLink> MakeStationLink(StationOptions) { return nullptr; }
+
+}  // namespace qdr

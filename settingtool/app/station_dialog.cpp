@@ -37,14 +37,14 @@ struct StateColours {
     COLORREF text;
 };
 constexpr StateColours kStateColours[] = {
-    {RGB(200, 200, 200), RGB(0, 0, 0)},        // idle: grey
-    {RGB(30, 100, 200), RGB(255, 255, 255)},   // running: blue
-    {RGB(30, 140, 60), RGB(255, 255, 255)},    // done: green
-    {RGB(200, 40, 40), RGB(255, 255, 255)},    // failed: red
-    {RGB(240, 140, 20), RGB(0, 0, 0)},         // interrupted: orange
-    {RGB(80, 80, 80), RGB(255, 255, 255)},     // absent: dark grey
+    {RGB(200, 200, 200), RGB(0, 0, 0)},       // idle: grey
+    {RGB(30, 100, 200), RGB(255, 255, 255)},  // running: blue
+    {RGB(30, 140, 60), RGB(255, 255, 255)},   // done: green
+    {RGB(200, 40, 40), RGB(255, 255, 255)},   // failed: red
+    {RGB(240, 140, 20), RGB(0, 0, 0)},        // interrupted: orange
+    {RGB(80, 80, 80), RGB(255, 255, 255)},    // absent: dark grey
 };
-constexpr TileState kAllStates[] = {TileState::kIdle, TileState::kRunning,     TileState::kDone,
+constexpr TileState kAllStates[] = {TileState::kIdle,   TileState::kRunning,     TileState::kDone,
                                     TileState::kFailed, TileState::kInterrupted, TileState::kAbsent};
 
 int TextWidth(HWND window, HFONT font, const std::wstring& text) {
@@ -195,9 +195,9 @@ void CStationDlg::OnInitDialog() {
     make(L"Static", SS_LEFT | SS_NOPREFIX, kCountersId, {});
     if (!setup_.usb) {
         make(L"Static", SS_LEFT | SS_CENTERIMAGE, kEntryLabelId, qdr::Tr(WindowText::kStationEntryLabel));
-        HWND entry = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                     0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryId)),
-                                     instance, nullptr);
+        HWND entry =
+            CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                            0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEntryId)), instance, nullptr);
         winkit::Edit(entry).SetLimit(64);
         make(L"Button", BS_PUSHBUTTON | WS_TABSTOP, kStartAllId, qdr::Tr(WindowText::kStartAllIdle));
     }
@@ -315,8 +315,7 @@ void CStationDlg::LayOut() {
     if (!setup_.usb) {
         const auto px96 = [&](int px) { return MulDiv(px, winkit::kDefaultDpi, static_cast<int>(dpi_)); };
         HWND label = GetDlgItem(hwnd(), kEntryLabelId), button = GetDlgItem(hwnd(), kStartAllId);
-        const int labelWidth =
-            px96(TextWidth(label, AsFont(textFont_), winkit::Window(label).Text())) * 11 / 10 + 4;
+        const int labelWidth = px96(TextWidth(label, AsFont(textFont_), winkit::Window(label).Text())) * 11 / 10 + 4;
         const int buttonWidth =
             std::max(140, px96(TextWidth(button, AsFont(textFont_), winkit::Window(button).Text())) * 11 / 10 + 24);
         Place(label, kMargin, 92, labelWidth, 24);

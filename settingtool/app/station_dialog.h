@@ -17,7 +17,7 @@
 #include "winkit/handles.h"
 
 struct StationSetup {
-    std::u16string profileName;  // the profile's file name, as shown
+    std::u16string profileName;    // the profile's file name, as shown
     std::u16string profileSha256;  // hexadecimal
     std::u16string logPath;
     bool usb = false;  // every USB printer; else the COM ports the link adds

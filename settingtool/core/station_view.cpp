@@ -86,7 +86,7 @@ int StationView::Apply(const StationEvent& event) {
             break;
         case Kind::kUnitEnded:
             if (tile.state != TileState::kRunning) break;
-            tile.state = event.result == TileState::kDone ? TileState::kDone
+            tile.state = event.result == TileState::kDone          ? TileState::kDone
                          : event.result == TileState::kInterrupted ? TileState::kInterrupted
                                                                    : TileState::kFailed;
             tile.busyNote = false;

@@ -23,15 +23,15 @@ enum class TileState {
 // names (COM4, or a USB printer's device path), never by a position.
 struct StationEvent {
     enum class Kind {
-        kPortAdded,    // a tile for `port` (shown as `label`); a tile of that name that is absent comes back
-        kPortGone,     // `port`'s printer has gone
-        kUnitStarted,  // `port` runs unit `unit`, of `total` items
-        kItemStarted,  // `port` sends `item` (the catalogue's name), the `index`-th from 1
-        kUnitEnded,    // `port`'s unit ended as `result` (done, failed or interrupted), `reason` for a failure
-        kBusy,         // a start on `port` was ignored: its unit is under way
+        kPortAdded,          // a tile for `port` (shown as `label`); a tile of that name that is absent comes back
+        kPortGone,           // `port`'s printer has gone
+        kUnitStarted,        // `port` runs unit `unit`, of `total` items
+        kItemStarted,        // `port` sends `item` (the catalogue's name), the `index`-th from 1
+        kUnitEnded,          // `port`'s unit ended as `result` (done, failed or interrupted), `reason` for a failure
+        kBusy,               // a start on `port` was ignored: its unit is under way
         kInterruptedBefore,  // the log holds unit `unit` on `port` started and never ended
-        kNotice,       // a line for the whole station: `reason`
-        kEnded,        // the station has ended: every running unit's rows are written
+        kNotice,             // a line for the whole station: `reason`
+        kEnded,              // the station has ended: every running unit's rows are written
     };
     Kind kind = Kind::kNotice;
     std::u16string port;

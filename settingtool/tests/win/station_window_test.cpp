@@ -169,8 +169,8 @@ TEST_F(StationWindowTest, TypedPortNumbersAndAStartEveryIdlePort) {
     // The tile's button and the header's.
     winkit::Button(window->TileControl(2, TilePart::kStart)).Click();
     winkit::Button(GetDlgItem(window->hwnd(), CStationDlg::kStartAllId)).Click();
-    EXPECT_EQ(station->asked, (std::vector<std::u16string>{u"COM2", u"COM1", u"COM3", u"all", u"all", u"COM4",
-                                                            u"COM3", u"all"}));
+    EXPECT_EQ(station->asked,
+              (std::vector<std::u16string>{u"COM2", u"COM1", u"COM3", u"all", u"all", u"COM4", u"COM3", u"all"}));
     // The typed keys go to the entry after a click.
     EXPECT_EQ(GetFocus(), GetDlgItem(window->hwnd(), CStationDlg::kEntryId));
 }
@@ -279,8 +279,7 @@ protected:
                     break;
                 case TileState::kFailed:
                     station->Started(port, unit, 6);
-                    station->Ended(port, TileState::kFailed, longest,
-                                   qdr::ShownEnglish(u"The printer answered ERROR"));
+                    station->Ended(port, TileState::kFailed, longest, qdr::ShownEnglish(u"The printer answered ERROR"));
                     break;
                 case TileState::kInterrupted: {
                     StationEvent before;

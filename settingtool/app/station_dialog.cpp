@@ -30,6 +30,9 @@ constexpr int kStatePx = 32;
 // Seconds between refreshes of the units an hour while nothing else changes.
 constexpr UINT kRateTimerMs = 10000;
 constexpr UINT_PTR kRateTimer = 1;
+// How long the end of the session waits for the running units' rows: Windows ends a program
+// that has not answered within 5 seconds.
+constexpr ULONGLONG kEndSessionMs = 4000;
 
 // The colours of the states, in the order of TileState: background and text.
 struct StateColours {
@@ -168,6 +171,10 @@ bool CStationDlg::HandleMessage(const winkit::Message& m, LRESULT& result) {
             return true;
         case WM_DPICHANGED:
             OnDpiChanged(LOWORD(m.wParam), *reinterpret_cast<const RECT*>(m.lParam));
+            result = 0;
+            return true;
+        case WM_ENDSESSION:
+            if (m.wParam) OnEndSession();
             result = 0;
             return true;
         case WM_DESTROY:
@@ -460,6 +467,19 @@ void CStationDlg::OnClose() {
     for (size_t i = 0; i < tiles_.size(); ++i) ShowTile(static_cast<int>(i));
     ShowHeader();
     // The station's kEnded closes the window once every running unit's rows are written.
+}
+
+// Windows ends the process once this returns: the running units are cut short and their rows
+// written first, within the time that Windows gives a program to end.
+void CStationDlg::OnEndSession() {
+    if (view_.Ended()) return;
+    closing_ = true;
+    link_->CutShort();
+    const ULONGLONG deadline = GetTickCount64() + kEndSessionMs;
+    while (!view_.Ended() && GetTickCount64() < deadline) {
+        for (const qdr::StationEvent& event : link_->Events().Take()) view_.Apply(event);
+        if (!view_.Ended()) Sleep(20);
+    }
 }
 
 void CStationDlg::Finish() {

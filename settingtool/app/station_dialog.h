@@ -84,6 +84,7 @@ private:
     void Place(HWND control, int left, int top, int width, int height) const;
     // After a click the typed keys go to the entry again.
     void FocusEntry() const;
+    void OnEndSession();
     void Finish();
 
     StationSetup setup_;

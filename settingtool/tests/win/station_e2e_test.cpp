@@ -92,7 +92,9 @@ bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
 }
 
 std::wstring Word(const wchar_t* chinese, const wchar_t* english) { return InTestLanguage(chinese, english); }
-std::wstring UnitText(int64_t unit) { return winkit::Wide(qdr::Format(qdr::WindowText::kTileUnit, {common::Decimal(unit)})); }
+std::wstring UnitText(int64_t unit) {
+    return winkit::Wide(qdr::Format(qdr::WindowText::kTileUnit, {common::Decimal(unit)}));
+}
 std::wstring CountersText(int64_t done, int64_t failed) {
     return winkit::Wide(qdr::Format(qdr::WindowText::kTileCounters, {common::Decimal(done), common::Decimal(failed)}));
 }
@@ -174,7 +176,8 @@ TEST_F(StationProgramTest, FourPortsOneAnsweringError) {
     Open(L"--station \"" + profile + L"\" --ports COM1,COM2,COM3,COM4 --log \"" + log + L"\"");
     ASSERT_EQ(qdr::test::TileCount(station), 4);
     for (int tile = 0; tile < 4; ++tile) {
-        EXPECT_EQ(TileText(station, tile, TilePart::kFrame), std::to_wstring(tile + 1) + L"  COM" + std::to_wstring(tile + 1));
+        EXPECT_EQ(TileText(station, tile, TilePart::kFrame),
+                  std::to_wstring(tile + 1) + L"  COM" + std::to_wstring(tile + 1));
         EXPECT_EQ(State(tile), Word(L"空闲", L"Idle"));
     }
     for (const wchar_t* key : {L"1", L"2", L"3", L"4"}) qdr::test::TypeLine(station, key);
@@ -198,8 +201,11 @@ TEST_F(StationProgramTest, FourPortsOneAnsweringError) {
     third.Command("clear");
     qdr::test::TypeLine(station, L"3");
     qdr::test::TypeLine(station, L"1 2");
-    ASSERT_TRUE(
-        WaitFor([&] { return TileText(station, 1, TilePart::kUnit) == UnitText(7) && Ended({0, 1, 2}); }, kUnitsMs));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return TileText(station, 1, TilePart::kUnit) == UnitText(7) && Ended({0, 1, 2});
+        },
+        kUnitsMs));
     for (int tile : {0, 1, 2}) EXPECT_EQ(State(tile), Word(L"完成", L"Done")) << "tile " << tile + 1;
     EXPECT_EQ(TileText(station, 2, TilePart::kUnit), UnitText(5));
     EXPECT_EQ(TileText(station, 0, TilePart::kUnit), UnitText(6));
@@ -225,9 +231,12 @@ TEST_F(StationProgramTest, ClosingWhileTwoUnitsRunAsksAndWritesTheirRows) {
     Open(L"--station \"" + profile + L"\" --ports COM1,COM2,COM3 --baud 9600 --log \"" + log + L"\"");
     qdr::test::TypeLine(station, L"1 2");
     const std::wstring bitmapItem = winkit::Wide(qdr::ItemDisplayName(u"下载位图"));
-    ASSERT_TRUE(WaitFor([&] { return TileText(station, 0, TilePart::kItem) == bitmapItem &&
-                                     TileText(station, 1, TilePart::kItem) == bitmapItem; },
-                        kUnitsMs));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return TileText(station, 0, TilePart::kItem) == bitmapItem &&
+                   TileText(station, 1, TilePart::kItem) == bitmapItem;
+        },
+        kUnitsMs));
     PostMessageW(station, WM_CLOSE, 0, 0);
     std::wstring question;
     ASSERT_TRUE(CloseAnyQuestion(IDYES, &question)) << "no question before closing";
@@ -256,8 +265,10 @@ TEST_F(StationProgramTest, UsbPrintersGoAbsentAndComeBack) {
     testkit::DeviceFixture devices;
     for (const wchar_t* leftover : {L"USB\\VID_0483&PID_5720\\QDRSW1", L"USB\\VID_0483&PID_5720\\QDRSW2"})
         testkit::RemoveDevice(leftover);
-    ASSERT_FALSE(devices.AddUsbPrinter(L"QDRSW1", 3, testkit::PortNumberStore::kDword, true).empty()) << devices.error();
-    ASSERT_FALSE(devices.AddUsbPrinter(L"QDRSW2", 4, testkit::PortNumberStore::kDword, true).empty()) << devices.error();
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QDRSW1", 3, testkit::PortNumberStore::kDword, true).empty())
+        << devices.error();
+    ASSERT_FALSE(devices.AddUsbPrinter(L"QDRSW2", 4, testkit::PortNumberStore::kDword, true).empty())
+        << devices.error();
     const std::wstring profile = Profile("设置蓝牙名称=Shop-{n:03}\r\n");
     Open(L"--station \"" + profile + L"\" --ports USB --log \"" + log + L"\"");
     ASSERT_TRUE(WaitFor([&] { return qdr::test::TileCount(station) == 2 && Ended({0, 1}); }, kUnitsMs));

@@ -248,6 +248,18 @@ TEST_F(StationWindowTest, ClosingAnIdleStationAsksNothing) {
     EXPECT_EQ(station->asked, (std::vector<std::u16string>{u"end"}));
 }
 
+// Logging off or shutting down: the running units are cut short and the station has ended
+// (their rows written) before the window answers.
+TEST_F(StationWindowTest, TheEndOfTheSessionCutsTheRunningUnitsShort) {
+    Open(2);
+    station->Started(u"COM1", 1, 4);
+    Pump();
+    SendMessageW(window->hwnd(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(station->asked, (std::vector<std::u16string>{u"cut short"}));
+    EXPECT_TRUE(window->View().Ended());
+    EXPECT_EQ(window->View().Tiles()[0].state, TileState::kInterrupted);
+}
+
 // The window at the display's DPI (QDR_TEST_DPI) in the language under test: 4 and 16 tiles,
 // in every state, with the longest item name, a reason and counters of four digits.
 class StationDpiTest : public StationWindowTest {

@@ -20,6 +20,7 @@
 //     type TEXT            types TEXT and Enter, as a keyboard or a barcode scanner does
 //     wait-running T,T S   waits up to S seconds until the tiles T (1 first) run a unit
 //     wait-ended T,T S     waits up to S seconds until the tiles T have ended a unit
+//     wait-absent T,T S    waits up to S seconds until the tiles T show that their printer has gone
 //     probe S FILE         until every tile with a unit has ended it (at most S seconds), asks
 //                          the window every 20 ms with SendMessageTimeout and writes to FILE
 //                          the number of probes, the slowest answer, the 99th percentile and

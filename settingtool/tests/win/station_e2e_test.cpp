@@ -165,14 +165,19 @@ protected:
     HWND station = nullptr;
 };
 
-// Four printers, the third answering ERROR to the language: the keys for every port start a
-// unit on each; tiles 1, 2 and 4 show done with their numbers, tile 3 failed with the item;
-// the log holds the four units. A second round by port numbers goes on from there.
+// Four printers, the third answering ERROR to the language. The log was begun by qdrset, and
+// the window goes on after its unit: the keys for every port start a unit on each; tiles 1, 2
+// and 4 show done with their numbers, tile 3 failed with the item; the log holds the units. A
+// second round by port numbers goes on from there, and qdrset again after the window.
 TEST_F(StationProgramTest, FourPortsOneAnsweringError) {
     qdr::test::VPrinter third(3);
     ASSERT_TRUE(third.Connected());
-    third.Fault("设置语言", "error");
     const std::wstring profile = Profile("设置蓝牙名称=Shop-{n:03}\r\n设置语言=简体中文\r\n清除开机LOGO\r\n");
+    const std::wstring batch = L"set --job \"" + profile + L"\" --batch --port COM1 --count 1 --log \"" + log + L"\"";
+    ASSERT_EQ(testkit::RunProgram(QDR_QDRSET_EXE, batch).exitCode, 0u);
+    ASSERT_EQ(UnitsOf(LogRows(log)), (std::set<std::string>{"1"}));
+
+    third.Fault("设置语言", "error");
     Open(L"--station \"" + profile + L"\" --ports COM1,COM2,COM3,COM4 --log \"" + log + L"\"");
     ASSERT_EQ(qdr::test::TileCount(station), 4);
     for (int tile = 0; tile < 4; ++tile) {
@@ -184,13 +189,14 @@ TEST_F(StationProgramTest, FourPortsOneAnsweringError) {
     ASSERT_TRUE(WaitFor([&] { return Ended({0, 1, 2, 3}); }, kUnitsMs)) << "the four units did not end";
     for (int tile : {0, 1, 3}) {
         EXPECT_EQ(State(tile), Word(L"完成", L"Done")) << "tile " << tile + 1;
-        EXPECT_EQ(TileText(station, tile, TilePart::kUnit), UnitText(tile + 1));
+        EXPECT_EQ(TileText(station, tile, TilePart::kUnit), UnitText(tile + 2));
     }
     EXPECT_EQ(State(2), Word(L"失败", L"Failed"));
+    EXPECT_EQ(TileText(station, 2, TilePart::kUnit), UnitText(4));
     EXPECT_EQ(TileText(station, 2, TilePart::kItem), winkit::Wide(qdr::ItemDisplayName(u"设置语言")));
     EXPECT_NE(TileText(station, 2, TilePart::kReason), L"");
     std::vector<std::vector<std::string>> rows = LogRows(log);
-    EXPECT_EQ(UnitsOf(rows), (std::set<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(UnitsOf(rows), (std::set<std::string>{"1", "2", "3", "4", "5"}));
     for (const auto& row : rows) {
         if (row.at(2) == "设置语言") {
             EXPECT_EQ(row.at(4), row.at(1) == "COM3" ? "failed" : "ok") << row.at(0);
@@ -203,20 +209,21 @@ TEST_F(StationProgramTest, FourPortsOneAnsweringError) {
     qdr::test::TypeLine(station, L"1 2");
     ASSERT_TRUE(WaitFor(
         [&] {
-            return TileText(station, 1, TilePart::kUnit) == UnitText(7) && Ended({0, 1, 2});
+            return TileText(station, 1, TilePart::kUnit) == UnitText(8) && Ended({0, 1, 2});
         },
         kUnitsMs));
     for (int tile : {0, 1, 2}) EXPECT_EQ(State(tile), Word(L"完成", L"Done")) << "tile " << tile + 1;
-    EXPECT_EQ(TileText(station, 2, TilePart::kUnit), UnitText(5));
-    EXPECT_EQ(TileText(station, 0, TilePart::kUnit), UnitText(6));
+    EXPECT_EQ(TileText(station, 2, TilePart::kUnit), UnitText(6));
+    EXPECT_EQ(TileText(station, 0, TilePart::kUnit), UnitText(7));
     EXPECT_EQ(State(3), Word(L"完成", L"Done"));  // its last result stays
-    EXPECT_EQ(TileText(station, 3, TilePart::kUnit), UnitText(4));
+    EXPECT_EQ(TileText(station, 3, TilePart::kUnit), UnitText(5));
     EXPECT_EQ(TileText(station, 2, TilePart::kCounters), CountersText(1, 1));
-    rows = LogRows(log);
-    EXPECT_EQ(UnitsOf(rows), (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
 
     PostMessageW(station, WM_CLOSE, 0, 0);  // nothing runs: it closes without asking
     EXPECT_EQ(program.Finish(30000).exitCode, 0u);
+    ASSERT_EQ(testkit::RunProgram(QDR_QDRSET_EXE, batch).exitCode, 0u);
+    rows = LogRows(log);
+    EXPECT_EQ(UnitsOf(rows), (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 // Closing while two units run asks first; Yes cuts them short and their rows are written

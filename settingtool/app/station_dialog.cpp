@@ -375,15 +375,19 @@ void CStationDlg::OnDpiChanged(UINT dpi, const RECT& suggested) {
 }
 
 void CStationDlg::OnStationEvents() {
-    bool grew = false;
+    // Every event first, then each tile it changed once: a burst from busy ports costs one
+    // update of each tile.
+    std::vector<bool> changed;
     for (const qdr::StationEvent& event : link_->Events().Take()) {
         const int tile = view_.Apply(event);
-        while (static_cast<int>(tiles_.size()) < static_cast<int>(view_.Tiles().size())) {
-            AddTileControls(static_cast<int>(tiles_.size()));
-            grew = true;
-        }
-        if (tile >= 0) ShowTile(tile);
+        if (tile < 0) continue;
+        if (changed.size() <= static_cast<size_t>(tile)) changed.resize(static_cast<size_t>(tile) + 1);
+        changed[static_cast<size_t>(tile)] = true;
     }
+    const bool grew = tiles_.size() < view_.Tiles().size();
+    while (tiles_.size() < view_.Tiles().size()) AddTileControls(static_cast<int>(tiles_.size()));
+    for (size_t tile = 0; tile < changed.size(); ++tile)
+        if (changed[tile]) ShowTile(static_cast<int>(tile));
     if (grew && IsWindowVisible(hwnd())) LayOut();
     ShowHeader();
     if (closing_ && view_.Ended()) Finish();

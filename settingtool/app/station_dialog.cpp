@@ -144,7 +144,7 @@ bool CStationDlg::HandleMessage(const winkit::Message& m, LRESULT& result) {
                 const int part = (m.CommandId() - kFirstTileId) % kTileIdStride;
                 if (part == static_cast<int>(TilePart::kStart) && tile < static_cast<int>(view_.Tiles().size()) &&
                     !closing_)
-                    link_->Start(view_.Tiles()[static_cast<size_t>(tile)].port);
+                    StartTile(tile);
                 FocusEntry();
                 return true;
             }
@@ -438,7 +438,7 @@ void CStationDlg::Submit(const std::u16string& line) {
     if (command.kind == Kind::kAll) {
         link_->StartAllIdle();
     } else if (command.kind == Kind::kStart) {
-        for (int number : command.ports) link_->Start(view_.Tiles()[static_cast<size_t>(number - 1)].port);
+        for (int number : command.ports) StartTile(number - 1);
     } else if (command.kind != Kind::kNothing) {
         // `q` too: the window closes to stop.
         size_t first = line.find_first_not_of(u" \t");
@@ -447,6 +447,19 @@ void CStationDlg::Submit(const std::u16string& line) {
     }
     view_.Apply(Notice(notice));
     ShowHeader();
+}
+
+void CStationDlg::StartTile(int tile) {
+    const qdr::Tile& shown = view_.Tiles()[static_cast<size_t>(tile)];
+    // The station ignores a start on a port whose unit runs; the tile says so.
+    if (shown.state == TileState::kRunning) {
+        qdr::StationEvent busy;
+        busy.kind = qdr::StationEvent::Kind::kBusy;
+        busy.port = shown.port;
+        view_.Apply(busy);
+        ShowTile(tile);
+    }
+    link_->Start(shown.port);
 }
 
 void CStationDlg::OnClose() {

@@ -84,6 +84,8 @@ private:
     void Place(HWND control, int left, int top, int width, int height) const;
     // After a click the typed keys go to the entry again.
     void FocusEntry() const;
+    // The next unit on the tile's port; a busy tile notes that the start was ignored.
+    void StartTile(int tile);
     void OnEndSession();
     void Finish();
 

@@ -104,6 +104,8 @@ enum class WindowText : uint16_t {
     kStationClosing,
     kStationLogFilter,
     kStationLogTitle,
+    // {1} the count: every unit of it has started, so no new one starts
+    kStationCountReached,
     // The command line: {1} what was wrong
     kStationUsage,
     // A tile: {1} its number, {2} its port

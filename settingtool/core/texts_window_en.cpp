@@ -81,6 +81,7 @@ const std::vector<TextRow>& WindowTextsEnglish() {
         {Id(WindowText::kStationClosing), u"Cutting the running units short and writing their rows…"},
         {Id(WindowText::kStationLogFilter), u"Audit logs (*.csv)"},
         {Id(WindowText::kStationLogTitle), u"Where to keep the station's audit log"},
+        {Id(WindowText::kStationCountReached), u"All {1} units of the count have been started; no new unit starts"},
         {Id(WindowText::kStationUsage),
          u"{1}\r\n\r\nUsage: QDRSettingTool.exe --station PROFILE --ports COM1,COM2,...|USB [--log FILE.csv] [--count "
          u"N] [--baud N]"},

@@ -80,6 +80,7 @@ const std::vector<TextRow>& WindowTextsChinese() {
         {Id(WindowText::kStationClosing), u"正在中断运行中的设置并写入日志…"},
         {Id(WindowText::kStationLogFilter), u"审计日志 (*.csv)"},
         {Id(WindowText::kStationLogTitle), u"选择工位的审计日志"},
+        {Id(WindowText::kStationCountReached), u"计划的 {1} 台已全部启动，不再启动新的设置"},
         {Id(WindowText::kStationUsage),
          u"{1}\r\n\r\n用法：QDRSettingTool.exe --station 配置文件 --ports COM1,COM2,…|USB [--log 日志.csv] [--count N] "
          u"[--baud N]"},

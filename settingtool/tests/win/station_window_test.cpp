@@ -188,9 +188,11 @@ TEST_F(StationWindowTest, TilesShowEachUnitAndKeepTheLastResult) {
     EXPECT_EQ(Text(0, TilePart::kUnit), Shown(L"第 17 台", L"Unit 17"));
     EXPECT_EQ(Text(0, TilePart::kItem), winkit::Wide(qdr::ItemDisplayName(u"设置蓝牙名称")));
     EXPECT_EQ(SendMessageW(window->TileControl(0, TilePart::kProgress), PBM_GETPOS, 0, 0), 1);
-    station->Push(Kind::kBusy, u"COM1");
-    Pump();
+    // A start on a busy port: the station ignores it, the tile says so.
+    Type(L"1");
+    EXPECT_EQ(station->asked.back(), u"COM1");
     EXPECT_EQ(Text(0, TilePart::kReason), Shown(L"正在设置：这次启动已忽略", L"Busy: this start was ignored"));
+    EXPECT_EQ(Text(1, TilePart::kReason), L"");
 
     station->Ended(u"COM1", TileState::kDone);
     station->Ended(u"COM3", TileState::kFailed, u"设置语言", u"ERROR");

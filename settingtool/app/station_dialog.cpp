@@ -7,7 +7,7 @@
 #include "app/resource.h"
 #include "core/decimal.h"
 #include "core/texts.h"
-#include "qdrset/core/station.h"
+#include "station/station.h"
 #include "winkit/controls.h"
 #include "winkit/dpi.h"
 #include "winkit/wide.h"
@@ -432,8 +432,8 @@ void CStationDlg::FocusEntry() const {
 void CStationDlg::Submit(const std::u16string& line) {
     if (closing_ || setup_.usb) return;
     const int count = static_cast<int>(view_.Tiles().size());
-    const qdr::cli::OperatorCommand command = qdr::cli::ParseOperatorLine(line, count);
-    using Kind = qdr::cli::OperatorCommand::Kind;
+    const qdr::station::OperatorCommand command = qdr::station::ParseOperatorLine(line, count);
+    using Kind = qdr::station::OperatorCommand::Kind;
     std::u16string notice;
     if (command.kind == Kind::kAll) {
         link_->StartAllIdle();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/station_view.h"
-#include "qdrset/core/cli.h"
+#include "station/job.h"
 
 namespace qdr {
 
@@ -59,7 +59,7 @@ public:
 
 // A station as the window runs it: the profile's entries, on COM ports or every USB printer.
 struct StationOptions {
-    std::vector<cli::JobEntry> job;
+    std::vector<station::JobEntry> job;
     std::vector<int32_t> comPorts;  // empty: every USB printer
     std::u16string logPath;
     int64_t count = 0;  // units on all ports together; 0 until the window closes

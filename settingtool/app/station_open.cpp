@@ -8,6 +8,8 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "qdrset/core/command_line.h"
+#include "qdrset/core/exit_codes.h"
+#include "station/job.h"
 #include "win/file_io.h"
 #include "win/sha256.h"
 #include "winkit/wide.h"
@@ -76,7 +78,7 @@ int RunStationCommand(const std::vector<std::string>& args) {
     };
     StationOptions options;
     std::u16string error;
-    if (!cli::ReadJob({cli::JobSource{true, command.profile}}, readAndKeep, options.job, error)) {
+    if (!station::ReadJob({station::JobSource{true, command.profile}}, readAndKeep, options.job, error)) {
         Refuse(nullptr, error);
         return cli::kExitUsage;
     }
@@ -94,7 +96,7 @@ void OpenStationFromPanels(HWND owner, const std::string& profile, StationOption
     const std::u16string name = Tr(WindowText::kStationFromPanels);
     std::u16string error;
     // Read as a profile file is read, so that both ways run the same entries.
-    if (!cli::ProfileJobEntries(name, profile, options.job, error)) {
+    if (!station::ProfileJobEntries(name, profile, options.job, error)) {
         Refuse(owner, error);
         return;
     }

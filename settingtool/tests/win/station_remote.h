@@ -22,8 +22,9 @@ inline BOOL CALLBACK FindStation(HWND window, LPARAM param) {
     GetClassNameW(window, cls, 32);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    // A dialog box with the station's counters and its first tile, whatever its language.
-    if (wcscmp(cls, L"#32770") == 0 && (search->process == 0 || pid == search->process) &&
+    // A dialog box with the station's counters and its first tile, whatever its language, once
+    // it shows (its tiles are made before).
+    if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(window) && (search->process == 0 || pid == search->process) &&
         GetDlgItem(window, CStationDlg::kCountersId) &&
         GetDlgItem(window, CStationDlg::TileControlId(0, TilePart::kFrame))) {
         search->found = window;

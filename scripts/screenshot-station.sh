@@ -2,11 +2,11 @@
 # Takes the README's pictures of the station window: the shipped i686 QDRSettingTool.exe of the
 # release tree (build/release-win32, as make dist builds it), started with --station as an
 # operator's shortcut starts it, under Xvfb with six virtual printers on COM1 to COM6. Its log
-# holds an earlier run that ended during a unit on COM5; the printer on COM2 answers ERROR to
-# the language and the one on COM3 takes its line at the baud rate, so that its bitmap is still
-# on its way when the picture is taken. The driver (qdr_window_driver.exe of build/win32) types
-# "1 2 3 6" and Enter, waits for tiles 1, 2 and 6 to end while tile 3 runs, and the picture
-# shows idle (4), running (3), done (1, 6), failed (2) and interrupted (5). A second picture
+# holds an earlier run that ended during a unit on COM5, and the printer on COM2 answers ERROR
+# to the language. The driver (qdr_window_driver.exe of build/win32) types "1 2 6" and Enter,
+# waits for those units to end, then starts COM3, whose 48 KB bitmap takes 51 s at 9600 baud,
+# and the picture shows idle (4), running (3), done (1, 6), failed (2) and interrupted (5). A
+# second picture
 # (OUTPUT-usb.png) shows a station on two USB fixture printers after one was unplugged:
 # failed (wine cannot open a fixture) and absent.
 #   scripts/screenshot-station.sh [--dpi N] [--lang en_US] [OUTPUT.png]   (after make build)
@@ -49,7 +49,12 @@ cleanup() {
 trap cleanup EXIT
 export DISPLAY=$display QDR_WINE_CAPTURE=1 QDR_WINE_DPI=$dpi
 for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-"$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only >/dev/null
+prefix=$("$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" --init-only)
+# The station's files where a line keeps them, C:\line (the window shows their paths).
+line=$prefix/drive_c/line
+rm -rf "$line"; mkdir -p "$line"
+profile=门店打印机.qdrprofile
+[ "$lang" = zh_CN ] || profile=shop.qdrprofile
 
 picture() {  # RECT OUTPUT: the window's rectangle as the driver wrote it
   read -r x y w h < <(tr -d '\r' <"$1")
@@ -59,9 +64,9 @@ picture() {  # RECT OUTPUT: the window's rectangle as the driver wrote it
 }
 
 . "$top/settingtool/tests/bmp.sh"
-mkbmp "$work/logo.bmp" 576 680
+mkbmp "$line/logo.bmp" 576 680
 printf '# qdrset profile 2\r\n设置蓝牙名称=Shop-{n:03}\r\n设置语言=简体中文\r\n设置打印浓度=8\r\n下载位图=第一张,logo.bmp\r\n' \
-  >"$work/门店打印机.qdrprofile"
+  >"$line/$profile"
 # An earlier run: units 1 to 4 done, unit 5 started on COM5 and never ended.
 {
   printf '\xEF\xBB\xBFtime,unit,port,item,value,result\r\n'
@@ -72,23 +77,24 @@ printf '# qdrset profile 2\r\n设置蓝牙名称=Shop-{n:03}\r\n设置语言=简
     done
   done
   printf '2026-05-01T08:05:00+08:00,5,COM5,,,started\r\n'
-} >"$work/audit.csv"
+} >"$line/audit.csv"
 
 cat >"$work/operate.sh" <<EOF
 #!/usr/bin/env bash
 set -euo pipefail
 control() { local var=QDR_VPRINTER_CONTROL_\$1; exec 3<>"/dev/tcp/127.0.0.1/\${!var}"; echo "\$2" >&3; head -n1 <&3 >/dev/null; exec 3>&-; }
 control 2 "fault 设置语言 error"
-control 3 "pace on"
 run() { "$win32/wine-run" --root "$root" --lang "$lang" --dpi "$dpi" -- "\$@"; }
-(cd "$release/settingtool" && run ./QDRSettingTool.exe --station "Z:$work/门店打印机.qdrprofile" \\
-  --ports COM1,COM2,COM3,COM4,COM5,COM6 --baud 9600 --log "Z:$work/audit.csv") >"$work/app.log" 2>&1 &
+(cd "$release/settingtool" && run ./QDRSettingTool.exe --station "C:\\line\\$profile" \\
+  --ports COM1,COM2,COM3,COM4,COM5,COM6 --baud 9600 --log "C:\\line\\audit.csv") >"$work/app.log" 2>&1 &
 app=\$!
-run "$driver" station type "1 2 3 6" wait-ended 1,2,6 120 wait-running 3 10 rect "Z:$work/rect"
+# At 9600 baud the bitmap takes the line 51 s, and the run waits for it: COM3 starts once the
+# others have ended, and runs while the picture is taken.
+run "$driver" station type "1 2 6" wait-ended 1,2,6 150 type 3 wait-sending 3 20 rect "Z:$work/rect" ||
+  { run "$driver" station dump; exit 1; }
 picture "$work/rect" "$out"
 run "$driver" station close-confirm
 wait \$app || true
-control 3 "pace off"
 EOF
 chmod +x "$work/operate.sh"
 export -f picture
@@ -97,11 +103,11 @@ export display out work
 
 if [ "$dpi" = 96 ]; then
   # Two USB printers; the first is unplugged once both units have ended.
-  printf '# qdrset profile 2\r\n设置蓝牙名称=Shop-{n:03}\r\n' >"$work/usb.qdrprofile"
+  printf '# qdrset profile 2\r\n设置蓝牙名称=Shop-{n:03}\r\n' >"$line/usb.qdrprofile"
   run "$devices" add-usb QDRSHOT1 3
   run "$devices" add-usb QDRSHOT2 4
-  (cd "$release/settingtool" && run ./QDRSettingTool.exe --station "Z:$work/usb.qdrprofile" --ports USB \
-    --log "Z:$work/usb.csv") >"$work/app.log" 2>&1 &
+  (cd "$release/settingtool" && run ./QDRSettingTool.exe --station 'C:\line\usb.qdrprofile' --ports USB \
+    --log 'C:\line\usb.csv') >"$work/app.log" 2>&1 &
   app=$!
   run "$driver" station wait-ended 1,2 60
   run "$devices" remove "${usb_ids[0]}"

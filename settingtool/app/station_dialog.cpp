@@ -20,6 +20,8 @@ using qdr::TileState;
 constexpr int kMargin = 12;
 constexpr int kGap = 8;
 constexpr int kHeaderHeight = 166;
+// A USB station has no entry row: its printers start their units when connected.
+constexpr int kUsbHeaderHeight = 140;
 constexpr int kMinClientWidth = 720;
 constexpr int kTileMinWidth = 248;
 constexpr int kTileHeight = 204;
@@ -268,6 +270,8 @@ void CStationDlg::AddTileControls(int tile) {
     tiles_.push_back(controls);
 }
 
+int CStationDlg::HeaderHeight() const { return setup_.usb ? kUsbHeaderHeight : kHeaderHeight; }
+
 void CStationDlg::Place(HWND control, int left, int top, int width, int height) const {
     const RECT r = winkit::ScaleRect(RECT{left, top, left + width, top + height}, dpi_);
     MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -280,7 +284,7 @@ RECT CStationDlg::TileRect(int tile) const {
     const int tileWidth = (width - (columns_ + 1) * kGap) / columns_;
     const int column = tile % columns_, row = tile / columns_;
     const int left = kGap + column * (tileWidth + kGap);
-    const int top = kHeaderHeight + row * (kTileHeight + kGap);
+    const int top = HeaderHeight() + row * (kTileHeight + kGap);
     return RECT{left, top, left + tileWidth, top + kTileHeight};
 }
 
@@ -292,7 +296,7 @@ void CStationDlg::LayOut() {
     const int workWidth = MulDiv(work.right - work.left, winkit::kDefaultDpi, static_cast<int>(dpi_));
     auto gridHeight = [&](int columns) {
         const int rows = count == 0 ? 1 : (count + columns - 1) / columns;
-        return kHeaderHeight + rows * (kTileHeight + kGap);
+        return HeaderHeight() + rows * (kTileHeight + kGap);
     };
     auto gridWidth = [&](int columns) { return columns * kTileMinWidth + (columns + 1) * kGap; };
     // The caption and the frame: about 40 pixels at 96 DPI.

@@ -82,6 +82,8 @@ private:
     HBRUSH StateBrush(qdr::TileState state) const;
     COLORREF StateTextColour(qdr::TileState state) const;
     void Place(HWND control, int left, int top, int width, int height) const;
+    // The header's height at 96 DPI: the tiles start below it.
+    int HeaderHeight() const;
     // After a click the typed keys go to the entry again.
     void FocusEntry() const;
     // The next unit on the tile's port; a busy tile notes that the start was ignored.

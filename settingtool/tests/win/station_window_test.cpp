@@ -34,12 +34,13 @@ using Kind = qdr::StationEvent::Kind;
 // events.
 class StandInStation final : public qdr::StationLink {
 public:
-    explicit StandInStation(int ports) : ports_(ports) {}
+    StandInStation(int ports, bool usb) : ports_(ports), usb_(usb) {}
     bool Begin(std::u16string&) override {
         for (int i = 1; i <= ports_; ++i) {
             StationEvent added;
             added.kind = Kind::kPortAdded;
-            added.port = u"COM" + common::Decimal(i);
+            added.port = usb_ ? u"\\\\?\\usb#vid_0483&pid_5720#qdr" + common::Decimal(i) : u"COM" + common::Decimal(i);
+            if (usb_) added.label = u"USB" + std::u16string(i < 10 ? u"00" : u"0") + common::Decimal(i);
             events_.Push(added);
         }
         return true;
@@ -106,16 +107,17 @@ public:
 
 private:
     int ports_;
+    bool usb_;
     qdr::StationEventQueue events_;
 };
 
 class StationWindowTest : public ::testing::Test {
 protected:
-    void Open(int ports) {
+    void Open(int ports, bool usb = false) {
         qdr::test::UseTestLanguage();
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
-        auto link = std::make_unique<StandInStation>(ports);
+        auto link = std::make_unique<StandInStation>(ports, usb);
         std::u16string error;
         ASSERT_TRUE(link->Begin(error));
         station = link.get();
@@ -123,6 +125,7 @@ protected:
         setup.profileName = u"shop.qdrprofile";
         setup.profileSha256 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
         setup.logPath = u"C:\\line\\audit.csv";
+        setup.usb = usb;
         window = std::make_unique<CStationDlg>(setup, std::move(link));
         ASSERT_NE(window->Create(nullptr), nullptr);
         ShowWindow(window->hwnd(), SW_SHOW);
@@ -271,15 +274,16 @@ protected:
         for (const qdr::CatalogItemEnglish& item : qdr::CatalogItemsEnglish())
             if (qdr::ItemDisplayName(item.name).size() > qdr::ItemDisplayName(longest).size()) longest = item.name;
         // Four-digit counters on the first tile.
+        const std::u16string first = window->View().Tiles()[0].port;
         for (int i = 0; i < 1234; ++i) {
-            station->Started(u"COM1", 1 + i, 6);
-            station->Ended(u"COM1", i < 1200 ? TileState::kDone : TileState::kFailed, longest,
+            station->Started(first, 1 + i, 6);
+            station->Ended(first, i < 1200 ? TileState::kDone : TileState::kFailed, longest,
                            qdr::ShownEnglish(u"The printer answered ERROR"));
         }
         const TileState states[] = {TileState::kIdle,   TileState::kRunning,     TileState::kDone,
                                     TileState::kFailed, TileState::kInterrupted, TileState::kAbsent};
         for (int i = 1; i < tiles; ++i) {
-            const std::u16string port = u"COM" + common::Decimal(i + 1);
+            const std::u16string port = window->View().Tiles()[static_cast<size_t>(i)].port;
             const int64_t unit = 123450 + i;
             switch (states[i % 6]) {
                 case TileState::kRunning:
@@ -378,6 +382,14 @@ TEST_F(StationDpiTest, SixteenTilesFit) {
     Open(16);
     Fill(16);
     ExpectGridFits(16);
+    ExpectLanguage();
+}
+
+TEST_F(StationDpiTest, UsbTilesFit) {
+    Open(4, true);
+    Fill(4);
+    EXPECT_EQ(GetDlgItem(window->hwnd(), CStationDlg::kEntryId), nullptr);  // nothing to type on USB
+    ExpectGridFits(4);
     ExpectLanguage();
 }
 

@@ -19,6 +19,7 @@
 //   qdr_window_driver station ACTION...     the same for the station window:
 //     type TEXT            types TEXT and Enter, as a keyboard or a barcode scanner does
 //     wait-running T,T S   waits up to S seconds until the tiles T (1 first) run a unit
+//     wait-sending T,T S   the same, and each shows the item it sends
 //     wait-ended T,T S     waits up to S seconds until the tiles T have ended a unit
 //     wait-absent T,T S    waits up to S seconds until the tiles T show that their printer has gone
 //     probe S FILE         until every tile with a unit has ended it (at most S seconds), asks
@@ -26,6 +27,7 @@
 //                          the number of probes, the slowest answer, the 99th percentile and
 //                          how many took longer than 50 ms (times in milliseconds)
 //     rect FILE            writes the station window's rectangle to FILE
+//     dump                 prints every tile's texts, a line a tile
 //     close                asks the station window to close
 //     close-confirm        the same, and answers its question with Yes
 // The tree view's messages are not copied across processes by the system (the list's and the
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "core/path_text.h"
+#include "core/text.h"
 #include "station_remote.h"
 #include "win/ui_language.h"
 #include "winkit/wide.h"
@@ -418,13 +421,19 @@ bool RunStation(HWND station, const std::vector<std::wstring>& args) {
         if (action == L"type") {
             qdr::test::TypeLine(station, arg(1));
             i += 1;
-        } else if (action == L"wait-running" || action == L"wait-ended") {
+        } else if (action == L"wait-running" || action == L"wait-sending" || action == L"wait-ended" ||
+                   action == L"wait-absent") {
             const std::vector<int> tiles = TileList(arg(1));
-            const bool wantRunning = action == L"wait-running";
-            if (!WaitFor(static_cast<DWORD>(_wtoi(arg(2).c_str())) * 1000, [&] {
-                    return std::all_of(tiles.begin(), tiles.end(),
-                                       [&](int t) { return wantRunning ? TileRuns(station, t, running) : ended(t); });
-                }))
+            const std::wstring absent = winkit::Wide(qdr::StateWord(qdr::TileState::kAbsent));
+            auto reached = [&](int t) {
+                if (action == L"wait-running") return TileRuns(station, t, running);
+                if (action == L"wait-sending")
+                    return TileRuns(station, t, running) && !qdr::test::TileText(station, t, TilePart::kItem).empty();
+                if (action == L"wait-absent") return qdr::test::TileText(station, t, TilePart::kState) == absent;
+                return ended(t);
+            };
+            if (!WaitFor(static_cast<DWORD>(_wtoi(arg(2).c_str())) * 1000,
+                         [&] { return std::all_of(tiles.begin(), tiles.end(), reached); }))
                 return Fail(L"the tiles did not come to it:", action + L" " + arg(1));
             // Painted anew, so that a picture shows the last texts.
             RedrawWindow(station, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -470,6 +479,13 @@ bool RunStation(HWND station, const std::vector<std::wstring>& args) {
         } else if (action == L"rect") {
             if (!WriteRect(station, arg(1))) return false;
             i += 1;
+        } else if (action == L"dump") {
+            for (int t = 0; t < qdr::test::TileCount(station); ++t) {
+                std::wstring line;
+                for (int part = 0; part < static_cast<int>(TilePart::kCount); ++part)
+                    line += qdr::test::TileText(station, t, static_cast<TilePart>(part)) + L" | ";
+                std::printf("%s\n", qdr::Utf16ToUtf8(winkit::U16(line)).c_str());
+            }
         } else if (action == L"close" || action == L"close-confirm") {
             DWORD pid = 0;
             GetWindowThreadProcessId(station, &pid);

@@ -527,7 +527,8 @@ HWND MainWindow() {
 int wmain(int argc, wchar_t** argv) {
     if (argc > 1 && std::wcscmp(argv[1], L"station") == 0) {
         HWND station = nullptr;
-        if (!WaitFor(60000, [&] { return (station = qdr::test::StationWindow()) != nullptr; }))
+        // The program's first start in a prefix that has just booted can take a while.
+        if (!WaitFor(180000, [&] { return (station = qdr::test::StationWindow()) != nullptr; }))
             return Fail(L"the station window did not appear"), 1;
         return RunStation(station, std::vector<std::wstring>(argv + 2, argv + argc)) ? 0 : 1;
     }

@@ -394,7 +394,17 @@ void CStationDlg::OnStationEvents() {
         if (changed[tile]) ShowTile(static_cast<int>(tile));
     if (grew && IsWindowVisible(hwnd())) LayOut();
     ShowHeader();
-    if (closing_ && view_.Ended()) Finish();
+    if (view_.Ended()) {
+        if (closing_) {
+            Finish();
+            return;
+        }
+        // Ended by itself: nothing more starts, and the last results stay to be read.
+        closing_ = true;
+        if (HWND entry = GetDlgItem(hwnd(), kEntryId)) EnableWindow(entry, FALSE);
+        if (HWND all = GetDlgItem(hwnd(), kStartAllId)) EnableWindow(all, FALSE);
+        for (size_t i = 0; i < tiles_.size(); ++i) ShowTile(static_cast<int>(i));
+    }
 }
 
 // A control's text is set only when it changes, so that a busy tile does not flicker.
@@ -467,6 +477,11 @@ void CStationDlg::StartTile(int tile) {
 }
 
 void CStationDlg::OnClose() {
+    // A station that has ended by itself (its count done) has nothing left to stop.
+    if (view_.Ended()) {
+        Finish();
+        return;
+    }
     if (closing_) return;
     const int running = view_.Running();
     if (running > 0) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/resource.h"
 #include "app/station_dialog.h"
 #include "app_fixture.h"
 #include "core/catalog_texts.h"
@@ -253,6 +254,25 @@ TEST_F(StationWindowTest, ClosingAnIdleStationAsksNothing) {
     EXPECT_EQ(station->asked, (std::vector<std::u16string>{u"end"}));
 }
 
+// A station that ends by itself (its count done) keeps its tiles to be read, starts nothing
+// more, and closes without asking.
+TEST_F(StationWindowTest, AStationThatHasEndedClosesAtOnce) {
+    Open(2);
+    station->Started(u"COM1", 1, 4);
+    station->Ended(u"COM1", TileState::kDone);
+    station->Push(Kind::kEnded, {});
+    Pump();
+    EXPECT_EQ(Text(0, TilePart::kState), Shown(L"完成", L"Done"));
+    EXPECT_FALSE(IsWindowEnabled(window->TileControl(1, TilePart::kStart)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window->hwnd(), CStationDlg::kEntryId)));
+    testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) { return d.hwnd == window->hwnd() ? 0 : IDNO; });
+    HWND hwnd = window->hwnd();
+    SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    EXPECT_TRUE(qdr::test::PumpUntil([&] { return !IsWindow(hwnd); }, 5000));
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(station->asked.empty());
+}
+
 // Logging off or shutting down: the running units are cut short and the station has ended
 // (their rows written) before the window answers.
 TEST_F(StationWindowTest, TheEndOfTheSessionCutsTheRunningUnitsShort) {
@@ -263,6 +283,52 @@ TEST_F(StationWindowTest, TheEndOfTheSessionCutsTheRunningUnitsShort) {
     EXPECT_EQ(station->asked, (std::vector<std::u16string>{u"cut short"}));
     EXPECT_TRUE(window->View().Ended());
     EXPECT_EQ(window->View().Tiles()[0].state, TileState::kInterrupted);
+}
+
+// The main window's Station button: the panels' entries as the profile, the port list's COM
+// ports as the station's, the log asked for; the station window opens on them and, with
+// nothing run, closes without asking.
+class StationFromMainWindowTest : public qdr::test::MainWindowTest {};
+
+TEST_F(StationFromMainWindowTest, TheStationButtonRunsThePanels) {
+    ASSERT_TRUE(Tick(L"设置打印浓度"));
+    winkit::ComboBox(Panel(L"设置打印浓度")->ChoiceLists()[0]).Select(7);
+    winkit::ComboBox ports(GetDlgItem(dialog->hwnd(), IDC_PORT));
+    ASSERT_GT(ports.Count(), 1) << "no COM port in the port list";
+    ports.Select(1);
+    int comPorts = 0;
+    for (int i = 0; i < ports.Count(); ++i)
+        if (ports.ItemText(i).compare(0, 3, L"COM") == 0) ++comPorts;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring log = std::wstring(temp) + L"qdr-station-panels.csv";
+    DeleteFileW(log.c_str());
+    std::wstring profile;
+    int tiles = -1;
+    bool askedForLog = false;
+    testkit::ModalDriver boxes([&](const testkit::SeenDialog& d) {
+        if (d.hwnd == dialog->hwnd()) return 0;
+        HWND name = GetDlgItem(d.hwnd, 1148);  // the file dialog's name field
+        if (!name) name = GetDlgItem(d.hwnd, 1152);
+        if (name) {
+            askedForLog = true;
+            SetWindowTextW(name, log.c_str());
+            return IDOK;
+        }
+        if (GetDlgItem(d.hwnd, CStationDlg::kProfileId)) {
+            profile = winkit::Window(GetDlgItem(d.hwnd, CStationDlg::kProfileId)).Text();
+            tiles = 0;
+            while (GetDlgItem(d.hwnd, CStationDlg::TileControlId(tiles, TilePart::kFrame))) ++tiles;
+            return IDCANCEL;
+        }
+        return IDOK;
+    });
+    winkit::Button(GetDlgItem(dialog->hwnd(), IDC_STATION)).Click();
+    EXPECT_TRUE(askedForLog);
+    EXPECT_NE(profile.find(winkit::Wide(qdr::Tr(qdr::WindowText::kStationFromPanels))), std::wstring::npos)
+        << qdr::test::Narrow(profile);
+    EXPECT_EQ(tiles, std::min(comPorts, 16));
+    EXPECT_FALSE(boxes.timedOut());
 }
 
 // The window at the display's DPI (QDR_TEST_DPI) in the language under test: 4 and 16 tiles,

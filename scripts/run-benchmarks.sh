@@ -75,4 +75,12 @@ for tree in "$top/build/win64" "$top/build/win32"; do
     "$tree" || status=1
   "$top/scripts/wine-stop" "$tree/wine"
 done
+# The station window's answers to a probe during a round on 8 paced virtual printers, both builds.
+for tree in "$top/build/win64" "$top/build/win32"; do
+  [ -x "$tree/settingtool/QDRSettingTool.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
+  echo "== station window ($(basename "$tree"), wine)"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/station_window_bench.sh" \
+    "$native/tools/vprinter/vprinter" "$tree" || status=1
+  "$top/scripts/wine-stop" "$tree/wine"
+done
 exit $status

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the settings tool: the shipped i686 QDRSettingTool.exe, started
+# Takes the README's picture of the settings tool: the shipped i686 QDRSettingTool.exe of the
+# release tree (build/release-win32, as make dist builds it), started
 # as a user starts it, under Xvfb with the virtual printer on COM1. A driver program ticks three
 # items, fills their panels, picks COM1 and presses Set, as a user's clicks would; the picture
 # is taken once the run has ended. A second picture (OUTPUT-profile.png) shows the window after
@@ -38,7 +39,11 @@ else
   items=("Set print density" "Set paper sensor" "Set serial parameters") download="Download bitmap"
   picture_caption="Convert picture" photo=landscape.png
 fi
-native=$top/build/native win32=$top/build/win32
+native=$top/build/native win32=$top/build/win32 release=$top/build/release-win32
+# The shipped program, built as the release builds it (the installer needs the driver package,
+# which the pictures do not); the driver program comes from the test tree.
+(cd "$top" && cmake --preset release-win32 -DHBT_INSTALLER=OFF >/dev/null &&
+  cmake --build --preset release-win32 --target QDRSettingTool >/dev/null)
 root=$win32/screenshot-wine
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
@@ -58,7 +63,7 @@ printer=$!
 for _ in $(seq 200); do [ -s "$work/printer" ] && break; sleep 0.05; done
 
 # Started from its own folder, as a double-click does.
-(cd "$win32/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
+(cd "$release/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
 app=$!
 # 1006: Set. Selecting a tree node ticks it; the panels open in the order ticked.
 run "$win32/settingtool/tests/qdr_window_driver.exe" \
@@ -116,7 +121,7 @@ bench=$top/build/bench
   { cmake --preset bench >/dev/null && cmake --build --preset bench --target settingtool_pgm_dither >/dev/null; }
 "$bench/settingtool/bench/settingtool_pgm_dither" --make 480 320 "$work/photo.ppm"
 pnmtopng "$work/photo.ppm" >"$work/$photo"
-(cd "$win32/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
+(cd "$release/settingtool" && run ./QDRSettingTool.exe) >"$work/app.log" 2>&1 &
 app=$!
 run "$win32/settingtool/tests/qdr_window_driver.exe" tick "$download" browse 0 "Z:$work/$photo" picture 384 0
 # Wine gives a window that another owns an X window of its own, which a grab of the root shows

@@ -1,9 +1,31 @@
 #include "app/app.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 #include "app/main_dialog.h"
+#include "app/station_open.h"
+#include "core/text.h"
 #include "win/ui_language.h"
+#include "winkit/wide.h"
+
+namespace {
+
+// The program's arguments as UTF-8, without its name.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> args;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!argv) return args;
+    for (int i = 1; i < count; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
+    LocalFree(argv);
+    return args;
+}
+
+}  // namespace
 
 CWPNSettingToolApp::CWPNSettingToolApp() { RegisterApplicationRestart(nullptr, 0); }
 
@@ -12,6 +34,9 @@ int CWPNSettingToolApp::Run() {
     qdr::win::UseUserLanguage();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
+    // With arguments the program is a station: the engineer's shortcut for the operators.
+    const std::vector<std::string> args = Arguments();
+    if (!args.empty()) return qdr::RunStationCommand(args);
     // The catalogue is loaded here, before any window: its message box comes first.
     CWPNSettingToolDlg dialog;
     dialog.DoModal();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "app/station_open.h"
 #include "app/window_texts.h"
 #include "core/main_window_model.h"
 #include "core/catalog_texts.h"
@@ -136,6 +137,11 @@ bool CWPNSettingToolDlg::HandleMessage(const winkit::Message& m, LRESULT& result
                 result = 0;
                 return true;
             }
+            if (m.CommandCode() == BN_CLICKED && m.CommandId() == IDC_STATION) {
+                OnStation();
+                result = 0;
+                return true;
+            }
             // The window closes (close box, Enter, Esc): no run may outlive it.
             if (m.CommandId() == IDOK || m.CommandId() == IDCANCEL) StopRun();
             break;
@@ -210,6 +216,7 @@ void CWPNSettingToolDlg::ShowTexts() {
                            {IDC_CLEAR, WindowText::kClearButton},
                            {IDC_SAVE_PROFILE, WindowText::kSaveProfileButton},
                            {IDC_LOAD_PROFILE, WindowText::kLoadProfileButton},
+                           {IDC_STATION, WindowText::kStationButton},
                            {IDC_STATUS_GROUP, WindowText::kStatusGroup},
                            {IDC_COPYRIGHT, WindowText::kCopyright}});
     FillVersion();
@@ -465,4 +472,26 @@ void CWPNSettingToolDlg::OnSet() {
     } else {
         EnableWindow(set, TRUE);
     }
+}
+
+void CWPNSettingToolDlg::OnStation() {
+    // A run of Set holds the port; the station waits for it to end.
+    if (RunUnderWay()) return;
+    std::string profile;
+    if (!PanelsProfile(u"", profile)) return;
+    qdr::StationOptions options;
+    bool badPort = false;
+    const int32_t chosen =
+        qdr::PortNumberFromText(winkit::U16(winkit::Window(GetDlgItem(hwnd(), IDC_PORT)).Text()), badPort);
+    if (chosen > 0) {
+        winkit::ComboBox ports(GetDlgItem(hwnd(), IDC_PORT));
+        for (int i = 0; i < ports.Count() && options.comPorts.size() < qdr::StationView::kMaxTiles; ++i) {
+            bool bad = false;
+            const int32_t n = qdr::PortNumberFromText(winkit::U16(ports.ItemText(i)), bad);
+            if (n > 0 && !bad) options.comPorts.push_back(n);
+        }
+    }
+    const int32_t baud = qdr::WToI(winkit::U16(winkit::Window(GetDlgItem(hwnd(), IDC_BAUD)).Text()));
+    if (baud > 0) options.baudRate = baud;
+    qdr::OpenStationFromPanels(hwnd(), profile, std::move(options));
 }

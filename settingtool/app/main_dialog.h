@@ -38,6 +38,9 @@ public:
     // what is written is read back and checked as a load checks it; on a refusal its message
     // is shown and nothing written.
     bool SaveProfile(const std::wstring& path);
+    // The Station button: the panels' entries as a profile (bitmaps by their full paths), run
+    // on every USB printer, or on the port list's COM ports when a COM port is chosen.
+    void OnStation();
     // Clears every check, then checks each item of the profile and fills its panel. A line
     // that names no item, holds a batch placeholder, or holds a value the panel refuses stops
     // the load before anything changes, with a message naming the file, the line and the
@@ -96,6 +99,9 @@ private:
                       qdr::ProfileError& error);
     void ApplyProfile(const std::vector<qdr::ProfileLine>& lines, const std::vector<qdr::PanelState>& states,
                       const std::vector<std::u16string>& openOrder);
+    // The profile that SaveProfile writes for a profile in `folder`; false after the message
+    // of a refusal.
+    bool PanelsProfile(const std::u16string& folder, std::string& written);
     // The caption with the profile's file name.
     void ShowProfileName(const std::wstring& path);
 

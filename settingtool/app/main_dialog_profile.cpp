@@ -56,7 +56,7 @@ void CWPNSettingToolDlg::ShowProfileName(const std::wstring& path) {
     SetWindowTextW(hwnd(), (name + L" - " + Title()).c_str());
 }
 
-bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
+bool CWPNSettingToolDlg::PanelsProfile(const std::u16string& folder, std::string& written) {
     if (panels_.Empty()) {
         const std::u16string line = qdr::Tr(qdr::WindowText::kNoItemChosen);
         SendMessageW(hwnd(), qdr::WM_APP_LOG, reinterpret_cast<WPARAM>(line.c_str()), 0);
@@ -71,7 +71,6 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
     }
     std::sort(names.begin(), names.end());
 
-    const std::u16string folder = qdr::ProfileFolder(winkit::U16(path));
     std::vector<qdr::ProfileLine> lines;
     for (const std::u16string& name : names) {
         CDlgSetting* panel = PanelOf(name);
@@ -90,7 +89,7 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
         lines.push_back(std::move(line));
     }
     // What is written must load again: it is read back and checked as a load reads and checks it.
-    const std::string written = qdr::WriteProfile(lines);
+    written = qdr::WriteProfile(lines);
     std::vector<qdr::ProfileLine> reread;
     std::vector<qdr::PanelState> states;
     std::vector<std::u16string> openOrder;
@@ -99,6 +98,12 @@ bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
         ShowMessage(winkit::Wide(refused.reason));
         return false;
     }
+    return true;
+}
+
+bool CWPNSettingToolDlg::SaveProfile(const std::wstring& path) {
+    std::string written;
+    if (!PanelsProfile(qdr::ProfileFolder(winkit::U16(path)), written)) return false;
     if (!qdr::WriteFileReplacing(winkit::U16(path), written)) {
         ShowMessage(winkit::Wide(qdr::Format(qdr::WindowText::kProfileCannotWrite, {winkit::U16(path)})));
         return false;

@@ -8,6 +8,7 @@
 #define IDD_PANEL 129
 #define IDR_CATALOG 130
 #define IDD_PICTURE 131
+#define IDD_STATION 132
 
 #define IDM_ABOUTBOX 0x0010
 
@@ -21,6 +22,7 @@
 #define IDC_CLEAR 1012
 #define IDC_SAVE_PROFILE 1013
 #define IDC_LOAD_PROFILE 1014
+#define IDC_STATION 1015
 #define IDC_ABOUT_NAME 1020
 #define IDC_ABOUT_COPYRIGHT 1021
 // The main window's labels and frames, so that their texts can be set in the user's language.

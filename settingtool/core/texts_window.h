@@ -82,6 +82,46 @@ enum class WindowText : uint16_t {
     kSaveBitmapTitle,
     kCannotWriteFile,
 
+    // The station window: its caption, header and tiles ({1} the profile's name).
+    kStationButton,
+    kStationCaption,
+    // {1} the profile's name, {2} the first digits of its SHA-256
+    kStationProfile,
+    kStationFromPanels,
+    kStationLog,
+    // {1} done, {2} failed, {3} units an hour (kNoRateYet before the first unit has ended)
+    kStationCounters,
+    kNoRateYet,
+    kStationEntryLabel,
+    kStartAllIdle,
+    kStationHint,
+    kStationUsbHint,
+    // {1} what was typed, {2} the number of ports
+    kStationNotAPort,
+    // {1} the units running
+    kStationCloseRunningOne,
+    kStationCloseRunningMany,
+    kStationClosing,
+    kStationLogFilter,
+    kStationLogTitle,
+    // {1} the count: every unit of it has started, so no new one starts
+    kStationCountReached,
+    // The command line: {1} what was wrong
+    kStationUsage,
+    // A tile: {1} its number, {2} its port
+    kTileTitle,
+    kTileIdle,
+    kTileRunning,
+    kTileDone,
+    kTileFailed,
+    kTileInterrupted,
+    kTileAbsent,
+    kTileUnit,
+    // {1} done, {2} failed
+    kTileCounters,
+    kTileBusy,
+    kTileStart,
+
     kCount
 };
 

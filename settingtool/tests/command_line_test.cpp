@@ -189,5 +189,50 @@ TEST(CommandLine, Picture) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
+// The settings tool's own command line: a station for the operators' shortcut.
+TEST(CommandLine, StationWindow) {
+    StationWindowCommand c;
+    std::string error;
+    ASSERT_TRUE(ParseStationWindowArgs({}, c, error));
+    EXPECT_FALSE(c.station);  // the main window
+
+    ASSERT_TRUE(ParseStationWindowArgs({"--station", "shop.qdrprofile", "--ports", "com3,COM12", "--log", "a.csv",
+                                        "--count", "40", "--baud", "115200"},
+                                       c, error))
+        << error;
+    EXPECT_TRUE(c.station);
+    EXPECT_EQ(c.profile, u"shop.qdrprofile");
+    EXPECT_EQ(c.ports, (std::vector<int32_t>{3, 12}));
+    EXPECT_EQ(c.logPath, u"a.csv");
+    EXPECT_EQ(c.count, 40);
+    EXPECT_EQ(c.baudRate, 115200);
+
+    ASSERT_TRUE(ParseStationWindowArgs({"--ports=USB", "--station=门店.qdrprofile"}, c, error)) << error;
+    EXPECT_TRUE(c.ports.empty());
+    EXPECT_EQ(c.profile, u"门店.qdrprofile");
+    EXPECT_TRUE(c.logPath.empty());  // the window asks for one
+    EXPECT_EQ(c.baudRate, 9600);
+
+    // Refused with one line that says why, as qdrset refuses the same.
+    const std::vector<std::vector<std::string>> refused = {
+        {"--station", "a"},                          // no ports
+        {"--ports", "COM1"},                         // no profile
+        {"--station", "a", "--ports", "COM1,COM1"},  // a port twice
+        {"--station", "a", "--ports", "LPT1"},       // not a port
+        {"--station", "a", "--ports", "COM1", "--count", "0"},
+        {"--station", "a", "--ports", "COM1", "--start", "3"},
+        {"--help"},
+        {"shop.qdrprofile"},
+    };
+    for (const auto& args : refused) {
+        error.clear();
+        EXPECT_FALSE(ParseStationWindowArgs(args, c, error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    ASSERT_FALSE(ParseStationWindowArgs({"--station", "a", "--ports", "COM1,COM1"}, c, error));
+    EXPECT_NE(error.find("COM1"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace qdr::cli

@@ -279,4 +279,47 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
     return -1;
 }
 
+bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowCommand& command, std::string& error) {
+    command = StationWindowCommand{};
+    if (args.empty()) return true;
+    CLI::App app("QDRSettingTool", "QDRSettingTool");
+    // The usage goes with every refusal, so --help is refused too and shows it.
+    app.set_help_flag();
+    std::string profile, ports, log;
+    app.add_option("--station", profile)->type_name("PROFILE")->required();
+    app.add_option("--ports", ports)
+        ->type_name("COMn,COMn,...|USB")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::vector<int32_t> parsed;
+                std::string refused;
+                return ParseStationPorts(text, parsed, refused) ? std::string() : refused;
+            },
+            "", "ports"));
+    app.add_option("--log", log)->type_name("FILE.csv");
+    app.add_option("--count", command.count)
+        ->type_name("N")
+        ->check(CLI::Range(int64_t{1}, int64_t{999999999}).description(""));
+    app.add_option("--baud", command.baudRate)
+        ->type_name("N")
+        ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()).description(""));
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        return false;
+    }
+    std::string refused;
+    if (!ParseStationPorts(ports, command.ports, refused)) {
+        error = refused;
+        return false;
+    }
+    command.station = true;
+    command.profile = Utf8ToUtf16(profile);
+    command.logPath = Utf8ToUtf16(log);
+    return true;
+}
+
 }  // namespace qdr::cli

@@ -47,4 +47,19 @@ struct CommandLine {
 // among the arguments sets the process's language first, so the help and the errors are in it.
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err);
 
+// The settings tool's own command line, which opens its station window:
+//   QDRSettingTool.exe --station PROFILE --ports COM1,COM2,...|USB [--log FILE.csv] [--count N] [--baud N]
+// The ports and numbers are read as qdrset reads them.
+struct StationWindowCommand {
+    bool station = false;  // false: no arguments, the main window opens
+    std::u16string profile;
+    std::vector<int32_t> ports;  // COMn numbers; empty: every USB printer
+    std::u16string logPath;      // empty: the window asks for one
+    int64_t count = 0;
+    int32_t baudRate = 9600;
+};
+// Reads the arguments (UTF-8, without the program's name). False with `error` (one line, in
+// the current language) when they are not such a command line.
+bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowCommand& command, std::string& error);
+
 }  // namespace qdr::cli

@@ -216,34 +216,8 @@ protected:
         if (!IsSkipped() && qdr::CurrentLanguage() != qdr::Language::kPseudo)
             GTEST_SKIP() << "for the pseudo-translation (QDR_TEST_LANGUAGE=pseudo)";
     }
-    // Names that are no text of ours: the program's file name, the system's port names.
-    static bool IsName(const std::wstring& text) {
-        if (text == L"QDRSettingTool") return true;
-        return text.size() >= 5 && text.compare(0, 3, L"COM") == 0 && text.back() == L':' &&
-               text.find_first_not_of(L"0123456789", 3) == text.size() - 1;
-    }
-    // The text outside its marks, nested marks included.
-    static std::wstring Unmarked(const std::wstring& text) {
-        std::wstring out;
-        int depth = 0;
-        for (wchar_t c : text) {
-            if (c == L'[') {
-                ++depth;
-            } else if (c == L']' && depth > 0) {
-                --depth;
-            } else if (depth == 0) {
-                out += c;
-            }
-        }
-        return out;
-    }
     static void ExpectMarked(const std::string& where, const std::wstring& text) {
-        EXPECT_FALSE(HasChinese(text)) << where << ": " << qdr::test::Narrow(text);
-        if (IsName(text)) return;
-        const std::wstring rest = Unmarked(text);
-        const bool letters = std::any_of(
-            rest.begin(), rest.end(), [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); });
-        EXPECT_FALSE(letters) << where << " shows unmarked text: " << qdr::test::Narrow(text);
+        qdr::test::ExpectPseudoMarked(where, text);
     }
     static void ExpectMarked(const std::vector<ShownText>& texts) {
         EXPECT_FALSE(texts.empty());

@@ -12,12 +12,14 @@ namespace qdr::test {
 
 class VPrinter {
 public:
-    VPrinter() {
+    // The printer of the first port, or of COM<com> among several (with-vprinter.sh's N,N,...).
+    explicit VPrinter(int com = 0) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        const char* port = std::getenv("QDR_VPRINTER_CONTROL");
-        const char* com = std::getenv("QDR_VPRINTER_COM");
-        comNumber_ = com ? std::atoi(com) : 0;
+        const std::string suffix = com > 0 ? "_" + std::to_string(com) : std::string();
+        const char* port = std::getenv(("QDR_VPRINTER_CONTROL" + suffix).c_str());
+        const char* first = std::getenv("QDR_VPRINTER_COM");
+        comNumber_ = com > 0 ? com : first ? std::atoi(first) : 0;
         if (!port) return;
         socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in addr{};

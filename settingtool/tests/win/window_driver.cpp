@@ -16,6 +16,20 @@
 //     wait-enabled ID S    waits up to S seconds until the button ID is enabled
 //     rect FILE            writes the main window's left, top, width and height to FILE
 //     close                asks the main window to close
+//   qdr_window_driver station ACTION...     the same for the station window:
+//     type TEXT            types TEXT and Enter, as a keyboard or a barcode scanner does
+//     wait-running T,T S   waits up to S seconds until the tiles T (1 first) run a unit
+//     wait-sending T,T S   the same, and each shows the item it sends
+//     wait-ended T,T S     waits up to S seconds until the tiles T have ended a unit
+//     wait-absent T,T S    waits up to S seconds until the tiles T show that their printer has gone
+//     probe S FILE         until every tile with a unit has ended it (at most S seconds), asks
+//                          the window every 20 ms with SendMessageTimeout and writes to FILE
+//                          the number of probes, the slowest answer, the 99th percentile and
+//                          how many took longer than 50 ms (times in milliseconds)
+//     rect FILE            writes the station window's rectangle to FILE
+//     dump                 prints every tile's texts, a line a tile
+//     close                asks the station window to close
+//     close-confirm        the same, and answers its question with Yes
 // The tree view's messages are not copied across processes by the system (the list's and the
 // edit's are), so tree texts are read through a buffer allocated in the other process.
 #include <windows.h>
@@ -29,6 +43,10 @@
 #include <vector>
 
 #include "core/path_text.h"
+#include "core/text.h"
+#include "station_remote.h"
+#include "win/ui_language.h"
+#include "winkit/wide.h"
 #include "winkit/handles.h"
 
 namespace {
@@ -212,6 +230,17 @@ void Choose(HWND combo, int index) {
                  reinterpret_cast<LPARAM>(combo));
 }
 
+// Writes the window's left, top, width and height to `path`.
+bool WriteRect(HWND window, const std::wstring& path) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    FILE* out = _wfopen(path.c_str(), L"w");
+    if (!out) return Fail(L"cannot write", path);
+    std::fprintf(out, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    std::fclose(out);
+    return true;
+}
+
 bool Run(Target& target, const std::vector<std::wstring>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::wstring& action = args[i];
@@ -349,17 +378,126 @@ bool Run(Target& target, const std::vector<std::wstring>& args) {
                 return Fail(L"still disabled:", arg(1));
             i += 2;
         } else if (action == L"rect") {
-            RECT r{};
-            GetWindowRect(target.main, &r);
-            FILE* out = _wfopen(arg(1).c_str(), L"w");
-            if (!out) return Fail(L"cannot write", arg(1));
-            std::fprintf(out, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-            std::fclose(out);
+            if (!WriteRect(target.main, arg(1))) return false;
             i += 1;
         } else if (action == L"close") {
             PostMessageW(target.main, WM_CLOSE, 0, 0);
         } else {
             return Fail(L"unknown action", action);
+        }
+    }
+    return true;
+}
+
+// "1,3" as tile indexes from 0.
+std::vector<int> TileList(const std::wstring& text) {
+    std::vector<int> tiles;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t comma = std::min(text.find(L',', start), text.size());
+        const int n = _wtoi(text.substr(start, comma - start).c_str());
+        if (n > 0) tiles.push_back(n - 1);
+        start = comma + 1;
+    }
+    return tiles;
+}
+
+bool TileRuns(HWND station, int tile, const std::wstring& runningWord) {
+    return qdr::test::TileText(station, tile, TilePart::kState) == runningWord;
+}
+
+bool RunStation(HWND station, const std::vector<std::wstring>& args) {
+    // The word a running tile shows in the program's language, which is this process's.
+    qdr::win::UseUserLanguage();
+    const std::wstring running = winkit::Wide(qdr::StateWord(qdr::TileState::kRunning));
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& action = args[i];
+        auto arg = [&](size_t n) -> const std::wstring& {
+            static const std::wstring none;
+            return i + n < args.size() ? args[i + n] : none;
+        };
+        auto ended = [&](int tile) {
+            return !TileRuns(station, tile, running) && !qdr::test::TileText(station, tile, TilePart::kUnit).empty();
+        };
+        if (action == L"type") {
+            qdr::test::TypeLine(station, arg(1));
+            i += 1;
+        } else if (action == L"wait-running" || action == L"wait-sending" || action == L"wait-ended" ||
+                   action == L"wait-absent") {
+            const std::vector<int> tiles = TileList(arg(1));
+            const std::wstring absent = winkit::Wide(qdr::StateWord(qdr::TileState::kAbsent));
+            auto reached = [&](int t) {
+                if (action == L"wait-running") return TileRuns(station, t, running);
+                if (action == L"wait-sending")
+                    return TileRuns(station, t, running) && !qdr::test::TileText(station, t, TilePart::kItem).empty();
+                if (action == L"wait-absent") return qdr::test::TileText(station, t, TilePart::kState) == absent;
+                return ended(t);
+            };
+            if (!WaitFor(static_cast<DWORD>(_wtoi(arg(2).c_str())) * 1000,
+                         [&] { return std::all_of(tiles.begin(), tiles.end(), reached); }))
+                return Fail(L"the tiles did not come to it:", action + L" " + arg(1));
+            // Painted anew, so that a picture shows the last texts.
+            RedrawWindow(station, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            SendMessageW(station, WM_NULL, 0, 0);
+            i += 2;
+        } else if (action == L"probe") {
+            const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(arg(1).c_str())) * 1000;
+            LARGE_INTEGER frequency{};
+            QueryPerformanceFrequency(&frequency);
+            std::vector<double> answers;
+            const int tiles = qdr::test::TileCount(station);
+            auto allEnded = [&] {
+                for (int t = 0; t < tiles; ++t)
+                    if (TileRuns(station, t, running)) return false;
+                return true;
+            };
+            // The round has begun once a tile runs.
+            WaitFor(30000, [&] { return !allEnded(); });
+            while (GetTickCount64() < deadline) {
+                LARGE_INTEGER before{}, after{};
+                QueryPerformanceCounter(&before);
+                DWORD_PTR ignored = 0;
+                const bool answered = SendMessageTimeoutW(station, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored) != 0;
+                QueryPerformanceCounter(&after);
+                answers.push_back(answered ? 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+                                                 static_cast<double>(frequency.QuadPart)
+                                           : 5000.0);
+                if (answers.size() % 25 == 0 && allEnded()) break;
+                Sleep(20);
+            }
+            if (answers.empty()) return Fail(L"no probe answered");
+            std::vector<double> sorted = answers;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t over =
+                static_cast<size_t>(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 50.0; }));
+            FILE* out = _wfopen(arg(2).c_str(), L"w");
+            if (!out) return Fail(L"cannot write", arg(2));
+            std::fprintf(out, "%zu %.2f %.2f %zu\n", sorted.size(), sorted.back(),
+                         sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)], over);
+            std::fclose(out);
+            if (!allEnded()) return Fail(L"the round did not end within", arg(1));
+            i += 2;
+        } else if (action == L"rect") {
+            if (!WriteRect(station, arg(1))) return false;
+            i += 1;
+        } else if (action == L"dump") {
+            for (int t = 0; t < qdr::test::TileCount(station); ++t) {
+                std::wstring line;
+                for (int part = 0; part < static_cast<int>(TilePart::kCount); ++part)
+                    line += qdr::test::TileText(station, t, static_cast<TilePart>(part)) + L" | ";
+                std::printf("%s\n", qdr::Utf16ToUtf8(winkit::U16(line)).c_str());
+            }
+        } else if (action == L"close" || action == L"close-confirm") {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(station, &pid);
+            PostMessageW(station, WM_CLOSE, 0, 0);
+            if (action == L"close-confirm") {
+                HWND box = nullptr;
+                if (!WaitFor(10000, [&] { return (box = DialogOwnedBy(station)) != nullptr; }))
+                    return Fail(L"the station window asked nothing");
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+            }
+        } else {
+            return Fail(L"unknown station action", action);
         }
     }
     return true;
@@ -387,6 +525,13 @@ HWND MainWindow() {
 }
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wcscmp(argv[1], L"station") == 0) {
+        HWND station = nullptr;
+        // The program's first start in a prefix that has just booted can take a while.
+        if (!WaitFor(180000, [&] { return (station = qdr::test::StationWindow()) != nullptr; }))
+            return Fail(L"the station window did not appear"), 1;
+        return RunStation(station, std::vector<std::wstring>(argv + 2, argv + argc)) ? 0 : 1;
+    }
     Target target;
     if (!WaitFor(60000, [&] { return (target.main = MainWindow()) != nullptr; }))
         return Fail(L"the main window did not appear"), 1;

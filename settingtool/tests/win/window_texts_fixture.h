@@ -3,9 +3,12 @@
 // Chinese character.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,40 @@ inline void ExpectTextsFit(HWND parent) {
         SelectObject(dc, old);
         ReleaseDC(c, dc);
     }
+}
+
+// Names that are no text of ours: the program's file name, the system's port names.
+inline bool IsSystemName(const std::wstring& text) {
+    if (text == L"QDRSettingTool") return true;
+    return text.size() >= 5 && text.compare(0, 3, L"COM") == 0 && text.back() == L':' &&
+           text.find_first_not_of(L"0123456789", 3) == text.size() - 1;
+}
+
+// The text outside its pseudo-translation marks, nested marks included.
+inline std::wstring Unmarked(const std::wstring& text) {
+    std::wstring out;
+    int depth = 0;
+    for (wchar_t c : text) {
+        if (c == L'[') {
+            ++depth;
+        } else if (c == L']' && depth > 0) {
+            --depth;
+        } else if (depth == 0) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// In the pseudo-translation every text shown is marked: English letters outside the marks
+// come from no table.
+inline void ExpectPseudoMarked(const std::string& where, const std::wstring& text) {
+    EXPECT_FALSE(HasChinese(text)) << where << ": " << Narrow(text);
+    if (IsSystemName(text)) return;
+    const std::wstring rest = Unmarked(text);
+    const bool letters = std::any_of(rest.begin(), rest.end(),
+                                     [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); });
+    EXPECT_FALSE(letters) << where << " shows unmarked text: " << Narrow(text);
 }
 
 }  // namespace qdr::test

@@ -71,6 +71,49 @@ const std::vector<TextRow>& CodeTextsEnglish() {
 
         {Id(CodeText::kCatalogPathError), u"The path of the catalog file is not valid"},
         {Id(CodeText::kCatalogWriteError), u"Could not write the catalog file: {1}\r\n{2}"},
+
+        {Id(CodeText::kLedgerUnexpectedAnswer), u"the line's database gave an answer this program does not understand"},
+        {Id(CodeText::kLedgerNoTables),
+         u"the database has no tables of a line yet: qdrset ledger init CONNECTION makes them"},
+        {Id(CodeText::kLedgerSchemaNewer),
+         u"the database's tables are of schema version {1}, newer than this program knows ({2}): use a newer qdrset"},
+        {Id(CodeText::kLedgerSchemaOlder),
+         u"the database's tables are of schema version {1}, older than this program's ({2}), which cannot upgrade "
+         u"them"},
+        {Id(CodeText::kLedgerNoLine),
+         u"there is no line “{1}” in the database: qdrset ledger init CONNECTION --line {1} adds it"},
+        {Id(CodeText::kLedgerNotPostgres),
+         u"the data source is a {1} database; a line's database is PostgreSQL (12 or later)"},
+        {Id(CodeText::kLedgerBadName),
+         u"“{1}” is not a name of a line or station: 1 to {2} characters, no control characters, no blank at either "
+         u"end"},
+        {Id(CodeText::kLedgerStateBadLine), u"line {1} is not a record of a station's ledger"},
+        {Id(CodeText::kLedgerStateOtherLine),
+         u"{1} is the log of station “{2}” on line “{3}”: give another --log for station “{4}” on line “{5}”"},
+        {Id(CodeText::kLedgerStateOtherLog),
+         u"{1} does not belong to {2} (the log holds fewer rows than it counts): give the log it belongs to, or move "
+         u"it away"},
+        {Id(CodeText::kLedgerStateWriteError), u"cannot write {1}: no new unit starts"},
+        {Id(CodeText::kLedgerRefusedStation), u"the line's database refused the station: {1}; no new unit starts"},
+        {Id(CodeText::kLedgerUnreachable),
+         u"cannot reach the line's database ({1}): units go on within their lease, and their rows are uploaded later"},
+        {Id(CodeText::kLedgerReachedAgain), u"the line's database can be reached again"},
+        {Id(CodeText::kLedgerWaiting),
+         u"no unit number left: waiting for a lease from the line's database ({1}); trying again every {2} s"},
+        {Id(CodeText::kLedgerWaitingForLease), u"no lease taken yet"},
+        {Id(CodeText::kLedgerGoingOn), u"unit numbers from the line's database again: new units start"},
+        {Id(CodeText::kLedgerNotUploaded),
+         u"{1} rows of the log are not uploaded yet: the next run with {2} uploads them first"},
+        {Id(CodeText::kLedgerCannotReach), u"cannot reach the line's database: {1}"},
+        {Id(CodeText::kLedgerRefused), u"the line's database refused: {1}"},
+        {Id(CodeText::kLedgerInitCreated), u"Created the tables of the line's database (schema version {1})."},
+        {Id(CodeText::kLedgerInitThere), u"The tables of the line's database are there (schema version {1})."},
+        {Id(CodeText::kLedgerLineAdded), u"Added line “{1}”: its first unit number is {2}."},
+        {Id(CodeText::kLedgerLineThere), u"Line “{1}” is there: its next unit number is {2}."},
+        {Id(CodeText::kLedgerStatusLine), u"Line “{1}”: next unit number {2}, {3} stations"},
+        {Id(CodeText::kLedgerStatusHeader),
+         u"station\tunits\tok\tfailed\tinterrupted\trunning\tvoid\theld\tleases\tnumbers leased\trows\trows pending "
+         u"upload\tlast contact\tversion"},
     };
     return rows;
 }

@@ -75,6 +75,7 @@ enum class CodeText : uint16_t {
 
     // The line's database: qdrset ledger, and a station's client of it.
     kLedgerUnexpectedAnswer,
+    kLedgerNotConnected,
     kLedgerNoTables,
     kLedgerSchemaNewer,  // {1} the database's version, {2} this program's
     kLedgerSchemaOlder,

@@ -73,6 +73,7 @@ const std::vector<TextRow>& CodeTextsEnglish() {
         {Id(CodeText::kCatalogWriteError), u"Could not write the catalog file: {1}\r\n{2}"},
 
         {Id(CodeText::kLedgerUnexpectedAnswer), u"the line's database gave an answer this program does not understand"},
+        {Id(CodeText::kLedgerNotConnected), u"not connected to the line's database"},
         {Id(CodeText::kLedgerNoTables),
          u"the database has no tables of a line yet: qdrset ledger init CONNECTION makes them"},
         {Id(CodeText::kLedgerSchemaNewer),

@@ -65,6 +65,7 @@ const std::vector<TextRow>& CodeTextsChinese() {
         {Id(CodeText::kCatalogWriteError), u"写入配置文件出错：{1}\r\n{2}"},
 
         {Id(CodeText::kLedgerUnexpectedAnswer), u"产线数据库的回答无法识别"},
+        {Id(CodeText::kLedgerNotConnected), u"未连接产线数据库"},
         {Id(CodeText::kLedgerNoTables), u"数据库中还没有产线的表：请用 qdrset ledger init CONNECTION 创建"},
         {Id(CodeText::kLedgerSchemaNewer),
          u"数据库的表结构版本为 {1}，比本程序支持的版本（{2}）新：请使用更新的 qdrset"},

@@ -31,8 +31,8 @@ public:
     using RowKey = std::tuple<std::u16string, std::u16string, int64_t>;  // station, log, place
 
     std::mutex mutex;
-    bool down = false;                // every call is kUnreachable
-    std::u16string refusal;           // when set, every call is kRefused with it
+    bool down = false;                        // every call is kUnreachable
+    std::u16string refusal;                   // when set, every call is kRefused with it
     std::map<std::u16string, int64_t> lines;  // line, next number
     std::vector<StoredLease> leases;
     std::map<int64_t, StoredUnit> units;
@@ -85,12 +85,14 @@ public:
         if (!data_->lines.count(line)) return StoreStatus::Refused(u"no line " + line);
         ++data_->storeCalls;
         if (upload.rows.empty() && upload.units.empty()) ++data_->contacts;
-        for (const LogRow& row : upload.rows) data_->rows.emplace(FakeLine::RowKey{station, upload.logId, row.place}, row);
+        for (const LogRow& row : upload.rows)
+            data_->rows.emplace(FakeLine::RowKey{station, upload.logId, row.place}, row);
         for (const UnitUpdate& u : upload.units) {
             auto it = data_->units.find(u.unit);
             if (it == data_->units.end()) {
                 data_->units[u.unit] = {station, u.state, u.profileSha256};
-            } else if (it->second.station == station && static_cast<int>(it->second.state) < static_cast<int>(u.state)) {
+            } else if (it->second.station == station &&
+                       static_cast<int>(it->second.state) < static_cast<int>(u.state)) {
                 it->second.state = u.state;
                 it->second.profileSha256 = u.profileSha256;
             }
@@ -123,21 +125,21 @@ public:
         for (const auto& [n, u] : data_->units) {
             StationReport& s = stations[u.station];
             switch (u.state) {
-            case UnitState::kVoid:
-                ++s.voided;
-                break;
-            case UnitState::kRunning:
-                ++s.running;
-                break;
-            case UnitState::kOk:
-                ++s.ok;
-                break;
-            case UnitState::kFailed:
-                ++s.failed;
-                break;
-            case UnitState::kInterrupted:
-                ++s.interrupted;
-                break;
+                case UnitState::kVoid:
+                    ++s.voided;
+                    break;
+                case UnitState::kRunning:
+                    ++s.running;
+                    break;
+                case UnitState::kOk:
+                    ++s.ok;
+                    break;
+                case UnitState::kFailed:
+                    ++s.failed;
+                    break;
+                case UnitState::kInterrupted:
+                    ++s.interrupted;
+                    break;
             }
         }
         for (const auto& [key, row] : data_->rows) ++stations[std::get<0>(key)].rows;

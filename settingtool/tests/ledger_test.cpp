@@ -29,8 +29,8 @@ TEST(ConnectionString, PasswordsAreMaskedWhereverTheyStand) {
     const struct {
         std::u16string text, masked, password;
     } cases[] = {
-        {u"Driver={PostgreSQL Unicode};Server=db;Uid=st;Pwd=s3cret;", u"Driver={PostgreSQL Unicode};Server=db;Uid=st;Pwd=****;",
-         u"s3cret"},
+        {u"Driver={PostgreSQL Unicode};Server=db;Uid=st;Pwd=s3cret;",
+         u"Driver={PostgreSQL Unicode};Server=db;Uid=st;Pwd=****;", u"s3cret"},
         {u"DSN=line", u"DSN=line", u""},
         {u"dsn=line;PWD={a;b}}c};Port=1", u"dsn=line;PWD=****;Port=1", u"a;b}c"},
         {u"Server=db; password = x y ;Uid=u", u"Server=db; password =****;Uid=u", u" x y "},
@@ -38,8 +38,8 @@ TEST(ConnectionString, PasswordsAreMaskedWhereverTheyStand) {
         {u"Pwd=a;PWD=b", u"Pwd=****;PWD=****", u"b"},  // a driver takes the last one
         {u"Uid=pwdx;xpwd=no;Pwd=", u"Uid=pwdx;xpwd=no;Pwd=****", u""},
         // A message quoting a connection string.
-        {u"cannot connect with \"SERVER=db;PWD=hunter2;\": refused", u"cannot connect with \"SERVER=db;PWD=****;\": refused",
-         u"hunter2"},
+        {u"cannot connect with \"SERVER=db;PWD=hunter2;\": refused",
+         u"cannot connect with \"SERVER=db;PWD=****;\": refused", u"hunter2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MaskPasswords(c.text), c.masked) << Utf16ToUtf8(c.text);
@@ -60,7 +60,8 @@ TEST(LedgerSchema, TheFileIsItsStatementsAndItsVersion) {
         if (s.rfind("CREATE TABLE", 0) == 0) ++tables;
     }
     EXPECT_EQ(tables, 6u);
-    EXPECT_EQ(statements.back(), "INSERT INTO qdr_schema (version) VALUES (" + std::to_string(kLedgerSchemaVersion) + ")");
+    EXPECT_EQ(statements.back(),
+              "INSERT INTO qdr_schema (version) VALUES (" + std::to_string(kLedgerSchemaVersion) + ")");
     // Semicolons and dashes inside quotes belong to the statement.
     EXPECT_EQ(SqlStatements("-- a comment; here\nSELECT 'a;b--c' ; \n\n SELECT 2;"),
               (std::vector<std::string>{"SELECT 'a;b--c'", "SELECT 2"}));
@@ -72,8 +73,8 @@ TEST(LedgerStateFile, RecordsReadBackAndACutLineCountsForNothing) {
     state.line = u"线一";
     state.station = u"PC-1";
     state.firstPlace = 13;
-    std::string text = StateStart(state) + StateLease({1, 20, 1700000000}) + StateRun({13, u"ab12", u"1.0.0.9"}) +
-                       StateVoid({18, 20});
+    std::string text =
+        StateStart(state) + StateLease({1, 20, 1700000000}) + StateRun({13, u"ab12", u"1.0.0.9"}) + StateVoid({18, 20});
     LedgerState read;
     std::u16string error;
     ASSERT_TRUE(ReadLedgerState(text + "lease\t21\t4", read, error)) << Utf16ToUtf8(error);
@@ -103,7 +104,8 @@ TEST(LedgerStateFile, RecordsReadBackAndACutLineCountsForNothing) {
 
 TEST(LedgerNames, RefusedWhenEmptyTooLongOrWithControlCharacters) {
     std::u16string error;
-    for (const std::u16string good : {u"A", u"产线 1", u"it's; DROP TABLE qdr_line; --"}) EXPECT_TRUE(CheckLedgerName(good, error));
+    for (const std::u16string good : {u"A", u"产线 1", u"it's; DROP TABLE qdr_line; --"})
+        EXPECT_TRUE(CheckLedgerName(good, error));
     for (const std::u16string& bad :
          std::vector<std::u16string>{u"", u" lead", u"trail ", u"tab\there", u"new\nline", std::u16string(65, u'x')})
         EXPECT_FALSE(CheckLedgerName(bad, error)) << Utf16ToUtf8(bad);
@@ -114,7 +116,7 @@ class LedgerFixture : public ::testing::Test {
 protected:
     struct Station {
         std::unique_ptr<Ledger> ledger;
-        std::string state;  // what it wrote beside its log
+        std::string state;        // what it wrote beside its log
         std::vector<LogRow> log;  // its log's rows
         std::mutex mutex;
         std::vector<std::u16string> said;
@@ -157,13 +159,14 @@ protected:
                 st.said.push_back(text);
             });
         std::u16string error;
-        ASSERT_TRUE(st.ledger->Open(st.state, st.log,
-                                    [&st](std::string_view bytes) {
-                                        if (st.failWrites) return false;
-                                        st.state += bytes;
-                                        return true;
-                                    },
-                                    error))
+        ASSERT_TRUE(st.ledger->Open(
+            st.state, st.log,
+            [&st](std::string_view bytes) {
+                if (st.failWrites) return false;
+                st.state += bytes;
+                return true;
+            },
+            error))
             << Utf16ToUtf8(error);
         if (!start) return;
         st.ledger->Contact();
@@ -251,9 +254,9 @@ TEST_F(LedgerFixture, NoNumberIsGivenTwiceAcrossStations) {
         std::u16string error;
         ASSERT_TRUE(ReadLedgerState(stations[i].state, state, error));
         for (int64_t n : numbers[i]) {
-            EXPECT_TRUE(std::any_of(state.leases.begin(), state.leases.end(),
-                                    [n](const LedgerState::LeaseRecord& l) { return n >= l.first && n <= l.last; }))
-                << n;
+            EXPECT_TRUE(std::any_of(state.leases.begin(), state.leases.end(), [n](const LedgerState::LeaseRecord& l) {
+                return n >= l.first && n <= l.last;
+            })) << n;
         }
         EXPECT_EQ(stations[i].ledger->Finish(5000), 0);
     }
@@ -415,8 +418,10 @@ TEST_F(LedgerFixture, AStateOfAnotherLineStationOrLogIsRefused) {
         size_t logRows;
         std::u16string error;
     } cases[] = {
-        {u"L2", u"S1", 2, u"audit.csv is the log of station “S1” on line “L1”: give another --log for station “S1” on line “L2”"},
-        {u"L1", u"S2", 2, u"audit.csv is the log of station “S1” on line “L1”: give another --log for station “S2” on line “L1”"},
+        {u"L2", u"S1", 2,
+         u"audit.csv is the log of station “S1” on line “L1”: give another --log for station “S1” on line “L2”"},
+        {u"L1", u"S2", 2,
+         u"audit.csv is the log of station “S1” on line “L1”: give another --log for station “S2” on line “L1”"},
         {u"L1", u"S1", 0,
          u"audit.csv.ledger does not belong to audit.csv (the log holds fewer rows than it counts): give the log it "
          u"belongs to, or move it away"},
@@ -424,11 +429,13 @@ TEST_F(LedgerFixture, AStateOfAnotherLineStationOrLogIsRefused) {
     for (const auto& c : cases) {
         LedgerSettings settings = Settings(c.station);
         settings.line = c.line;
-        Ledger ledger(std::make_unique<FakeLineStore>(line_), settings, []() { return int64_t{0}; },
-                      [](const std::u16string&) {});
+        Ledger ledger(
+            std::make_unique<FakeLineStore>(line_), settings, []() { return int64_t{0}; },
+            [](const std::u16string&) {});
         std::vector<LogRow> log(st.log.begin(), st.log.begin() + static_cast<std::ptrdiff_t>(c.logRows));
         std::u16string error;
-        EXPECT_FALSE(ledger.Open(st.state, log, [](std::string_view) { return true; }, error));
+        EXPECT_FALSE(ledger.Open(
+            st.state, log, [](std::string_view) { return true; }, error));
         EXPECT_EQ(error, c.error);
     }
 }
@@ -489,8 +496,9 @@ TEST(LedgerCommands, StatusAndExport) {
     const LedgerOutput output{[&](const std::u16string& t) { out += t; }, [&](const std::u16string& t) { err += t; },
                               [](int64_t s) { return u"T" + common::Decimal(s); }};
     EXPECT_EQ(LedgerInit(store, u"L1", 100, output), 0);
-    EXPECT_EQ(out, u"The tables of the line's database are there (schema version 1).\nAdded line “L1”: its first unit "
-                   u"number is 100.\n");
+    EXPECT_EQ(out,
+              u"The tables of the line's database are there (schema version 1).\nAdded line “L1”: its first unit "
+              u"number is 100.\n");
     Lease lease;
     ASSERT_TRUE(store.TakeLease(u"L1", u"PC,1", 5, lease));
     Upload upload;

@@ -56,18 +56,18 @@ struct Ledger::Core {
     Say say;
     StateAppend append;
 
-    std::mutex mutex;  // everything below
+    std::mutex mutex;                 // everything below
     std::condition_variable wake;     // work for the thread, or its end
     std::condition_variable changed;  // the queue went down, an attempt failed, the thread ended
     LedgerState state;
     std::map<int64_t, LeaseInfo> leases;  // the state's leases, by first number
     std::set<int64_t> used;               // numbers of the log and of this run
     std::set<int64_t> pool;               // numbers of the leases still the station's
-    std::deque<QueuedRow> queue;            // rows to upload, in the log's order
+    std::deque<QueuedRow> queue;          // rows to upload, in the log's order
     std::vector<LogRow> backlog;          // the line's rows of the log before this run
     std::vector<UnitUpdate> voids;        // numbers given up, to upload
     int64_t nextPlace = 1;
-    int64_t taken = 0;  // numbers this run took
+    int64_t taken = 0;         // numbers this run took
     bool established = false;  // the database's leases and stored rows are known
     bool started = false, stop = false, finishing = false, threadEnded = false;
     bool refused = false, stateFailed = false;
@@ -84,7 +84,8 @@ struct Ledger::Core {
         return std::min<int64_t>(settings.leaseSize, settings.count - taken - static_cast<int64_t>(pool.size()));
     }
     bool LeaseWanted() const {
-        return !refused && !stateFailed && !finishing && static_cast<int64_t>(pool.size()) <= LowWater() && Wanted() > 0;
+        return !refused && !stateFailed && !finishing && static_cast<int64_t>(pool.size()) <= LowWater() &&
+               Wanted() > 0;
     }
     const LedgerState::Run* RunOf(int64_t place) const {
         const LedgerState::Run* found = nullptr;
@@ -273,7 +274,8 @@ void Ledger::Core::Loop() {
             wake.wait_until(lock, retryAt);
             continue;
         }
-        if (!Step(lock)) wake.wait_until(lock, finishing ? now + std::chrono::milliseconds(settings.retryMs) : contactAt);
+        if (!Step(lock))
+            wake.wait_until(lock, finishing ? now + std::chrono::milliseconds(settings.retryMs) : contactAt);
     }
     threadEnded = true;
     changed.notify_all();
@@ -319,10 +321,10 @@ bool Ledger::Open(std::string_view stateText, const std::vector<LogRow>& logRows
         c.state.line = c.settings.line;
         c.state.station = c.settings.station;
         c.state.firstPlace = c.nextPlace;
-        c.state.logId = Utf8ToUtf16(
-            common::Sha256Hex(Utf16ToUtf8(c.settings.line + u"\t" + c.settings.station + u"\t" +
-                                          common::Decimal(c.clock()) + u"\t" + common::Decimal(rowsInLog)))
-                .substr(0, 16));
+        c.state.logId =
+            Utf8ToUtf16(common::Sha256Hex(Utf16ToUtf8(c.settings.line + u"\t" + c.settings.station + u"\t" +
+                                                      common::Decimal(c.clock()) + u"\t" + common::Decimal(rowsInLog)))
+                            .substr(0, 16));
         if (!c.append(lead + StateStart(c.state))) {
             error = Format(CodeText::kLedgerStateWriteError, {c.settings.stateName});
             return false;
@@ -441,8 +443,7 @@ int64_t Ledger::Finish(uint32_t waitMs) {
     if (c.started) {
         // While the database answers, the queue is uploaded; a failed attempt ends the wait.
         c.changed.wait_until(lock, deadline, [&c]() {
-            return c.threadEnded || c.failuresSinceFinish > 0 ||
-                   (c.established && c.queue.empty() && c.voids.empty());
+            return c.threadEnded || c.failuresSinceFinish > 0 || (c.established && c.queue.empty() && c.voids.empty());
         });
     } else {
         while (SteadyClock::now() < deadline && c.failuresSinceFinish == 0 &&

@@ -13,10 +13,10 @@ namespace {
 using common::Decimal;
 
 int Failure(const StoreStatus& status, const LedgerOutput& output) {
-    output.err(Format(status.kind == StoreStatus::Kind::kUnreachable ? CodeText::kLedgerCannotReach
-                                                                     : CodeText::kLedgerRefused,
-                      {status.message}) +
-               u"\n");
+    output.err(
+        Format(status.kind == StoreStatus::Kind::kUnreachable ? CodeText::kLedgerCannotReach : CodeText::kLedgerRefused,
+               {status.message}) +
+        u"\n");
     return kExitRunFailed;
 }
 

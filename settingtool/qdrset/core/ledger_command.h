@@ -12,7 +12,7 @@ namespace qdr::cli {
 
 // Where the commands' text goes; `err` for failures. Each call is one or more whole lines.
 struct LedgerOutput {
-    std::function<void(const std::u16string& text)> out, err;
+    std::function<void(const std::u16string&text)> out, err;
     // Seconds since 1970 (UTC) as local ISO 8601 time with its offset.
     std::function<std::u16string(int64_t seconds)> localTime;
 };

@@ -94,8 +94,9 @@ bool ReadLedgerState(std::string_view bytes, LedgerState& state, std::u16string&
 }
 
 std::string StateStart(const LedgerState& state) {
-    return (state.headerWritten ? std::string() : std::string(kStateHeader) + "\n") + "log\t" + Utf16ToUtf8(state.logId) + "\t" + Utf16ToUtf8(state.line) + "\t" +
-           Utf16ToUtf8(state.station) + "\t" + Digits(state.firstPlace) + "\n";
+    return (state.headerWritten ? std::string() : std::string(kStateHeader) + "\n") + "log\t" +
+           Utf16ToUtf8(state.logId) + "\t" + Utf16ToUtf8(state.line) + "\t" + Utf16ToUtf8(state.station) + "\t" +
+           Digits(state.firstPlace) + "\n";
 }
 
 std::string StateLease(const LedgerState::LeaseRecord& lease) {
@@ -111,17 +112,14 @@ std::string StateVoid(const LedgerState::Range& range) {
     return "void\t" + Digits(range.first) + "\t" + Digits(range.last) + "\n";
 }
 
-std::string StateLead(std::string_view existing) {
-    return existing.empty() || existing.back() == '\n' ? "" : "\n";
-}
+std::string StateLead(std::string_view existing) { return existing.empty() || existing.back() == '\n' ? "" : "\n"; }
 
 bool CheckLedgerName(std::u16string_view name, std::u16string& error) {
     const auto isBlank = [](char16_t c) { return c == u' ' || c == u'\u3000'; };
     bool ok = !name.empty() && name.size() <= kMaxNameLength && !isBlank(name.front()) && !isBlank(name.back());
     for (char16_t c : name)
         if (c < 0x20 || c == 0x7F) ok = false;
-    if (!ok)
-        error = Format(CodeText::kLedgerBadName, {std::u16string(name), common::Decimal(int64_t{kMaxNameLength})});
+    if (!ok) error = Format(CodeText::kLedgerBadName, {std::u16string(name), common::Decimal(int64_t{kMaxNameLength})});
     return ok;
 }
 

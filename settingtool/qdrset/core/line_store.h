@@ -91,8 +91,8 @@ struct LineReport {
 
 // The outcome of ledger init.
 struct InitOutcome {
-    bool created = false;   // the tables were made now
-    int32_t version = 0;    // the schema's version now
+    bool created = false;    // the tables were made now
+    int32_t version = 0;     // the schema's version now
     bool lineAdded = false;  // with a line: made now (else it was there)
     int64_t nextUnit = 0;    // with a line: its counter's next number
 };

@@ -89,7 +89,8 @@ StoreStatus SqlLineStore::End(StoreStatus status) {
 
 StoreStatus SqlLineStore::SchemaVersion(int32_t& version) {
     SqlRows rows;
-    StoreStatus status = session_.Run("SELECT CASE WHEN to_regclass('qdr_schema') IS NULL THEN 0 ELSE 1 END", {}, &rows);
+    StoreStatus status =
+        session_.Run("SELECT CASE WHEN to_regclass('qdr_schema') IS NULL THEN 0 ELSE 1 END", {}, &rows);
     if (!status) return status;
     if (rows.size() != 1 || rows[0].size() != 1) return Unexpected();
     version = 0;
@@ -112,11 +113,11 @@ StoreStatus SqlLineStore::Ready() {
     if (!status) return status;
     if (version == 0) return StoreStatus::Refused(Tr(CodeText::kLedgerNoTables));
     if (version > kLedgerSchemaVersion)
-        return StoreStatus::Refused(Format(CodeText::kLedgerSchemaNewer, {common::Decimal(version),
-                                                                         common::Decimal(kLedgerSchemaVersion)}));
+        return StoreStatus::Refused(
+            Format(CodeText::kLedgerSchemaNewer, {common::Decimal(version), common::Decimal(kLedgerSchemaVersion)}));
     if (version < kLedgerSchemaVersion)
-        return StoreStatus::Refused(Format(CodeText::kLedgerSchemaOlder, {common::Decimal(version),
-                                                                         common::Decimal(kLedgerSchemaVersion)}));
+        return StoreStatus::Refused(
+            Format(CodeText::kLedgerSchemaOlder, {common::Decimal(version), common::Decimal(kLedgerSchemaVersion)}));
     checked_ = true;
     return status;
 }
@@ -176,9 +177,8 @@ StoreStatus SqlLineStore::TakeLease(const std::u16string& line, const std::u16st
             " ON CONFLICT (line, station) DO UPDATE SET last_contact = now()",
             {SqlText(line), SqlText(station)}, nullptr);
         if (!s) return s;
-        return session_.Run(
-            "INSERT INTO qdr_lease (line, station, first_unit, last_unit) VALUES (?, ?, ?, ?)",
-            {SqlText(line), SqlText(station), SqlNumber(lease.first), SqlNumber(lease.last)}, nullptr);
+        return session_.Run("INSERT INTO qdr_lease (line, station, first_unit, last_unit) VALUES (?, ?, ?, ?)",
+                            {SqlText(line), SqlText(station), SqlNumber(lease.first), SqlNumber(lease.last)}, nullptr);
     }();
     return End(status);
 }
@@ -188,9 +188,9 @@ StoreStatus SqlLineStore::StoredThrough(const std::u16string& line, const std::u
     StoreStatus status = Ready();
     if (!status) return status;
     SqlRows rows;
-    status = End(session_.Run(
-        "SELECT COALESCE(max(place), 0) FROM qdr_row WHERE line = ? AND station = ? AND log_id = ?",
-        {SqlText(line), SqlText(station), SqlText(logId)}, &rows));
+    status =
+        End(session_.Run("SELECT COALESCE(max(place), 0) FROM qdr_row WHERE line = ? AND station = ? AND log_id = ?",
+                         {SqlText(line), SqlText(station), SqlText(logId)}, &rows));
     if (!status) return status;
     if (rows.size() != 1 || rows[0].size() != 1) return Unexpected();
     place = Number(rows[0][0]);
@@ -302,7 +302,8 @@ StoreStatus SqlLineStore::Report(const std::u16string& line, LineReport& report)
             " (SELECT count(*) FROM qdr_lease l WHERE l.line = s.line AND l.station = s.station),"
             " (SELECT COALESCE(sum(l.last_unit - l.first_unit + 1), 0) FROM qdr_lease l"
             "   WHERE l.line = s.line AND l.station = s.station),"
-            " (SELECT count(*) FROM qdr_unit u WHERE u.line = s.line AND u.station = s.station AND u.state = 'running'),"
+            " (SELECT count(*) FROM qdr_unit u WHERE u.line = s.line AND u.station = s.station AND u.state = "
+            "'running'),"
             " (SELECT count(*) FROM qdr_unit u WHERE u.line = s.line AND u.station = s.station AND u.state = 'ok'),"
             " (SELECT count(*) FROM qdr_unit u WHERE u.line = s.line AND u.station = s.station AND u.state = 'failed'),"
             " (SELECT count(*) FROM qdr_unit u WHERE u.line = s.line AND u.station = s.station"
@@ -370,16 +371,16 @@ StoreStatus SqlLineStore::Export(const std::u16string& line,
 
 const char* UnitStateName(UnitState state) {
     switch (state) {
-    case UnitState::kVoid:
-        return "void";
-    case UnitState::kRunning:
-        return "running";
-    case UnitState::kOk:
-        return "ok";
-    case UnitState::kFailed:
-        return "failed";
-    case UnitState::kInterrupted:
-        break;
+        case UnitState::kVoid:
+            return "void";
+        case UnitState::kRunning:
+            return "running";
+        case UnitState::kOk:
+            return "ok";
+        case UnitState::kFailed:
+            return "failed";
+        case UnitState::kInterrupted:
+            break;
     }
     return "interrupted";
 }

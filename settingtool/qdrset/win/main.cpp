@@ -14,6 +14,7 @@
 #include "qdrset/core/command_line.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/interrupt.h"
+#include "qdrset/win/ledger_console.h"
 #include "qdrset/core/picture_command.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
@@ -152,6 +153,8 @@ int Main(const std::vector<std::string>& args) {
             return Ports();
         case cli::CommandKind::kPicture:
             return Picture(command);
+        case cli::CommandKind::kLedger:
+            return RunLedgerCommand(command);
     }
     return cli::kExitUsage;
 }

@@ -75,8 +75,8 @@ StoreStatus OdbcSession::Connect() {
         bool lost = false;
         const SQLRETURN allocated = gOdbcCalls.SQLAllocHandle(SQL_HANDLE_ENV, static_cast<SQLHANDLE>(nullptr), &env);
         if (!Ok(allocated)) return Diagnose(u"SQLAllocHandle", allocated, SQL_HANDLE_ENV, SQL_NULL_HANDLE, lost);
-        const SQLRETURN set = gOdbcCalls.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
-                                                       reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        const SQLRETURN set =
+            gOdbcCalls.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!Ok(set)) {
             const StoreStatus failure = Diagnose(u"SQLSetEnvAttr", set, SQL_HANDLE_ENV, env, lost);
             gOdbcCalls.SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -90,8 +90,8 @@ StoreStatus OdbcSession::Connect() {
     if (!Ok(allocated)) return Diagnose(u"SQLAllocHandle", allocated, SQL_HANDLE_ENV, env_, lost);
     gOdbcCalls.SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kOdbcLoginTimeoutS), 0);
     std::u16string text = connection_;
-    const SQLRETURN connected = gOdbcCalls.SQLDriverConnectW(dbc, nullptr, Sql(text), SQL_NTS, nullptr, 0, nullptr,
-                                                            SQL_DRIVER_NOPROMPT);
+    const SQLRETURN connected =
+        gOdbcCalls.SQLDriverConnectW(dbc, nullptr, Sql(text), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!Ok(connected)) {
         StoreStatus failure = Diagnose(u"SQLDriverConnectW", connected, SQL_HANDLE_DBC, dbc, lost);
         gOdbcCalls.SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -180,8 +180,8 @@ StoreStatus OdbcSession::Each(std::string_view sql, const std::vector<cli::SqlPa
             texts[i] = params[i].text;
             lengths[i] = static_cast<SQLLEN>(texts[i].size() * sizeof(char16_t));
             bound = gOdbcCalls.SQLBindParameter(statement, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                                std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(),
-                                                lengths[i], &lengths[i]);
+                                                std::max<SQLULEN>(texts[i].size(), 1), 0, texts[i].data(), lengths[i],
+                                                &lengths[i]);
         }
         if (!Ok(bound)) return fail(u"SQLBindParameter", bound);
     }

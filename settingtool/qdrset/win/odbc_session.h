@@ -52,8 +52,7 @@ public:
 
     cli::StoreStatus Connect() override;
     bool Connected() const override { return dbc_ != SQL_NULL_HDBC; }
-    cli::StoreStatus Each(std::string_view sql, const std::vector<cli::SqlParam>& params,
-                          const RowSink& each) override;
+    cli::StoreStatus Each(std::string_view sql, const std::vector<cli::SqlParam>& params, const RowSink& each) override;
     cli::StoreStatus Commit() override;
     void Rollback() override;
     void Disconnect() override;

@@ -233,8 +233,9 @@ TEST_F(LedgerOdbcTest, ASchemaOfAnotherVersionIsRefused) {
         cli::LineReport report;
         StoreStatus status = store.Report(u"L1", report);
         EXPECT_EQ(status.kind, StoreStatus::Kind::kRefused);
-        EXPECT_EQ(status.message,
-                  u"the database's tables are of schema version 2, newer than this program knows (1): use a newer qdrset");
+        EXPECT_EQ(
+            status.message,
+            u"the database's tables are of schema version 2, newer than this program knows (1): use a newer qdrset");
         cli::InitOutcome outcome;
         status = store.Init(u"L9", 1, outcome);
         EXPECT_EQ(status.kind, StoreStatus::Kind::kRefused);

@@ -75,7 +75,7 @@ int wmain() {
         }
     }
     const double seconds = qdr::bench::NowSeconds() - t0;
-    std::printf("upload: %d rows in %.2f s, %.0f rows/s (uploads of %d rows, one transaction each)\n",
-                kUploads * kRows, seconds, kUploads * kRows / seconds, kRows);
+    std::printf("upload: %d rows in %.2f s, %.0f rows/s (uploads of %d rows, one transaction each)\n", kUploads * kRows,
+                seconds, kUploads * kRows / seconds, kRows);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/decimal.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "core/texts.h"
 #include "fake_line_store.h"
@@ -477,6 +478,25 @@ TEST_F(LedgerFixture, AnIdleStationTellsTheDatabaseItIsThere) {
         return line_->contacts >= 3;
     }));
     st.ledger->Finish(1000);
+}
+
+TEST(JobDigests, AProfileAloneIsItsFilesDigest) {
+    const FileReader read = [](const std::u16string& path, std::vector<uint8_t>& bytes, std::u16string& error) {
+        if (path != u"shop.qdrprofile") {
+            error = u"missing";
+            return false;
+        }
+        const std::string text = "abc";
+        bytes.assign(text.begin(), text.end());
+        return true;
+    };
+    // sha256sum of a file that holds "abc".
+    EXPECT_EQ(JobDigest({JobSource{true, u"shop.qdrprofile"}}, read),
+              u"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Of "abc\n设置打印浓度=3\n".
+    EXPECT_EQ(JobDigest({JobSource{true, u"shop.qdrprofile"}, JobSource{false, u"设置打印浓度=3"}}, read),
+              Utf8ToUtf16(common::Sha256Hex("abc\n设置打印浓度=3\n")));
+    EXPECT_EQ(JobDigest({JobSource{true, u"gone.qdrprofile"}}, read), u"");
 }
 
 TEST(RowUnitStates, FollowTheRowsResults) {

@@ -33,6 +33,28 @@ std::vector<LedgerState::Range> Ranges(const std::vector<int64_t>& numbers) {
 
 }  // namespace
 
+std::u16string JobDigest(const std::vector<JobSource>& job, const FileReader& read) {
+    const auto bytesOf = [&read](const std::u16string& path, std::string& bytes) {
+        std::vector<uint8_t> data;
+        std::u16string error;
+        if (!read(path, data, error)) return false;
+        bytes.assign(data.begin(), data.end());
+        return true;
+    };
+    std::string all;
+    if (job.size() == 1 && job[0].isProfile) {
+        if (!bytesOf(job[0].text, all)) return {};
+        return Utf8ToUtf16(common::Sha256Hex(all));
+    }
+    for (const JobSource& piece : job) {
+        std::string bytes;
+        if (!piece.isProfile) bytes = Utf16ToUtf8(piece.text);
+        else if (!bytesOf(piece.text, bytes)) return {};
+        all += bytes + "\n";
+    }
+    return Utf8ToUtf16(common::Sha256Hex(all));
+}
+
 UnitState RowUnitState(std::u16string_view result) {
     if (result == u"started") return UnitState::kRunning;
     if (result == u"interrupted") return UnitState::kInterrupted;

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/profile.h"
+#include "qdrset/core/command_line.h"
 #include "qdrset/core/ledger_state.h"
 #include "qdrset/core/line_store.h"
 
@@ -46,6 +48,12 @@ struct LedgerSettings {
     uint32_t contactMs = 30000;         // how often an idle station tells the database it is there
     size_t uploadRows = 200;            // rows in one upload (one transaction) at most
 };
+
+// The SHA-256 (lower-case hex) of what a job runs: the profile's bytes when the job is one
+// profile, as sha256sum gives it for the file; else of its pieces in order, each argument as
+// "ITEM=VALUE" and each profile's bytes, every piece followed by a line end. Empty when a
+// profile cannot be read.
+std::u16string JobDigest(const std::vector<JobSource>& job, const FileReader& read);
 
 // A row's unit state: started is running, interrupted is interrupted, ok and unconfirmed are
 // ok, any other result (failed, not sent) failed.

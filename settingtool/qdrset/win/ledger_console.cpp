@@ -3,12 +3,18 @@
 #include <windows.h>
 
 #include "core/text.h"
+#include "core/texts.h"
 #include "qdrset/core/batch.h"
 #include "qdrset/core/exit_codes.h"
 #include "qdrset/core/ledger_command.h"
 #include "qdrset/core/sql_line_store.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/odbc_session.h"
+#include "qdr_settingtool_version.h"
+#include "win/file_io.h"
+#include "winkit/handles.h"
+#include "winkit/system_text.h"
+#include "winkit/wide.h"
 
 namespace qdr {
 namespace {
@@ -51,6 +57,39 @@ private:
     cli::SqlLineStore store_;
 };
 
+// The state beside a station's log: opened once for the run, read through the handle that then
+// appends, shared with readers only (as the log is), each record flushed as it is written.
+class LedgerStateFile {
+public:
+    bool Open(const std::u16string& path, std::string& text, std::u16string& error) {
+        file_.reset(CreateFileW(winkit::W(path), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file_) {
+            error = Format(CodeText::kAuditCannotOpen, {path, winkit::U16(winkit::SystemErrorText(GetLastError()))});
+            return false;
+        }
+        char buffer[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file_.get(), buffer, sizeof buffer, &got, nullptr)) {
+                error =
+                    Format(CodeText::kAuditCannotRead, {path, winkit::U16(winkit::SystemErrorText(GetLastError()))});
+                return false;
+            }
+            if (got == 0) return true;
+            text.append(buffer, got);
+        }
+    }
+    bool Append(std::string_view bytes) {
+        DWORD done = 0;
+        return WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) &&
+               done == bytes.size() && FlushFileBuffers(file_.get());
+    }
+
+private:
+    winkit::UniqueFile file_;
+};
+
 constexpr int64_t kUnixEpochIn100ns = 116444736000000000LL;  // 1970-01-01 as a FILETIME
 constexpr int64_t k100nsPerSecond = 10000000;
 
@@ -80,6 +119,43 @@ std::u16string LocalIsoTime(int64_t seconds) {
     const int offsetMinutes = static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
     return cli::IsoLocalTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
                              offsetMinutes);
+}
+
+std::u16string ComputerName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = static_cast<DWORD>(std::size(name));
+    return GetComputerNameW(name, &size) ? winkit::U16(std::wstring_view(name, size)) : u"";
+}
+
+std::unique_ptr<cli::Ledger> OpenStationLedger(const cli::CommandLine& command, const std::vector<cli::LogRow>& logRows,
+                                               cli::Ledger::Say say, std::u16string& error) {
+    cli::LedgerSettings settings;
+    settings.line = command.ledgerLine;
+    settings.station = command.ledgerStation.empty() ? ComputerName() : command.ledgerStation;
+    if (!cli::CheckLedgerName(settings.station, error)) return nullptr;
+    settings.leaseSize = command.leaseSize > 0 ? command.leaseSize : cli::kDefaultLeaseSize;
+    settings.count = command.count;
+    settings.profileSha256 = cli::JobDigest(command.job, WholeFileReader());
+    settings.programVersion = winkit::U16(QDR_SETTINGTOOL_VERSION_TEXT);
+    settings.logName = command.logPath;
+    settings.stateName = command.logPath + u".ledger";
+
+    auto file = std::make_shared<LedgerStateFile>();
+    std::string text;
+    if (!file->Open(settings.stateName, text, error)) return nullptr;
+    auto ledger = std::make_unique<cli::Ledger>(OpenLineStore(command.ledgerConnection), settings, UnixSecondsNow,
+                                                std::move(say));
+    // The file lives as long as the client, whose thread may outlive the run.
+    if (!ledger->Open(
+            text, logRows, [file](std::string_view bytes) { return file->Append(bytes); }, error))
+        return nullptr;
+    const cli::StoreStatus contact = ledger->Contact();
+    if (contact.kind == cli::StoreStatus::Kind::kRefused) {
+        error = Format(CodeText::kLedgerRefused, {contact.message});
+        return nullptr;
+    }
+    ledger->Start();
+    return ledger;
 }
 
 int RunLedgerCommand(const cli::CommandLine& command) {

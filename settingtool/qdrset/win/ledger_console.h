@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qdrset/core/command_line.h"
+#include "qdrset/core/ledger.h"
 #include "qdrset/core/line_store.h"
 
 namespace qdr {
@@ -21,5 +23,16 @@ int64_t UnixSecondsNow();
 
 // qdrset ledger init|status|export; returns the exit code.
 int RunLedgerCommand(const cli::CommandLine& command);
+
+// The name a station has on its line unless --station gives one: the computer's name.
+std::u16string ComputerName();
+
+// A station's client of its line's database for `command` (set --batch --ledger): the state
+// beside the log (LOG.ledger, made when missing), the log's complete rows, and the first
+// contact made. Lines for the operator go to `say`. Null with `error` (the run does not start,
+// exit code 2) for a state that cannot be opened or is refused, or a database that refuses the
+// station; a database that cannot be reached is no refusal: the client tries again.
+std::unique_ptr<cli::Ledger> OpenStationLedger(const cli::CommandLine& command, const std::vector<cli::LogRow>& logRows,
+                                               cli::Ledger::Say say, std::u16string& error);
 
 }  // namespace qdr

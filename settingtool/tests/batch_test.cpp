@@ -636,6 +636,24 @@ TEST(AuditLog, ReadingAnExistingLog) {
     }
 }
 
+// The rows the line's database gets: the complete ones, numbered among themselves.
+TEST(AuditLog, RowsWithTheirPlaces) {
+    const std::string start(kAuditLogStart);
+    const std::string quoted = AuditRow(u"t1", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk);
+    const std::string later = AuditRow(u"t2", 8, u"COM2", u"设置语言", u"简体中文", kResultFailed);
+    const std::vector<LogRow> rows = AuditLogRows(start + quoted + "t,6,COM1,设置语言,西文,fai\r\n" + later);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].place, 1);
+    EXPECT_EQ(rows[0].value, u"a,\"b\"\r\nc");
+    EXPECT_EQ(rows[1].place, 2);
+    EXPECT_EQ(rows[1].unit, 8);
+    EXPECT_EQ(rows[1].port, u"COM2");
+    EXPECT_EQ(rows[1].result, u"failed");
+    // Rows alone, as a unit's are appended.
+    EXPECT_EQ(AuditLogRows(later).size(), 1u);
+    EXPECT_TRUE(AuditLogRows(start).empty());
+}
+
 // Rows appended after the lead make a log that reads back with those rows.
 TEST(AuditLog, LeadBeforeAppendedRows) {
     const std::string start(kAuditLogStart);

@@ -345,6 +345,18 @@ bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16stri
     return true;
 }
 
+std::vector<LogRow> AuditLogRows(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::vector<LogRow> rows;
+    for (const CsvRecord& record : CsvRecords(bytes)) {
+        const std::vector<std::string>& f = record.fields;
+        if (f.size() != kAuditFields || !IsUnitNumber(f[1]) || !IsResult(f[5])) continue;  // the header, a torn row
+        rows.push_back(LogRow{static_cast<int64_t>(rows.size()) + 1, Utf8ToUtf16(f[0]), std::stoll(f[1]),
+                              Utf8ToUtf16(f[2]), Utf8ToUtf16(f[3]), Utf8ToUtf16(f[4]), Utf8ToUtf16(f[5])});
+    }
+    return rows;
+}
+
 std::string AuditLogLead(std::string_view existing) {
     if (existing.empty()) return std::string(kAuditLogStart);
     std::string_view text = existing;

@@ -12,6 +12,7 @@
 #include "core/setting_run.h"
 #include "qdrset/core/cli.h"
 #include "qdrset/core/ctrl_c.h"
+#include "qdrset/core/line_store.h"
 
 namespace qdr::cli {
 
@@ -87,6 +88,10 @@ struct AuditLogReading {
 };
 // False with `error` when the file is not such a log.
 bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error);
+// The rows of audit log text (a whole log, with its header, or rows alone) that are complete,
+// in order, each with its place among them (from 1): what the line's database stores of it.
+std::vector<LogRow> AuditLogRows(std::string_view bytes);
+
 // What goes before the first rows appended to a log that `existing` holds (accepted by
 // ReadAuditLog): the byte-order mark and header for an empty file, the header alone for a
 // file of blank lines or just a byte-order mark, and a line end after a torn last line.

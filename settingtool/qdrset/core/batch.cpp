@@ -8,6 +8,7 @@
 #include "core/profile.h"
 #include "core/text.h"
 #include "core/texts.h"
+#include "qdrset/core/station.h"
 
 namespace qdr::cli {
 namespace {
@@ -47,7 +48,8 @@ class Batch {
 public:
     Batch(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
           const BatchSettings& settings, BatchHost& host, const AuditAppend& log)
-        : catalog_(catalog), job_(job), read_(read), settings_(settings), host_(host), log_(log) {}
+        : catalog_(catalog), job_(job), read_(read), settings_(settings), host_(host), log_(log),
+          counted_(settings.start, 0), numbers_(settings.numbers ? *settings.numbers : counted_) {}
 
     int Run();
 
@@ -64,6 +66,9 @@ private:
     // Polls the USB lookup until a printer is connected (or gone); false when told to stop.
     bool WaitForUsb(bool connected);
     int Finish(int code);
+    // The next unit's number, waited for while none can be had; false when the batch is to
+    // stop (q, Ctrl+C, or no number will come).
+    bool NextNumber(int64_t& unit);
 
     const SettingCatalog& catalog_;
     const std::vector<JobEntry>& job_;
@@ -71,9 +76,42 @@ private:
     const BatchSettings& settings_;
     BatchHost& host_;
     const AuditAppend& log_;
+    CountedNumbers counted_;
+    UnitNumbers& numbers_;
     int64_t done_ = 0;
     std::vector<int64_t> failed_;
+    bool numbersStopped_ = false;
 };
+
+bool Batch::NextNumber(int64_t& unit) {
+    for (;;) {
+        switch (numbers_.Next(unit)) {
+            case UnitNumbers::Take::kNumber:
+                return true;
+            case UnitNumbers::Take::kStopped:
+                numbersStopped_ = true;
+                return false;
+            case UnitNumbers::Take::kDone:
+                return false;
+            case UnitNumbers::Take::kWait:
+                break;
+        }
+        std::u16string line;
+        switch (host_.WaitForLine(line, kUsbPollMs)) {
+            case BatchHost::Input::kLine:
+                if (IsQuit(line)) return false;
+                break;
+            case BatchHost::Input::kStopped:
+                return false;
+            case BatchHost::Input::kEnd:
+                host_.Pause(kUsbPollMs);
+                break;
+            case BatchHost::Input::kTimeout:
+                break;
+        }
+        if (StopRequested()) return false;
+    }
+}
 
 bool Batch::Collect(int64_t unit, std::vector<Collected>& collected) {
     std::u16string error;
@@ -163,7 +201,8 @@ int Batch::Run() {
     ConsoleInterruption& interruption = host_.Interruption();
     interruption.Claim();
     std::vector<Collected> collected;
-    int64_t unit = settings_.start;
+    int64_t unit = 0;
+    if (!NextNumber(unit)) return Finish(numbersStopped_ ? kExitRunFailed : kExitOk);
     if (!Collect(unit, collected)) return kExitUsage;
     if (Usb()) {
         std::u16string path;
@@ -194,11 +233,13 @@ int Batch::Run() {
                 Format(last ? CodeText::kBatchUnitFailed : CodeText::kBatchUnitFailedGoingOn, {common::Decimal(unit)}));
         }
         if (last) break;
-        if (!Collect(unit + 1, collected)) return Finish(kExitRunFailed);
+        int64_t next = 0;
+        if (!NextNumber(next)) break;
+        if (!Collect(next, collected)) return Finish(kExitRunFailed);
         if (WaitForNextPrinter() == Next::kStop) break;
-        ++unit;
+        unit = next;
     }
-    return Finish(failed_.empty() ? kExitOk : kExitRunFailed);
+    return Finish(failed_.empty() && !numbersStopped_ ? kExitOk : kExitRunFailed);
 }
 
 // One record of CSV text and the line it starts on (from 1).

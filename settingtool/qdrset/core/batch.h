@@ -47,11 +47,14 @@ public:
 // Where the audit log's rows go: appended and flushed to the disk; false when that fails.
 using AuditAppend = std::function<bool(std::string_view bytes)>;
 
+class UnitNumbers;
+
 struct BatchSettings {
-    int32_t portNumber = 0;  // 0: the USB printer; N: COMN
-    int64_t start = 1;       // the first unit's number
-    int64_t count = 0;       // units to do; 0 until stopped
-    std::u16string logName;  // for messages
+    int32_t portNumber = 0;          // 0: the USB printer; N: COMN
+    int64_t start = 1;               // the first unit's number
+    int64_t count = 0;               // units to do; 0 until stopped
+    std::u16string logName;          // for messages
+    UnitNumbers* numbers = nullptr;  // none: numbers from `start` on
 };
 
 // Runs the batch. Unit K's values have their placeholders filled in with K and are collected

@@ -442,6 +442,11 @@ Ledger::Take Ledger::TakeNumber(int64_t& unit) {
     return Take::kNumber;
 }
 
+bool Ledger::CountTaken() {
+    const std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->settings.count > 0 && core_->taken >= core_->settings.count;
+}
+
 void Ledger::Written(const std::vector<LogRow>& rows) {
     Core& c = *core_;
     const std::lock_guard<std::mutex> lock(c.mutex);

@@ -94,6 +94,9 @@ public:
     // The first kWait of a wait says so to the operator, and the first number after it too.
     Take TakeNumber(int64_t& unit);
 
+    // Whether the station's count is taken (never for a run without a count).
+    bool CountTaken();
+
     // Rows just appended to the log, in its order: they are queued for upload.
     void Written(const std::vector<LogRow>& rows);
 

@@ -107,7 +107,7 @@ public:
     Station(const SettingCatalog& catalog, const std::vector<JobEntry>& job, const FileReader& read,
             const StationSettings& settings, StationHost& host, const AuditAppend& log)
         : catalog_(catalog), job_(job), read_(read), settings_(settings), host_(host), log_(log),
-          counter_(settings.start, settings.count) {}
+          counted_(settings.start, settings.count), numbers_(settings.numbers ? *settings.numbers : counted_) {}
 
     int Run();
 
@@ -115,7 +115,8 @@ private:
     struct Port {
         StationPort where;
         bool busy = false;
-        bool mustGo = false;  // USB: its unit has ended; it starts again once it has gone
+        bool mustGo = false;   // USB: its unit has ended; it starts again once it has gone
+        bool waiting = false;  // asked to start while no number could be had: started once one can
         int64_t pressesBefore = 0;
         PortTally tally;
         std::thread worker;
@@ -159,7 +160,8 @@ private:
     const StationSettings& settings_;
     StationHost& host_;
     AuditWriter log_;
-    UnitCounter counter_;
+    CountedNumbers counted_;
+    UnitNumbers& numbers_;
 
     std::mutex mutex_;     // the state below
     std::mutex outMutex_;  // one line at a time
@@ -169,7 +171,8 @@ private:
     bool stopping_ = false;  // no new unit starts
     bool refused_ = false;   // a unit's values were refused
     bool logFailed_ = false;
-    bool interrupted_ = false;  // a stop request came during a unit
+    bool numbersStopped_ = false;  // no number will come
+    bool interrupted_ = false;     // a stop request came during a unit
     std::vector<int64_t> failed_;
     int64_t ended_ = 0;
 };
@@ -184,7 +187,21 @@ bool Station::Collect(int64_t unit, std::vector<Collected>& collected) {
 bool Station::Start(Port& port) {
     if (stopping_ || port.busy) return false;
     int64_t unit = 0;
-    if (!counter_.Take(unit)) return false;
+    switch (numbers_.Next(unit)) {
+        case UnitNumbers::Take::kNumber:
+            break;
+        case UnitNumbers::Take::kWait:
+            port.waiting = true;
+            return false;
+        case UnitNumbers::Take::kStopped:
+            stopping_ = numbersStopped_ = true;
+            port.waiting = false;
+            return false;
+        case UnitNumbers::Take::kDone:
+            port.waiting = false;
+            return false;
+    }
+    port.waiting = false;
     std::vector<Collected> collected;
     if (!Collect(unit, collected)) {
         refused_ = stopping_ = true;
@@ -235,7 +252,7 @@ void Station::Work(Port& port, int64_t unit, std::vector<Collected> collected) {
 
 bool Station::Ending() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return stopping_ || (running_ == 0 && counter_.Exhausted());
+    return stopping_ || (running_ == 0 && numbers_.Done());
 }
 
 void Station::RunCom() {
@@ -253,7 +270,13 @@ void Station::RunCom() {
         std::u16string line;
         const StationHost::Input input = host_.WaitForLine(line, kStationPollMs);
         if (input == StationHost::Input::kEnd || input == StationHost::Input::kStopped) break;
-        if (input != StationHost::Input::kLine) continue;
+        if (input != StationHost::Input::kLine) {
+            // Ports asked to start while no number could be had start once one can.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& port : ports_)
+                if (port->waiting) Start(*port);
+            continue;
+        }
         const OperatorCommand command = ParseOperatorLine(line, count);
         if (command.kind == OperatorCommand::Kind::kQuit) break;
         if (command.kind == OperatorCommand::Kind::kRefused) Say(command.error);
@@ -266,7 +289,7 @@ void Station::RunCom() {
                 Port& port = *ports_[static_cast<size_t>(number - 1)];
                 if (port.busy) {
                     Say(Format(CodeText::kStationBusy, {common::Decimal(number), port.where.name}));
-                } else if (!stopping_ && counter_.Exhausted()) {
+                } else if (!stopping_ && numbers_.Done()) {
                     Say(Format(CodeText::kStationCountStarted, {common::Decimal(settings_.count)}));
                     break;
                 } else {
@@ -342,7 +365,7 @@ int Station::Finish() {
                           {common::Decimal(static_cast<int64_t>(failed_.size())), UnitList(failed_)});
     Say(summary);
     if (interrupted_) return kExitInterrupted;
-    return failed_.empty() && !logFailed_ && !refused_ ? kExitOk : kExitRunFailed;
+    return failed_.empty() && !logFailed_ && !refused_ && !numbersStopped_ ? kExitOk : kExitRunFailed;
 }
 
 int Station::Run() {

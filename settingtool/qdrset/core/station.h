@@ -61,6 +61,33 @@ private:
     const int64_t last_;
 };
 
+// Where a batch's or station's unit numbers come from, in the order units start: its own
+// counter, or leases of its line's counter.
+class UnitNumbers {
+public:
+    enum class Take {
+        kNumber,   // the next number
+        kWait,     // none now; one may come (the caller tries again soon)
+        kDone,     // every number of the count is taken
+        kStopped,  // none will come (said already)
+    };
+    virtual ~UnitNumbers() = default;
+    virtual Take Next(int64_t& unit) = 0;
+    // Whether every number of the count is taken.
+    virtual bool Done() = 0;
+};
+
+// Numbers from `first` on, `count` of them (0: no end).
+class CountedNumbers final : public UnitNumbers {
+public:
+    CountedNumbers(int64_t first, int64_t count) : counter_(first, count) {}
+    Take Next(int64_t& unit) override { return counter_.Take(unit) ? Take::kNumber : Take::kDone; }
+    bool Done() override { return counter_.Exhausted(); }
+
+private:
+    UnitCounter counter_;
+};
+
 // "COM4 unit 17: ", which leads every line of that unit.
 std::u16string UnitLinePrefix(std::u16string_view port, int64_t unit);
 
@@ -129,6 +156,7 @@ struct StationSettings {
     int64_t start = 1;
     int64_t count = 0;  // units to do on all ports together; 0 until stopped
     std::u16string logName;
+    UnitNumbers* numbers = nullptr;  // none: `count` numbers from `start` on
 };
 
 // Runs the station until the operator stops it (q, the end of standard input on COM, Ctrl+C),

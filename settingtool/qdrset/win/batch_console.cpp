@@ -11,8 +11,11 @@
 #include "core/texts.h"
 #include "core/text.h"
 #include "qdrset/core/batch.h"
+#include "qdrset/core/ledger.h"
+#include "qdrset/core/station.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/interrupt.h"
+#include "qdrset/win/ledger_console.h"
 #include "qdrset/win/station_console.h"
 #include "qdrset/win/console_job.h"
 #include "win/file_io.h"
@@ -111,7 +114,7 @@ public:
 
     // Opens the file (made when missing) and reads what it holds; false with `error` when it is
     // no audit log or cannot be opened or read.
-    bool Open(const std::u16string& path, cli::AuditLogReading& reading, std::u16string& error) {
+    bool Open(const std::u16string& path, cli::AuditLogReading& reading, std::string& text, std::u16string& error) {
         path_ = winkit::Wide(path);
         // Appending writes go to the end of the file, wherever the reads left the position.
         file_.reset(CreateFileW(path_.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
@@ -121,7 +124,7 @@ public:
             return false;
         }
         created_ = GetLastError() != ERROR_ALREADY_EXISTS;
-        std::string text;
+        text.clear();
         char buffer[65536];
         for (;;) {
             DWORD got = 0;
@@ -177,6 +180,32 @@ std::u16string LocalTimeNow() {
                              offsetMinutes);
 }
 
+// The station's numbers from its line's leases.
+class LedgerNumbers final : public cli::UnitNumbers {
+public:
+    explicit LedgerNumbers(cli::Ledger& ledger) : ledger_(ledger) {}
+    Take Next(int64_t& unit) override {
+        switch (ledger_.TakeNumber(unit)) {
+            case cli::Ledger::Take::kNumber:
+                return Take::kNumber;
+            case cli::Ledger::Take::kWait:
+                return Take::kWait;
+            case cli::Ledger::Take::kDone:
+                return Take::kDone;
+            case cli::Ledger::Take::kStopped:
+                break;
+        }
+        return Take::kStopped;
+    }
+    bool Done() override { return ledger_.CountTaken(); }
+
+private:
+    cli::Ledger& ledger_;
+};
+
+// How long the end of a run waits for its rows to reach the line's database, while it answers.
+constexpr uint32_t kLedgerFinishWaitMs = 10000;
+
 class ConsoleBatchHost final : public cli::BatchHost {
 public:
     ConsoleBatchHost(const cli::CommandLine& command, CatalogMessageSink catalogMessages, HANDLE stop)
@@ -214,8 +243,9 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     AuditLogFile log;
     cli::AuditLogReading reading;
     std::u16string error;
+    std::string logText;
     if (!command.logPath.empty()) {
-        if (!log.Open(command.logPath, reading, error)) {
+        if (!log.Open(command.logPath, reading, logText, error)) {
             WriteErr(error + u"\n");
             return cli::kExitFileFailed;
         }
@@ -231,6 +261,30 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
     cli::AuditAppend append;
     if (!command.logPath.empty()) append = [&log](std::string_view rows) { return log.Append(rows); };
 
+    // With a line's database, the numbers come from its leases, and each row goes there once the
+    // log holds it.
+    std::unique_ptr<cli::Ledger> ledger;
+    std::unique_ptr<LedgerNumbers> numbers;
+    if (!command.ledgerConnection.empty()) {
+        ledger = OpenStationLedger(
+            command, cli::AuditLogRows(logText), [](const std::u16string& line) { WriteOut(line + u"\n"); }, error);
+        if (!ledger) {
+            WriteErr(error + u"\n");
+            return cli::kExitUsage;
+        }
+        numbers = std::make_unique<LedgerNumbers>(*ledger);
+        settings.numbers = numbers.get();
+        append = [&log, &ledger](std::string_view rows) {
+            if (!log.Append(rows)) return false;
+            ledger->Written(cli::AuditLogRows(rows));
+            return true;
+        };
+    }
+    const auto finish = [&ledger](int code) {
+        if (ledger) ledger->Finish(kLedgerFinishWaitMs);
+        return code;
+    };
+
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     InputLines::Instance();
@@ -238,10 +292,10 @@ int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobE
         const StationConsole console{
             [](std::u16string& line, uint32_t ms) { return InputLines::Instance().Wait(line, ms, PressEvent()); },
             LocalTimeNow};
-        return RunConsoleStation(command, job, catalogMessages, settings.start, append, console);
+        return finish(RunConsoleStation(command, job, catalogMessages, settings.start, append, console, numbers.get()));
     }
     ConsoleBatchHost host(command, catalogMessages, PressEvent());
-    return cli::RunBatch(catalog, job, WholeFileReader(), settings, host, append);
+    return finish(cli::RunBatch(catalog, job, WholeFileReader(), settings, host, append));
 }
 
 }  // namespace qdr

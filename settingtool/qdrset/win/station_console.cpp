@@ -123,13 +123,14 @@ private:
 
 int RunConsoleStation(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                       CatalogMessageSink catalogMessages, int64_t start, const cli::AuditAppend& append,
-                      const StationConsole& console) {
+                      const StationConsole& console, cli::UnitNumbers* numbers) {
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     cli::StationSettings settings;
     settings.comPorts = command.stationPorts;
     settings.start = start;
     settings.count = command.count;
     settings.logName = command.logPath;
+    settings.numbers = numbers;
     ConsoleStationHost host(command, catalog, console);
     return cli::RunStation(catalog, job, WholeFileReader(), settings, host, append);
 }

@@ -20,10 +20,11 @@ struct StationConsole {
     std::function<std::u16string()> now;
 };
 
-// Runs the station that the command line describes from unit `start`, its rows to `append`
-// (none without a log); returns its exit code. The caller has claimed the Ctrl+C presses.
+// Runs the station that the command line describes from unit `start` (or with the numbers of
+// `numbers`, when given), its rows to `append` (none without a log); returns its exit code. The caller has claimed the
+// Ctrl+C presses.
 int RunConsoleStation(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
                       CatalogMessageSink catalogMessages, int64_t start, const cli::AuditAppend& append,
-                      const StationConsole& console);
+                      const StationConsole& console, cli::UnitNumbers* numbers);
 
 }  // namespace qdr

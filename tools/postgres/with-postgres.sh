@@ -7,7 +7,9 @@
 # The command sees QDR_PG_PORT, QDR_PG_USER, QDR_PG_PASSWORD and QDR_PG_DATABASE; QDR_PG_ODBC,
 # an ODBC connection string for them (PostgreSQL Unicode driver); QDR_PG_SERVER, a command
 # that takes stop or start (the same server again, same port and data); and PGHOST, PGPORT,
-# PGUSER, PGDATABASE and PGPASSFILE, so that psql reaches it without more options.
+# PGUSER, PGDATABASE and PGPASSFILE, so that psql reaches it without more options (and the
+# ODBC driver's libpq finds the password when a connection string gives none); ODBCSYSINI, the
+# drivers' registration for unixODBC without their communication log.
 # As root, initdb and the server run as the postgres user (initdb refuses root).
 set -uo pipefail
 [ "${1:-}" = -- ] && shift
@@ -76,6 +78,13 @@ export PGDATABASE=$database
 export QDR_PG_PORT=$port QDR_PG_USER=$user QDR_PG_PASSWORD=$password QDR_PG_DATABASE=$database
 export QDR_PG_SERVER=$work/server
 export QDR_PG_ODBC="Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=$port;Database=$database;Uid=$user;Pwd=$password;"
+# The drivers as the system registers them, without the communication log that Debian's
+# registration turns on (a file in /tmp for every process that connects). Each architecture's
+# unixODBC finds the relative library names in its own folder of drivers.
+mkdir -p "$work/odbc"
+sed 's/^CommLog=.*/CommLog=0/; s/^Debug=.*/Debug=0/' /etc/odbcinst.ini >"$work/odbc/odbcinst.ini"
+: >"$work/odbc/odbc.ini"
+export ODBCSYSINI=$work/odbc
 "$@"
 rc=$?
 [ $rc -eq 0 ] || { echo "--- PostgreSQL server log"; tail -n 40 "$work/server.log" 2>/dev/null; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # qdrset ledger init, status and export under wine against a private PostgreSQL server: the
 # tables and a line made once, a data source (DSN) whose password comes from the password file,
-# refusals with their exit codes, and the password in no output.
-#   qdrset_ledger_e2e.sh WINE_RUN WINE_ROOT LANG QDRSET_EXE   (run by with-postgres.sh)
+# a batch numbered from the line's counter, refusals with their exit codes, and the password in
+# no output.
+#   qdrset_ledger_e2e.sh WINE_RUN WINE_ROOT LANG QDRSET_EXE
+#   (run by with-postgres.sh, then with-vprinter.sh ... 9)
 set -uo pipefail
 wine_run=$1 root=$2 lang=$3 exe=$4
 export QDR_WINE_CAPTURE=1
@@ -47,6 +49,23 @@ run ledger export "DSN=qdr_line" --line "一号线"
 expect_eq "export: exit code" 0 "$rc"
 expect_eq "export: the audit log's columns with the station's in front" \
   $'\xEF\xBB\xBFstation,time,unit,port,item,value,result' "$(tr -d '\r' <"$work/out")"
+
+# A batch on one printer (COM9) numbers its units from the line's counter: 1001 and 1002.
+printf '设置蓝牙名称=Shop-{n}\n' >"$work/shop.qdrprofile"
+printf '\n' >"$work/enter"  # the next printer is there
+QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$exe" --lang en set --job "Z:$work/shop.qdrprofile" \
+  --batch --port COM9 --count 2 --log "Z:$work/batch.csv" --ledger "DSN=qdr_line" --line "一号线" --station 工位一 \
+  <"$work/enter" >"$work/out" 2>"$work/err"
+rc=$?
+cat "$work/out" "$work/err" >>"$all_output"
+expect_eq "batch: exit code" 0 "$rc"
+expect_eq "batch: its units" "1001 1002" "$(tr -d '\r' <"$work/batch.csv" | sed 1d | cut -d, -f2 | uniq | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "batch: the names the printer got" "Shop-1001 Shop-1002" \
+  "$(grep -o '"value":"Shop-[0-9]*"' "${QDR_VPRINTER_LOG#Z:}" | cut -d'"' -f4 | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "batch: the server's rows" "工位一,1001,ok 工位一,1002,ok" \
+  "$(psql -tA -F, -c "SELECT station, unit, result FROM qdr_row ORDER BY place" | tr '\n' ' ' | sed 's/ $//')"
+expect_eq "batch: the units' states" "1001 ok 1002 ok" \
+  "$(psql -tA -F' ' -c "SELECT unit, state FROM qdr_unit ORDER BY unit" | tr '\n' ' ' | sed 's/ $//')"
 
 # Refusals: no such line, a wrong password (its text neither shown nor quoted), a data source
 # that does not exist.

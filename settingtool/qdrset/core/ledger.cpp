@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -343,10 +344,13 @@ bool Ledger::Open(std::string_view stateText, const std::vector<LogRow>& logRows
         c.state.line = c.settings.line;
         c.state.station = c.settings.station;
         c.state.firstPlace = c.nextPlace;
-        c.state.logId =
-            Utf8ToUtf16(common::Sha256Hex(Utf16ToUtf8(c.settings.line + u"\t" + c.settings.station + u"\t" +
-                                                      common::Decimal(c.clock()) + u"\t" + common::Decimal(rowsInLog)))
-                            .substr(0, 16));
+        // The log's identity among the station's logs: two logs begun in the same second with
+        // the same rows still differ by the random part.
+        std::random_device random;
+        const std::string seed = Utf16ToUtf8(c.settings.line + u"\t" + c.settings.station + u"\t" +
+                                             common::Decimal(c.clock()) + u"\t" + common::Decimal(rowsInLog)) +
+                                 "\t" + std::to_string(random()) + "\t" + std::to_string(random());
+        c.state.logId = Utf8ToUtf16(common::Sha256Hex(seed).substr(0, 16));
         if (!c.append(lead + StateStart(c.state))) {
             error = Format(CodeText::kLedgerStateWriteError, {c.settings.stateName});
             return false;

@@ -207,6 +207,50 @@ TEST_F(LedgerOdbcTest, APasswordTheDriverQuotesIsHidden) {
     EXPECT_TRUE(status) << Utf16ToUtf8(status.message);
 }
 
+// The connections the server holds for this test's user, the counting one included.
+int64_t ServerConnections(OdbcSession& session) {
+    cli::SqlRows rows;
+    const StoreStatus status = session.Run(
+        "SELECT count(*) FROM pg_stat_activity WHERE usename = current_user AND datname = current_database()", {},
+        &rows);
+    EXPECT_TRUE(status) << Utf16ToUtf8(status.message);
+    session.Commit();
+    return rows.empty() ? -1 : std::stoll(Utf16ToUtf8(rows[0][0].text));
+}
+// The same once it is `expected`, or after 5 s: a closed connection's server process ends
+// shortly after the client has gone.
+int64_t ServerConnections(OdbcSession& session, int64_t expected) {
+    int64_t now = ServerConnections(session);
+    for (int i = 0; i < 100 && now != expected; ++i) {
+        Sleep(50);
+        now = ServerConnections(session);
+    }
+    return now;
+}
+
+TEST_F(LedgerOdbcTest, ALostConnectionIsClosedBeforeANewOneIsMade) {
+    OdbcSession counter(Connection());
+    ASSERT_TRUE(counter.Connect());
+    const int64_t before = ServerConnections(counter);
+    {
+        OdbcSession session(Connection());
+        cli::SqlLineStore store(session);
+        AddLine(store, u"L1");
+        gDiagnostic = u"the connection has been lost";
+        for (int i = 0; i < 10; ++i) {
+            SystemCallOverrides calls;
+            calls.Set(gOdbcCalls.SQLExecute, ConnectionLost);
+            calls.Set(gOdbcCalls.SQLGetDiagRecW, SaysWhatItKnows);
+            cli::Lease lease;
+            EXPECT_EQ(store.TakeLease(u"L1", u"S1", 1, lease).kind, StoreStatus::Kind::kUnreachable);
+        }
+        cli::Lease lease;
+        EXPECT_TRUE(store.TakeLease(u"L1", u"S1", 1, lease));
+        EXPECT_EQ(ServerConnections(counter, before + 1), before + 1);
+    }
+    EXPECT_EQ(ServerConnections(counter, before), before);
+}
+
 TEST_F(LedgerOdbcTest, AWrongPasswordIsUnreachableAndNotShown) {
     std::u16string connection = Connection();
     const std::u16string password = cli::ConnectionPassword(connection);

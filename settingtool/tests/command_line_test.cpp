@@ -182,6 +182,11 @@ TEST(CommandLine, Ledger) {
     p = Parse({"set", "--job", "p", "--batch", "--ledger", "DSN=line", "--line", "L1"});
     EXPECT_EQ(p.code, 2);
     EXPECT_NE(p.err.find("--ledger needs --log"), std::string::npos) << p.err;
+    // A refusal that quotes a connection string hides its password.
+    p = Parse({"ledger", "status", "--line", "L1", "DSN=line", "Server=db;Pwd=s3cret;"});
+    EXPECT_EQ(p.code, 2);
+    EXPECT_NE(p.err.find("Pwd=****"), std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find("s3cret"), std::string::npos) << p.err;
 }
 
 TEST(CommandLine, HelpOfEachCommand) {

@@ -10,6 +10,7 @@
 
 #include "core/catalog_texts.h"
 #include "core/text.h"
+#include "qdrset/core/connection_string.h"
 #include "qdrset/core/exit_codes.h"
 #include "qdrset/core/ledger.h"
 #include "qdrset/core/ledger_state.h"
@@ -309,7 +310,8 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         out = named.empty() ? app.help() : named.front()->help("qdrset");
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err = Utf16ToUtf8(Format(CodeText::kUsageError, {Utf8ToUtf16(e.what())})) + "\n";
+        // A refusal may quote what was given, a connection string's password among it.
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
         return kExitUsage;
     }
 

@@ -356,6 +356,23 @@ TEST_F(LedgerFixture, TheNextRunUsesTheRestOfItsLeaseAndUploadsTheRowsTheDatabas
     EXPECT_EQ(st.state.rfind(stateOfRun1, 0), 0u);
 }
 
+TEST_F(LedgerFixture, NumbersGivenUpWhileTheDatabaseWasAwayReachItLater) {
+    Station st;
+    Open(st, Settings(u"S1", 6));
+    const int64_t unit = Take(st);
+    RunUnit(st, unit);
+    ASSERT_TRUE(Eventually([&]() { return StoredRows() == 2; }));
+    SetDown(true);
+    EXPECT_EQ(st.ledger->Finish(1000), 0);  // numbers 2 to 6 given up beside the log only
+    SetDown(false);
+    Open(st, Settings(u"S1", 6));
+    RunUnit(st, Take(st));
+    st.ledger->Finish(5000);
+    ExpectEveryNumberStated();
+    std::lock_guard<std::mutex> lock(line_->mutex);
+    for (int64_t n = 2; n <= 6; ++n) EXPECT_EQ(line_->units[n].state, UnitState::kVoid) << n;
+}
+
 TEST_F(LedgerFixture, NumbersThatNoRunTookInADayAreVoid) {
     Station st;
     Open(st, Settings(u"S1", 5));

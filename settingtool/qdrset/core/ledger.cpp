@@ -229,6 +229,13 @@ StoreStatus Ledger::Core::Establish(std::unique_lock<std::mutex>& lock) {
             continue;
         }
         for (int64_t n : lease.recorded) pool.erase(n);
+        // Numbers given up beside the log while the database could not be told.
+        for (int64_t n = lease.first; n <= lease.last; ++n) {
+            if (std::find(lease.recorded.begin(), lease.recorded.end(), n) != lease.recorded.end()) continue;
+            for (const LedgerState::Range& r : state.voids)
+                if (n >= r.first && n <= r.last)
+                    voids.push_back(UnitUpdate{n, UnitState::kVoid, {}, settings.programVersion});
+        }
     }
     // The log's rows that the database lacks go first, before this run's.
     for (auto row = backlog.rbegin(); row != backlog.rend(); ++row)

@@ -12,8 +12,8 @@ LRESULT CMyEdit::WindowProc(UINT id, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMyEdit::OnChar(WPARAM key, LPARAM flags) {
     const std::wstring current = winkit::Window(hwnd()).Text();
-    const char16_t* refusal = qdr::CheckKeystroke(config_, winkit::U16(current), static_cast<char16_t>(key));
-    if (!refusal) return DefaultProc(WM_CHAR, key, flags);
+    const qdr::EntryRefusal refusal = qdr::CheckKeystroke(config_, winkit::U16(current), static_cast<char16_t>(key));
+    if (refusal == qdr::EntryRefusal::kNone) return DefaultProc(WM_CHAR, key, flags);
     lastBalloon_ = winkit::Wide(qdr::RefusalText(refusal));
     const std::wstring title = winkit::Wide(qdr::RefusalTitle());
     EDITBALLOONTIP tip{};

@@ -7,12 +7,14 @@
 set -uo pipefail
 if [ "${1:-}" = --operate ]; then
   # One station run while the printers hold COM1..COMn: the operator types "a" ten times a
-  # second; each line of qdrset's output is stamped with the time it arrived.
+  # second; each line of qdrset's output (in English, which the patterns below read) is
+  # stamped with the time it arrived.
   tree=$2 work=$3 ports=$4 units=$5
   rm -f "$work/in"; mkfifo "$work/in"
   (
     "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$tree/settingtool/qdrset.exe" set \
-      --job "Z:$work/bench.qdrprofile" --batch --ports "$ports" --baud 115200 --count "$units" <"$work/in" 2>"$work/err" |
+      --job "Z:$work/bench.qdrprofile" --batch --ports "$ports" --baud 115200 --count "$units" --lang en \
+      <"$work/in" 2>"$work/err" |
       while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "${line%$'\r'}"; done >"$work/out"
   ) &
   pid=$!
@@ -74,16 +76,16 @@ for n in 1 2 4 8; do
   "$top/tools/vprinter/with-vprinter.sh" "$vprinter" "$tree/wine" zh_CN "$(seq -s, 1 $n)" --pace -- \
     "$here/station_bench.sh" --operate "$tree" "$work" "$ports" $units
   # Throughput counts every unit that ran, whatever the printer answered (see the failed column).
-  if ! grep -q "Batch ended: $units units" "$work/out"; then
+  if ! grep -q "Station ended: $units units" "$work/out"; then
     echo "$n ports: the station did not end as expected:"; cut -d' ' -f2- "$work/out" | head -n 40; cat "$work/err"; status=1; break
   fi
-  first=$(grep -m1 ' COM[0-9]* unit [0-9]*: 开始设置！$' "$work/out" | cut -d' ' -f1)
+  first=$(grep -m1 ' COM[0-9]* unit [0-9]*: Setting started\.$' "$work/out" | cut -d' ' -f1)
   last=$(grep ' COM[0-9]* unit [0-9]*: \(done\|failed\)$' "$work/out" | tail -n1 | cut -d' ' -f1)
   cpu_s=$(awk '{ printf "%.3f", $1 / $2 }' "$work/times")  # ticks, ticks a second
   rate[$n]=$(awk -v u=$units -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", u * 3600 / (b - a) }')
   cpu[$n]=$(awk -v c="$cpu_s" -v i="$idle_cpu" -v u=$units 'BEGIN { printf "%.3f", (c - i) / u }')
   [ $n = 1 ] && { base_rate=${rate[1]}; base_cpu=${cpu[1]}
-    unit_s=$(awk '/ COM1 unit [0-9]+: 开始设置！$/ && !a { a = $1 } / COM1 unit [0-9]+: (done|failed)$/ && !b { b = $1 }
+    unit_s=$(awk '/ COM1 unit [0-9]+: Setting started\.$/ && !a { a = $1 } / COM1 unit [0-9]+: (done|failed)$/ && !b { b = $1 }
                   END { printf "%.3f", b - a }' "$work/out"); }
   failed=$(grep -c ' unit [0-9]*: failed$' "$work/out")
   printf '%-6s %6s %7s %8.1f %9s %7.2fx %11s %7.2fx\n' $n $units "$failed" "$(awk -v a="$first" -v b="$last" 'BEGIN { print b - a }')" \

@@ -67,10 +67,7 @@ bool IsMonochromeBitmapFile(const uint8_t* file, size_t length);
 // palette (a 0 bit always prints), so such a file prints as the negative of what viewers show.
 // False when the palette cannot be read.
 bool PaletteLightFirst(const uint8_t* file, size_t length);
-// The status line that warns of it, in the current language; kInvertedPaletteWarning is its
-// Chinese text.
+// The status line that warns of it, in the current language.
 std::u16string InvertedPaletteWarning();
-inline constexpr char16_t kInvertedPaletteWarning[] =
-    u"注意：该位图调色板的颜色顺序与打印机相反，打印出来会与预览黑白颠倒。";
 
 }  // namespace qdr

@@ -49,9 +49,8 @@ std::vector<size_t> PanelOpeningOrder(const std::vector<int32_t>& heights, int& 
 // otherwise the number between the first three characters and the last ("COM3:" gives 3).
 // `badPort` is set for a text whose "COM" starts at its second character (the number is 0).
 int32_t PortNumberFromText(std::u16string_view text, bool& badPort);
-// The status line for such a text, in the current language; kBadPortLine is its Chinese text.
+// The status line for such a text, in the current language.
 std::u16string BadPortLine();
-inline constexpr std::u16string_view kBadPortLine = u"串口号错误！";
 
 // "Ver 1.0.0.9 REL" from the four parts of the product version.
 std::u16string VersionLabel(int major, int minor, int third, int fourth);

@@ -50,30 +50,36 @@ EditConfig EditConfigFor(const SettingControl& edit) {
     return config;
 }
 
-const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key) {
-    if (key == 8 || key == u'.') return nullptr;
+EntryRefusal CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key) {
+    if (key == 8 || key == u'.') return EntryRefusal::kNone;
     if (config.mode == 1) {
-        if (key < u'0' || key > u'9') return kRefuseNotDigit;
+        if (key < u'0' || key > u'9') return EntryRefusal::kNotDigit;
         if (config.max != 0 || config.min != 0) {
             std::u16string candidate(current);
             candidate.push_back(key);
             const int32_t value = WToI(candidate);
-            if (value < config.min || value > config.max) return kRefuseOutOfRange;
+            if (value < config.min || value > config.max) return EntryRefusal::kOutOfRange;
         }
     }
     const auto length = static_cast<int64_t>(current.size());
-    if (config.length != 0 && length >= config.length) return kRefuseTooLong;
-    if (config.maxlength != 0 && length >= config.maxlength) return kRefuseTooLong;
-    if (config.maxlength == 0 && config.minlength != 0) return kRefuseTooLong;
-    return nullptr;
+    if (config.length != 0 && length >= config.length) return EntryRefusal::kTooLong;
+    if (config.maxlength != 0 && length >= config.maxlength) return EntryRefusal::kTooLong;
+    if (config.maxlength == 0 && config.minlength != 0) return EntryRefusal::kTooLong;
+    return EntryRefusal::kNone;
 }
 
-std::u16string RefusalText(const char16_t* refusal) {
-    const std::u16string_view text = refusal ? refusal : u"";
-    if (text == kRefuseNotDigit) return Tr(CodeText::kRefuseNotDigit);
-    if (text == kRefuseOutOfRange) return Tr(CodeText::kRefuseOutOfRange);
-    if (text == kRefuseTooLong) return Tr(CodeText::kRefuseTooLong);
-    return std::u16string(text);
+std::u16string RefusalText(EntryRefusal refusal) {
+    switch (refusal) {
+        case EntryRefusal::kNotDigit:
+            return Tr(CodeText::kRefuseNotDigit);
+        case EntryRefusal::kOutOfRange:
+            return Tr(CodeText::kRefuseOutOfRange);
+        case EntryRefusal::kTooLong:
+            return Tr(CodeText::kRefuseTooLong);
+        case EntryRefusal::kNone:
+            break;
+    }
+    return {};
 }
 
 std::u16string RefusalTitle() { return Tr(CodeText::kEntryRefusedTitle); }
@@ -84,11 +90,12 @@ int32_t TextLengthLimit(const EditConfig& config) {
     return config.maxlength;  // 0 with a minimum length alone: every key is refused
 }
 
-const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text) {
+EntryRefusal CheckTypedText(const EditConfig& config, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (const char16_t* refusal = CheckKeystroke(config, text.substr(0, i), text[i])) return refusal;
+        const EntryRefusal refusal = CheckKeystroke(config, text.substr(0, i), text[i]);
+        if (refusal != EntryRefusal::kNone) return refusal;
     }
-    return nullptr;
+    return EntryRefusal::kNone;
 }
 
 }  // namespace qdr

@@ -54,23 +54,23 @@ const SettingControl* FindEditControl(const SettingItem& item);
 // The configuration that the panel gives the field of this control.
 EditConfig EditConfigFor(const SettingControl& edit);
 
-// The keystroke rule of the entry field: null when the key is accepted, else the text of
-// the refusal balloon. `current` is the field's text before the key.
-const char16_t* CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key);
-// Types `text` key by key into an empty field: null when every key is accepted, else the
-// refusal of the first key refused.
-const char16_t* CheckTypedText(const EditConfig& config, std::u16string_view text);
-// The length from which the field refuses every key with kRefuseTooLong.
+// Why the entry field refuses a key.
+enum class EntryRefusal {
+    kNone,        // the key is taken
+    kNotDigit,    // a field of digits only
+    kOutOfRange,  // the value would leave the field's range
+    kTooLong,     // the text would be longer than the field's limit
+};
+
+// The keystroke rule of the entry field. `current` is the field's text before the key.
+EntryRefusal CheckKeystroke(const EditConfig& config, std::u16string_view current, char16_t key);
+// Types `text` key by key into an empty field: the refusal of the first key refused, or kNone.
+EntryRefusal CheckTypedText(const EditConfig& config, std::u16string_view text);
+// The length from which the field refuses every key with kTooLong.
 int32_t TextLengthLimit(const EditConfig& config);
 
-// The refusals CheckKeystroke returns; they tell the refusals apart, and RefusalText gives the
-// text shown for one, in the current language (these are the Chinese texts).
-inline constexpr std::u16string_view kBalloonTitle = u"输入失败";
-inline constexpr const char16_t* kRefuseNotDigit = u"只能输入数字";
-inline constexpr const char16_t* kRefuseOutOfRange = u"超过限制数值大小";
-inline constexpr const char16_t* kRefuseTooLong = u"超过限制长度";
-std::u16string RefusalText(const char16_t* refusal);
-// The title of the refusal balloon.
+// The text of the refusal balloon, and its title, in the current language.
+std::u16string RefusalText(EntryRefusal refusal);
 std::u16string RefusalTitle();
 
 }  // namespace qdr

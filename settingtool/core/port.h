@@ -48,6 +48,10 @@ public:
     // last call (seen at a later transfer or at Close), in the order they were written:
     // success, or the failure. Each write is told once.
     virtual std::vector<common::Status> TakeLateWrites() { return {}; }
+    // From any thread: aborts the transfers under way and makes every later one fail at once, so
+    // that the thread using the channel comes to its end without waiting for the printer (a
+    // channel that cannot be cancelled does nothing).
+    virtual void Cancel() {}
     // Whether the channel has been cancelled (every later transfer fails at once); a run stops
     // waiting for the line then.
     virtual bool Cancelled() const { return false; }

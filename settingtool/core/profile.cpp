@@ -407,10 +407,11 @@ bool PanelStateFromValue(const std::u16string& name, const SettingItem& item, bo
             // Text entered in the item's field: the field refuses keys as it would while typing.
             if (const SettingControl* edit = FindEditControl(item)) {
                 const EditConfig config = EditConfigFor(*edit);
-                if (const char16_t* refusal = CheckTypedText(config, value)) {
+                const EntryRefusal refusal = CheckTypedText(config, value);
+                if (refusal != EntryRefusal::kNone) {
                     error = ItemDisplayName(name) + u": " + RefusalTitle() + u": " + RefusalText(refusal);
                     // The field's balloon shows while typing, beside the text; here the limit is said.
-                    if (std::u16string_view(refusal) == kRefuseTooLong)
+                    if (refusal == EntryRefusal::kTooLong)
                         error += Format(CodeText::kAtMostCharacters, {common::Decimal(TextLengthLimit(config))});
                     return false;
                 }

@@ -18,8 +18,13 @@ PrinterPort RunPort(int32_t portNumber, int32_t baudRate) {
     return PrinterPort{kPortCom, baudRate, portNumber};
 }
 
+std::u16string_view RunStepItem(RunStep step) {
+    return step == RunStep::kEnterSettingMode ? kEnterSettingModeItem : kExitSettingModeItem;
+}
+
 ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::u16string_view expected,
-                                 const std::u16string& name) {
+                                 const std::u16string& name, std::optional<RunStep> step) {
+    lastAnswer_.clear();
     const Bytes message = BuildMessage(item);
     const auto length = static_cast<int32_t>(message.size());
     const auto writeStart = std::chrono::steady_clock::now();
@@ -27,7 +32,7 @@ ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::
     if (!sent.ok() || sent.done + sent.pending != length) return ItemOutcome::kFailed;
     // A write still under way after its wait counts as sent: the answer tells whether the
     // printer took it.
-    if (sent.pending > 0) underWay_.push_back(name);
+    if (sent.pending > 0) underWay_.push_back(UnderWay{name, step});
     // The printer answers once the whole message has arrived. A write can end (or its wait
     // time out) long before the line has carried it, and a later message would then reach the
     // printer within this one; so the wait starts when the line can have carried it.
@@ -60,6 +65,7 @@ ItemOutcome SettingRun::Exchange(const SettingItem& item, uint32_t waitMs, std::
         const size_t nul = reply.find(u'\0');
         if (nul != std::u16string::npos) reply.resize(nul);
     }
+    lastAnswer_ = reply;
     const bool good = reply.find(expected) != std::u16string::npos && reply.find(u"ERROR") == std::u16string::npos;
     return good ? ItemOutcome::kOk : ItemOutcome::kFailed;
 }
@@ -70,8 +76,16 @@ const RunRecord::Item* RunRecord::Find(std::u16string_view name) const {
     return nullptr;
 }
 
+const RunRecord::Step* RunRecord::FindStep(RunStep step) const {
+    for (const Step& s : steps_)
+        if (s.step == step) return &s;
+    return nullptr;
+}
+
 bool RunRecord::Succeeded() const {
-    if (!stepsSucceeded_) return false;
+    if (!opened_) return false;
+    for (const Step& s : steps_)
+        if (s.outcome == ItemOutcome::kFailed) return false;
     for (const Item& item : items_)
         if (item.outcome == ItemOutcome::kFailed) return false;
     return true;
@@ -86,21 +100,51 @@ bool RunRecord::Fail(std::u16string_view name) {
     return false;
 }
 
+bool RunRecord::FailStep(RunStep step) {
+    for (Step& s : steps_) {
+        if (s.step != step || s.outcome == ItemOutcome::kFailed) continue;
+        s.outcome = ItemOutcome::kFailed;
+        return true;
+    }
+    return false;
+}
+
 void SettingRun::Report(const RunRecord::Item& item) {
     // An unconfirmed item is told as a success, as Set always told it.
     if (item.outcome == ItemOutcome::kFailed) Failed(ItemFailedLine(item.name));
     else sink_.Line(ItemDoneLine(item.name));
 }
 
-void SettingRun::TakeLateWrites(std::u16string_view unreported) {
+void SettingRun::TakeLateWrites(std::u16string_view unreported, std::optional<RunStep> unreportedStep) {
     for (const common::Status& write : channel_.TakeLateWrites()) {
         if (underWay_.empty()) break;
-        const std::u16string name = underWay_.front();
+        const UnderWay ended = underWay_.front();
         underWay_.pop_front();
-        // The enter and exit commands' answers are not judged, nor how their writes end.
-        if (write.ok || name.empty() || !record_.Fail(name)) continue;
-        if (name != unreported) Failed(ItemFailedLine(name));
+        if (write.ok) continue;
+        // A step's write that fails late fails the run as an item's does: a printer that never
+        // left setting mode may not keep its settings.
+        if (ended.step) {
+            if (!record_.FailStep(*ended.step) || ended.step == unreportedStep) continue;
+            Failed(Tr(*ended.step == RunStep::kEnterSettingMode ? CodeText::kSettingModeEnterFailed
+                                                                : CodeText::kSettingModeExitFailed));
+            continue;
+        }
+        if (ended.name.empty() || !record_.Fail(ended.name)) continue;
+        if (ended.name != unreported) Failed(ItemFailedLine(ended.name));
     }
+}
+
+bool SettingRun::SendStep(RunStep step, uint32_t waitMs) {
+    const SettingItem command = runCatalog_.FindOrAdd(RunStepItem(step));
+    record_.StepSent(step, Exchange(command, waitMs, u"", {}, step));
+    TakeLateWrites({}, step);
+    const bool entering = step == RunStep::kEnterSettingMode;
+    if (record_.FindStep(step)->outcome == ItemOutcome::kFailed) {
+        Failed(Tr(entering ? CodeText::kSettingModeEnterFailed : CodeText::kSettingModeExitFailed));
+        return false;
+    }
+    sink_.Line(Tr(entering ? CodeText::kSettingModeEntered : CodeText::kSettingModeExited));
+    return true;
 }
 
 void SettingRun::CloseChannel() {
@@ -127,13 +171,15 @@ RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32
     };
     if (!channel_.Open(RunPort(portNumber, baudRate))) {
         sink_.Line(Tr(CodeText::kNotConnected));
-        record_.StepFailed();
+        record_.OpenFailed();
         return record_;
     }
     // An item is recorded, then judged again by how earlier writes (its own among them) have
     // ended since, and then its line is shown.
     auto send = [this](const std::u16string& name, const SettingItem& item, uint32_t waitMs) {
-        record_.Sent(name, Exchange(item, waitMs, u"OK", name));
+        sink_.Sending(name);
+        const ItemOutcome outcome = Exchange(item, waitMs, u"OK", name);
+        record_.Sent(name, outcome, lastAnswer_);
         TakeLateWrites(name);
         Report(*record_.Find(name));
     };
@@ -145,27 +191,12 @@ RunRecord SettingRun::Run(const SettingCatalog& items, int32_t portNumber, int32
             continue;
         }
         if (!inSettingMode) {
-            const SettingItem enter = runCatalog_.FindOrAdd(kEnterSettingModeItem);
-            if (Exchange(enter, kSettingModeWaitMs, u"") == ItemOutcome::kFailed) {
-                Failed(Tr(CodeText::kSettingModeEnterFailed));
-                record_.StepFailed();
-                return finish();
-            }
-            sink_.Line(Tr(CodeText::kSettingModeEntered));
+            if (!SendStep(RunStep::kEnterSettingMode, kSettingModeWaitMs)) return finish();
             inSettingMode = true;
         }
         send(name, item, kSettingModeWaitMs);
     }
-    if (inSettingMode) {
-        const SettingItem exit = runCatalog_.FindOrAdd(kExitSettingModeItem);
-        if (Exchange(exit, 0, u"") == ItemOutcome::kFailed) {
-            Failed(Tr(CodeText::kSettingModeExitFailed));
-            record_.StepFailed();
-            return finish();
-        }
-        sink_.Line(Tr(CodeText::kSettingModeExited));
-        TakeLateWrites();
-    }
+    if (inSettingMode && !SendStep(RunStep::kExitSettingMode, 0)) return finish();
     // A failed setting-mode item (or one whose write has failed since) stops the deferred ones,
     // and a failed deferred item the rest.
     for (const auto& [name, item] : deferred) {

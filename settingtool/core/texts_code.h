@@ -186,8 +186,21 @@ enum class CodeText : uint16_t {
     kStationUsbFull,     // {1} the most
     kStationWaitingOne,  // {1} units running
     kStationWaitingMany,
-    kStationCallFailed,  // {1} the call, {2} the system's text
+    kStationEndedOne,  // {1} units
+    kStationEndedMany,
     kStoppedAfterUnit,
+    kCtrlCStopAfterUnit,  // what a press of Ctrl+C says
+    kCtrlCStopAfterUnits,
+    kCtrlCStopAtOnce,
+    kSetInterrupted,
+    kUnitCallFailed,         // {1} the call, {2} its code as its kind tells it
+    kUnitCallFailedBecause,  // the same, {3} the system's text
+    kUnitItemFailed,         // {1} the item's display name
+    kUnitItemAnswered,       // {1} the item's display name, {2} the printer's answer
+    kUnitNotRecorded,
+    kUnitOutOfMemory,
+    kUnitNoThread,
+    kUnitProgramFault,
     kAuditNotALog,  // the audit log
     kAuditBadRow,
     kAuditFieldCount,
@@ -195,8 +208,12 @@ enum class CodeText : uint16_t {
     kAuditBadResult,
     kAuditCannotOpen,
     kAuditCannotRead,
+    kAuditCannotWrite,
     kAuditTornRow,
-    kTranscriptOpen,  // qdrset set --transcript
+    kAuditUnitAtPort,   // {1} the unit, {2} its port
+    kListSeparator,     // between the units of a list
+    kAuditInterrupted,  // {1} the log, {2} the units
+    kTranscriptOpen,    // qdrset set --transcript
     kTranscriptOpenAt,
     kTranscriptOk,
     kTranscriptOpenFailed,

@@ -1,12 +1,13 @@
 // The audit log reader on any bytes: it never crashes or hangs; what it accepts tells a unit to
-// resume after and the lines of torn rows; and a row appended after the lead is read back, so
-// that a log cut anywhere by a crash goes on as a log.
+// go on after, the lines of torn rows and the units left open; and rows appended after the lead
+// (the interrupted rows first, as a run that opens the log appends them) are read back, so that
+// a log cut anywhere by a crash goes on as a log with no unit left open.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "qdrset/core/batch.h"
+#include "station/audit_log.h"
 
 namespace {
 
@@ -17,10 +18,11 @@ void Check(bool holds) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace qdr::station;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    qdr::cli::AuditLogReading reading;
+    AuditLogReading reading;
     std::u16string error;
-    if (!qdr::cli::ReadAuditLog(bytes, reading, error)) {
+    if (!ReadAuditLog(bytes, reading, error)) {
         Check(!error.empty());
         return 0;
     }
@@ -30,12 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(line > previous);
         previous = line;
     }
+    for (const AuditLogReading::Unended& open : reading.interrupted) Check(open.unit <= reading.lastUnit);
     constexpr int64_t kAppended = 4242;
-    const std::string grown = std::string(bytes) + qdr::cli::AuditLogLead(bytes) +
-                              qdr::cli::AuditRow(u"2026-05-01T14:03:07+08:00", kAppended, u"COM1", u"设置语言",
-                                                 u"a,\"b\"\r\nc", qdr::cli::kResultOk);
-    qdr::cli::AuditLogReading after;
-    Check(qdr::cli::ReadAuditLog(grown, after, error));
+    std::string grown = std::string(bytes) + AuditLogLead(bytes);
+    for (const AuditRow& row : InterruptedRows(u"2026-05-01T14:03:07+08:00", reading)) grown += CsvAuditRow(row);
+    grown += CsvAuditRow(
+        AuditRow{u"2026-05-01T14:03:07+08:00", kAppended, u"COM1", u"设置语言", u"a,\"b\"\r\nc", kResultOk});
+    AuditLogReading after;
+    Check(ReadAuditLog(grown, after, error));
     Check(after.lastUnit == (reading.lastUnit > kAppended ? reading.lastUnit : kAppended));
+    Check(after.interrupted.empty());
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "core/command.h"
 #include "core/text.h"
 #include "qdrset/core/cli.h"
-#include "qdrset/core/transcript.h"
+#include "station/transcript.h"
 
 namespace qdr::cli {
 namespace {
@@ -231,7 +231,7 @@ public:
 TEST(Transcript, SecretsAreMasked) {
     NullChannel inner;
     std::vector<std::u16string> lines;
-    TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
+    station::TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
     std::vector<Collected> job;
     std::u16string error;
     ASSERT_TRUE(CollectArguments(

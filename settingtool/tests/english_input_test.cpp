@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "qdrset/core/cli.h"
-#include "qdrset/core/transcript.h"
+#include "station/transcript.h"
 
 namespace qdr::cli {
 namespace {
@@ -190,7 +190,7 @@ TEST(EnglishMessages, TranscriptHasNoTextOutsideTheTables) {
     } inner;
     LanguageScope scope(Language::kPseudo);
     std::vector<std::u16string> lines;
-    TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
+    station::TranscriptChannel transcript(inner, [&](const std::u16string& line) { lines.push_back(line); });
     const uint8_t bytes[] = {0x1B, 0x16, 0x00};
     uint8_t answer[8] = {};
     transcript.Open(PrinterPort{kPortCom, 9600, 3});

@@ -56,29 +56,29 @@ TEST(EditRule, Keystrokes) {
         EditConfig config;
         std::u16string keys;
         std::u16string text;
-        const char16_t* lastRefusal;
+        EntryRefusal lastRefusal;
     } cases[] = {
-        {config(1, 33, 0, 0, 0, 0), u"33", u"33", nullptr},
-        {config(1, 33, 0, 0, 0, 0), u"333", u"33", kRefuseOutOfRange},
-        {config(1, 33, 0, 0, 0, 0), u"45", u"4", kRefuseOutOfRange},
-        {config(1, 33, 0, 0, 0, 0), u"a", u"", kRefuseNotDigit},
-        {config(1, 33, 0, 0, 0, 0), u"3.5", u"3.5", nullptr},
-        {config(1, 30000, 1, 0, 0, 0), u"0", u"", kRefuseOutOfRange},
-        {config(1, 30000, 1, 0, 0, 0), u"\x16", u"", kRefuseNotDigit},  // Ctrl+V in digit mode
-        {config(0, 0, 0, 6, 0, 0), u"1234567", u"123456", kRefuseTooLong},
-        {config(0, 0, 0, 6, 0, 0), u"1234567\b", u"12345", nullptr},
-        {config(0, 0, 0, 0, 32, 1), std::u16string(33, u'x'), std::u16string(32, u'x'), kRefuseTooLong},
-        {config(0, 0, 0, 0, 0, 4), u"a", u"", kRefuseTooLong},
-        {config(0, 0, 0, 0, 0, 4), u".", u".", nullptr},
-        {config(0, 0, 0, 2, 0, 0), u"ab\x03", u"ab", kRefuseTooLong},  // control keys at the limit
-        {config(0, 0, 0, 0, 0, 0), u"any text 任意", u"any text 任意", nullptr},
+        {config(1, 33, 0, 0, 0, 0), u"33", u"33", EntryRefusal::kNone},
+        {config(1, 33, 0, 0, 0, 0), u"333", u"33", EntryRefusal::kOutOfRange},
+        {config(1, 33, 0, 0, 0, 0), u"45", u"4", EntryRefusal::kOutOfRange},
+        {config(1, 33, 0, 0, 0, 0), u"a", u"", EntryRefusal::kNotDigit},
+        {config(1, 33, 0, 0, 0, 0), u"3.5", u"3.5", EntryRefusal::kNone},
+        {config(1, 30000, 1, 0, 0, 0), u"0", u"", EntryRefusal::kOutOfRange},
+        {config(1, 30000, 1, 0, 0, 0), u"\x16", u"", EntryRefusal::kNotDigit},  // Ctrl+V in digit mode
+        {config(0, 0, 0, 6, 0, 0), u"1234567", u"123456", EntryRefusal::kTooLong},
+        {config(0, 0, 0, 6, 0, 0), u"1234567\b", u"12345", EntryRefusal::kNone},
+        {config(0, 0, 0, 0, 32, 1), std::u16string(33, u'x'), std::u16string(32, u'x'), EntryRefusal::kTooLong},
+        {config(0, 0, 0, 0, 0, 4), u"a", u"", EntryRefusal::kTooLong},
+        {config(0, 0, 0, 0, 0, 4), u".", u".", EntryRefusal::kNone},
+        {config(0, 0, 0, 2, 0, 0), u"ab\x03", u"ab", EntryRefusal::kTooLong},  // control keys at the limit
+        {config(0, 0, 0, 0, 0, 0), u"any text 任意", u"any text 任意", EntryRefusal::kNone},
     };
     for (const auto& c : cases) {
         std::u16string text;
-        const char16_t* refusal = nullptr;
+        EntryRefusal refusal = EntryRefusal::kNone;
         for (char16_t key : c.keys) {
             refusal = CheckKeystroke(c.config, text, key);
-            if (refusal) continue;
+            if (refusal != EntryRefusal::kNone) continue;
             if (key == 8) {
                 if (!text.empty()) text.pop_back();
             } else {
@@ -87,7 +87,7 @@ TEST(EditRule, Keystrokes) {
         }
         SCOPED_TRACE(Utf16ToUtf8(c.keys));
         EXPECT_EQ(text, c.text);
-        EXPECT_EQ(refusal ? std::u16string(refusal) : u"", c.lastRefusal ? std::u16string(c.lastRefusal) : u"");
+        EXPECT_EQ(refusal, c.lastRefusal);
     }
 }
 
@@ -109,8 +109,8 @@ TEST(EditRule, TypedTextAndCatalogueFields) {
     const SettingItem sensor = Item(u"设置纸传感器");
     const EditConfig c = EditConfigFor(*FindEditControl(sensor));
     EXPECT_EQ(c.mode, 1);
-    EXPECT_EQ(CheckTypedText(c, u"20"), nullptr);
-    EXPECT_EQ(std::u16string(CheckTypedText(c, u"40")), kRefuseOutOfRange);
+    EXPECT_EQ(CheckTypedText(c, u"20"), EntryRefusal::kNone);
+    EXPECT_EQ(CheckTypedText(c, u"40"), EntryRefusal::kOutOfRange);
     EXPECT_EQ(FindEditControl(Item(u"设置打印浓度")), nullptr);
 }
 

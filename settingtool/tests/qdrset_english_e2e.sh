@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # qdrset set in English against the virtual printer: the job written with the items' and the
 # entries' English names sends exactly the bytes of the job written with the catalogue's names,
-# and the status lines are English; --lang zh gives the Chinese ones.
+# and the status lines are English; --lang zh gives the Chinese ones. A batch and a station
+# speak English to the operator.
 #   qdrset_english_e2e.sh WINE_RUN WINE_ROOT LANG QDRSET_EXE   (run by with-vprinter.sh)
 set -uo pipefail
 wine_run=$1 root=$2 lang=$3 exe=$4
 export QDR_WINE_CAPTURE=1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exec 4>&- 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 log=${QDR_VPRINTER_LOG#Z:}
 port=COM$QDR_VPRINTER_COM
@@ -64,6 +65,27 @@ grep -q '^Could not set language\.' <<<"$out" || { fail "refused item line"; ech
 control "clear"
 out=$(qdrset set --port COM63 "Set language=Western"); rc=$?
 [ $rc -eq 1 ] && grep -q '^The printer is not connected\.' <<<"$out" || fail "no printer: $rc $out"
+
+# A batch and a station for an English user: every line for the operator is English (the
+# audit log keeps the catalogue's names and its words).
+chinese_in() { grep -P '[\x{2E80}-\x{303F}\x{3400}-\x{9FFF}\x{FF00}-\x{FFEF}]' "$@"; }
+printf '设置蓝牙名称=Shop-{n:03}\n设置语言=简体中文\n' >"$work/shop.txt"
+out=$(qdrset set --port "$port" --job "Z:$work/shop.txt" --batch --count 1 --log "Z:$work/batch.csv"); rc=$?
+[ $rc -eq 0 ] || fail "English batch: exit code $rc: $(cat "$work/err")"
+grep -q '^Batch ended: 1 unit, none failed\.' <<<"$out" || fail "English batch summary: $out"
+[ -z "$(chinese_in <<<"$out"; chinese_in "$work/err")" ] || fail "English batch: lines not in English: $(chinese_in <<<"$out")"
+pid=
+. "$(dirname "$0")/background.sh"
+start "$work/out" set --job "Z:$work/shop.txt" --batch --ports "$port" --count 2 --log "Z:$work/station.csv"
+wait_for "$work/out" '^Ports: 1 ' 1 && echo x >&4 && echo a >&4
+wait_for "$work/out" ' unit 1: done$' 1 && echo 1 >&4
+finish; rc=$?
+[ $rc -eq 0 ] || fail "English station: exit code $rc: $(cat "$work/err")"
+grep -q '^Station ended: 2 units, none failed\.' "$work/out" || fail "English station summary: $(tail -n1 "$work/out")"
+grep -q "^“x” is not a port" "$work/out" || fail "English station: the refusal of what was typed"
+[ -z "$(chinese_in "$work/out" "$work/err")" ] || fail "English station: lines not in English: $(chinese_in "$work/out" "$work/err")"
+[ "$(tr -d '\r' <"$work/station.csv" | sed 1d | cut -d, -f2- | grep -c '设置语言,简体中文,ok$')" = 2 ] ||
+  fail "English station: the log keeps the catalogue's names"
 
 [ $failures -eq 0 ] && echo "qdrset English e2e ($lang): all passed"
 exit $((failures > 0))

@@ -62,7 +62,7 @@ expect_eq "batch: exit code" 0 "$rc"
 expect_eq "batch: its units" "1001 1002" "$(tr -d '\r' <"$work/batch.csv" | sed 1d | cut -d, -f2 | uniq | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "batch: the names the printer got" "Shop-1001 Shop-1002" \
   "$(grep -o '"value":"Shop-[0-9]*"' "${QDR_VPRINTER_LOG#Z:}" | cut -d'"' -f4 | tr '\n' ' ' | sed 's/ $//')"
-expect_eq "batch: the server's rows" "工位一,1001,ok 工位一,1002,ok" \
+expect_eq "batch: the server's rows" "工位一,1001,started 工位一,1001,ok 工位一,1002,started 工位一,1002,ok" \
   "$(psql -tA -F, -c "SELECT station, unit, result FROM qdr_row ORDER BY place" | tr '\n' ' ' | sed 's/ $//')"
 expect_eq "batch: the units' states" "1001 ok 1002 ok" \
   "$(psql -tA -F' ' -c "SELECT unit, state FROM qdr_unit ORDER BY unit" | tr '\n' ' ' | sed 's/ $//')"

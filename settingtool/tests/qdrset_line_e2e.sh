@@ -160,12 +160,14 @@ if not interrupted or any(units[n]["station"] != "S2" for n in interrupted):
     bad.append(f"interrupted units: {interrupted}")
 if any(u["profile_sha256"] != profile_sha for u in units.values() if u["state"] != "void"):
     bad.append("a unit's profile digest is not the profile's SHA-256")
-# The second run of S2 took the rest of its leases first.
+# The second run of S2 took the rest of its leases first: its lowest number is the lowest one
+# of its leases that the first run's log does not hold (ports start at once, so their started
+# rows may come in another order).
 before = {int(r[1]) for r in rows_of_log(f"{work}/S2.before-restart.csv")}
-rest = sorted(n for n, s in leased.items() if s == "S2" and n not in before and n < max(before) + 20)
+rest = sorted(n for n, s in leased.items() if s == "S2" and n not in before and n > min(before))
 after = [int(r[1]) for r in logs["S2"][len(rows_of_log(f"{work}/S2.before-restart.csv")):] if r[5] == "started"]
-if not after or not rest or after[0] != rest[0]:
-    bad.append(f"S2's second run began at {after[:1]}, not at the rest of its lease {rest[:3]}")
+if not after or not rest or min(after) != rest[0]:
+    bad.append(f"S2's second run took {sorted(after)[:3]} first, not the rest of its lease {rest[:3]}")
 for b in bad:
     print("FAIL " + b)
 sys.exit(1 if bad else 0)

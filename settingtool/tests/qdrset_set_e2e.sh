@@ -90,7 +90,7 @@ if [ $started = 1 ]; then
   kill -INT "$runner"
   wait "$runner"; rc=$?
   [ $rc -eq 130 ] || fail "Ctrl+C: exit code $rc"
-  grep -q '^qdrset: interrupted' "$work/interrupt.err" || fail "Ctrl+C: no message"
+  grep -q '^qdrset：已中断' "$work/interrupt.err" || fail "Ctrl+C: no message"
   grep -q '设置结束！' "$work/interrupt.out" || fail "Ctrl+C: the run did not come to its end"
   ! grep -q '"command":"退出设置模式"' "$log" || fail "Ctrl+C: the exit command went out"
 else

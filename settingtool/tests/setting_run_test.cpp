@@ -31,6 +31,7 @@ public:
     common::Status Open(const PrinterPort& port) override {
         opened.push_back(port);
         lineErrors = 0;
+        underWayWritten_ = false;
         return openFails ? common::Failed(u"CreateFileW", 2) : common::Succeeded();
     }
     Transfer WriteChunked(const uint8_t* bytes, int32_t length, uint32_t, int32_t) override {
@@ -38,6 +39,7 @@ public:
         written.push_back(last_);
         Transfer sent;
         if (underWay.count(last_)) {
+            underWayWritten_ = true;
             sent.pending = length;
             return sent;
         }
@@ -74,13 +76,16 @@ public:
     }
 
 private:
+    // A write's end can be told only once it has been written.
     void TellLateWrites() {
+        if (!underWayWritten_) return;
         told_.insert(told_.end(), lateWrites.begin(), lateWrites.end());
         lateWrites.clear();
     }
 
     std::u16string last_;
     std::vector<common::Status> told_;
+    bool underWayWritten_ = false;
 };
 
 class Lines final : public StatusSink {
@@ -90,14 +95,22 @@ public:
 };
 
 // The record's items as "NAME ok", "NAME unconfirmed" or "NAME failed", in the order sent.
+// The record's items with their outcomes, and its failed setting-mode steps where they stand.
 std::vector<std::u16string> Results(const RunRecord& record) {
     std::vector<std::u16string> results;
+    const auto failedStep = [&](RunStep step) {
+        const RunRecord::Step* entry = record.FindStep(step);
+        if (entry && entry->outcome == ItemOutcome::kFailed)
+            results.push_back(std::u16string(RunStepItem(step)) + u" failed");
+    };
+    failedStep(RunStep::kEnterSettingMode);
     for (const RunRecord::Item& item : record.Items()) {
         const char16_t* word = item.outcome == ItemOutcome::kOk            ? u" ok"
                                : item.outcome == ItemOutcome::kUnconfirmed ? u" unconfirmed"
                                                                            : u" failed";
         results.push_back(item.name + word);
     }
+    failedStep(RunStep::kExitSettingMode);
     return results;
 }
 
@@ -226,7 +239,7 @@ TEST_F(SettingRunTest, MissingSettingModeCommandsSendNothingAndSucceed) {
 // A framing or parity error points at the port's settings, once per run, after the line of
 // the step that failed.
 TEST_F(SettingRunTest, LineErrorsPointAtThePortSettingsOncePerRun) {
-    const std::u16string line(kLineErrorLine);
+    const std::u16string line(u"串口通信错误，请检查波特率和串口参数！");
     const struct {
         const char* name;
         std::map<std::u16string, std::string> answers;
@@ -334,7 +347,7 @@ TEST_F(SettingRunTest, UnconfirmedItems) {
 TEST_F(SettingRunTest, AWriteThatFailsAfterItsTimeOutFailsTheItem) {
     const SettingCatalog job =
         Job({{u"设置打印浓度", Pick(u"3")}, {u"设置语言", Pick(u"西文")}, {u"清除开机LOGO", Type(u"")}});
-    const std::u16string density = u"1BFD02", logo = u"1D284C02003130";
+    const std::u16string density = u"1BFD02", logo = u"1D284C02003130", enter = u"1B09", exit = u"1B15";
     const struct {
         const char* name;
         std::u16string underWay;  // the write that fails after its wait; no answer comes to it
@@ -356,9 +369,28 @@ TEST_F(SettingRunTest, AWriteThatFailsAfterItsTimeOutFailsTheItem) {
         {"learnt at the exit command",
          density,
          u"1B15",
-         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！",
-          u"设置打印浓度失败！"},
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"设置打印浓度失败！",
+          u"退出设置模式成功！"},
          {u"设置打印浓度 failed", u"设置语言 ok"}},
+        // The setting-mode commands are steps of the record: a printer that never left setting
+        // mode may not keep its settings, so a late failure of either fails the run.
+        {"the exit command's, learnt at its own read",
+         exit,
+         u"",
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式失败！"},
+         {u"设置打印浓度 ok", u"设置语言 ok", u"退出设置模式 failed"}},
+        {"the exit command's, learnt when the channel closes",
+         exit,
+         u"<close>",
+         {u"进入设置模式成功！", u"设置打印浓度成功！", u"设置语言成功！", u"退出设置模式成功！", u"清除开机LOGO成功！",
+          u"退出设置模式失败！"},
+         {u"设置打印浓度 ok", u"设置语言 ok", u"清除开机LOGO ok", u"退出设置模式 failed"}},
+        {"the enter command's, learnt at the first item's read",
+         enter,
+         u"1BFD02",
+         {u"进入设置模式成功！", u"进入设置模式失败！", u"设置打印浓度成功！", u"设置语言成功！",
+          u"退出设置模式成功！"},
+         {u"进入设置模式 failed", u"设置打印浓度 ok", u"设置语言 ok"}},
         {"the last item's, learnt when the channel closes",
          logo,
          u"<close>",

@@ -132,7 +132,7 @@ common::Status PortChannel::OpenLpt(const PrinterPort& port) {
 }
 
 common::Status PortChannel::OpenUsb(const PrinterPort& port) {
-    const std::wstring name = port.number == 0 ? L"" : L"USB00" + std::to_wstring(port.number);
+    const std::wstring name = port.number == 0 ? L"" : UsbPortName(port.number);
     common::Status opened = common::Failed(u"FindUsbPrinterPath", ERROR_DEVICE_NOT_CONNECTED);
     if (const auto path = FindUsbPrinterPath(name)) {
         Adopt(ChannelFile(gChannelCalls.CreateFileW(path->c_str(), GENERIC_READ | GENERIC_WRITE,

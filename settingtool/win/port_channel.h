@@ -49,7 +49,7 @@ public:
     // From any thread: aborts the overlapped transfers under way and makes every later Open,
     // Write and Read fail at once, so that the thread using the channel comes to its end
     // without waiting for the printer. Close then waits for no write still in the system.
-    void Cancel();
+    void Cancel() override;
     bool Cancelled() const override { return cancelled_; }
 
     bool IsOpen() const { return static_cast<bool>(handle_); }

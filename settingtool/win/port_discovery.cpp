@@ -90,22 +90,40 @@ std::vector<std::wstring> ListPorts() {
     return ports;
 }
 
-std::vector<UsbPrinter> ListUsbPrinters() {
-    std::vector<UsbPrinter> printers;
+UsbPrinterList ListUsbPrinters() {
+    UsbPrinterList list;
     winkit::UniqueDevInfo set(
         gDiscoveryCalls.SetupDiGetClassDevsW(&kUsbPrintGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
-    if (!set) return printers;
+    if (!set) {
+        ReportPortError(L"SetupDiGetClassDevs", winkit::LastErrorFailure(u"SetupDiGetClassDevsW"));
+        return list;
+    }
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA iface{};
         iface.cbSize = sizeof iface;
-        if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) break;
+        if (!gDiscoveryCalls.SetupDiEnumDeviceInterfaces(set.get(), nullptr, &kUsbPrintGuid, index, &iface)) {
+            const common::Status listed = winkit::LastErrorFailure(u"SetupDiEnumDeviceInterfaces");
+            if (listed.error == ERROR_NO_MORE_ITEMS) break;
+            ReportPortError(L"SetupDiEnumDeviceInterfaces", listed);
+            return UsbPrinterList{};
+        }
         InterfaceDetail detail;
-        if (ReadDetail(set.get(), iface, detail) != winkit::InterfacePath::kRead) continue;
+        if (ReadDetail(set.get(), iface, detail) != winkit::InterfacePath::kRead) return UsbPrinterList{};
         DWORD number = 0;
-        if (ReadPortNumber(detail.path, number) != PortNumberRead::kRead || number == 0) continue;
-        printers.push_back(UsbPrinter{detail.path, static_cast<int32_t>(number)});
+        if (ReadPortNumber(detail.path, number) != PortNumberRead::kRead || number == 0) {
+            list.unsettled.push_back(detail.path);
+            continue;
+        }
+        list.printers.push_back(UsbPrinter{detail.path, static_cast<int32_t>(number)});
     }
-    return printers;
+    list.complete = true;
+    return list;
+}
+
+std::wstring UsbPortName(int32_t number) {
+    wchar_t name[32];
+    swprintf(name, 32, L"USB%03ld", static_cast<long>(number));
+    return name;
 }
 
 std::wstring UsbPortParametersKey(const std::wstring& interfacePath) {
@@ -148,7 +166,7 @@ std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName) {
             ReportPortError(L"错误：无法读取注册表信息");
             return std::nullopt;
         }
-        if (L"USB00" + std::to_wstring(number) == portName) candidate = detail.path;
+        if (UsbPortName(static_cast<int32_t>(number)) == portName) candidate = detail.path;
     }
     if (!candidate) {
         ReportPortError(L" 查询全部USB端口完毕，但无法找到指定的设备! \r\n \r\n请确认是否已将设备连接到主机的USB端口!");

@@ -19,17 +19,30 @@ void ReportPortError(const std::wstring& text, const common::Status& failure);
 // The spooler's port names in its order; empty on failure.
 std::vector<std::wstring> ListPorts();
 
-// The device-interface path of the USB printer whose port is `portName` ("USB00" + its port
+// The device-interface path of the USB printer whose port is `portName` (UsbPortName of its port
 // number); an empty name takes any USB printer (the last one enumerated).
 std::optional<std::wstring> FindUsbPrinterPath(const std::wstring& portName);
 
-// A connected USB printer: its device-interface path and its port number ("USB00" + it).
+// A USB printer port's name, as the spooler names it: "USB" and the number in three digits or
+// more (3 gives USB003, 10 gives USB010).
+std::wstring UsbPortName(int32_t number);
+
+// A connected USB printer: its device-interface path and its port number.
 struct UsbPrinter {
     std::wstring path;
     int32_t portNumber = 0;
 };
-// Every USB printer connected now whose port number can be read, in the system's order.
-std::vector<UsbPrinter> ListUsbPrinters();
+// The USB printers connected now, in the system's order.
+struct UsbPrinterList {
+    // The device set was read whole; when it was not (it could not be had, its enumeration
+    // failed, an interface's path could not be read), nothing can be said of a printer that is
+    // not listed.
+    bool complete = false;
+    std::vector<UsbPrinter> printers;  // those whose port number was read
+    // Listed, but without a port number that can be read now (a printer being set up).
+    std::vector<std::wstring> unsettled;
+};
+UsbPrinterList ListUsbPrinters();
 
 // The device name to open ("\\.\" + it) for an LPT port name; empty when none is found.
 std::wstring ResolveLptDevice(const std::wstring& lptName);

@@ -4,5 +4,6 @@ namespace qdr {
 
 ChannelSystemCalls gChannelCalls;
 DiscoverySystemCalls gDiscoveryCalls;
+AuditLogSystemCalls gAuditLogCalls;
 
 }  // namespace qdr

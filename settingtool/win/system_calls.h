@@ -1,8 +1,8 @@
-// The Win32 functions the port transport can fail on, called through one table per concern
-// (winkit/system_call.h). Each entry is bound to the real function by name; a test puts a
-// failure in the place of one entry (what Wine never produces: a read that fails at once, a
-// line error, a device that goes away mid-run), and its fixture puts every real function back
-// after the test. The product pays one indirect call and has no test-only branch.
+// The Win32 functions the port transport and the audit log can fail on, called through one
+// table per concern (winkit/system_call.h). Each entry is bound to the real function by name; a
+// test puts a failure in the place of one entry (what Wine never produces: a read that fails at
+// once, a line error, a device that goes away mid-run, a disk that fills up), and its fixture
+// puts every real function back after the test. The product pays one indirect call and has no test-only branch.
 #pragma once
 
 #include <windows.h>
@@ -56,7 +56,15 @@ struct DiscoverySystemCalls {
     WINKIT_SYSTEM_CALL(OutputDebugStringW);  // the error report
 };
 
+// The audit log file: reading it when it is opened, appending rows and flushing them.
+struct AuditLogSystemCalls {
+    WINKIT_SYSTEM_CALL(ReadFile);
+    WINKIT_SYSTEM_CALL(WriteFile);
+    WINKIT_SYSTEM_CALL(FlushFileBuffers);
+};
+
 extern ChannelSystemCalls gChannelCalls;
 extern DiscoverySystemCalls gDiscoveryCalls;
+extern AuditLogSystemCalls gAuditLogCalls;
 
 }  // namespace qdr

@@ -8,6 +8,7 @@
 
 #include "core/picture.h"
 #include "core/texts.h"
+#include "station/job.h"
 
 namespace qdr::cli {
 
@@ -17,11 +18,7 @@ inline constexpr size_t kMaxPorts = 16;
 enum class CommandKind { kList, kShow, kBuild, kSet, kPorts, kPicture, kLedger };
 enum class LedgerAction { kInit, kStatus, kExport };
 
-// A piece of a job in the order given: an ITEM[=VALUE] argument, or the profile of a --job.
-struct JobSource {
-    bool isProfile = false;
-    std::u16string text;
-};
+using station::JobSource;
 
 struct CommandLine {
     CommandKind kind = CommandKind::kList;

@@ -453,9 +453,12 @@ Ledger::Take Ledger::TakeNumber(int64_t& unit) {
     return Take::kNumber;
 }
 
-bool Ledger::CountTaken() {
+std::optional<int64_t> Ledger::Upcoming() {
     const std::lock_guard<std::mutex> lock(core_->mutex);
-    return core_->settings.count > 0 && core_->taken >= core_->settings.count;
+    const Core& c = *core_;
+    if (c.finishing || c.stateFailed || c.pool.empty() || (c.settings.count > 0 && c.taken >= c.settings.count))
+        return std::nullopt;
+    return *c.pool.begin();
 }
 
 void Ledger::Written(const std::vector<LogRow>& rows) {

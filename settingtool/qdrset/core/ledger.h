@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,8 +95,8 @@ public:
     // The first kWait of a wait says so to the operator, and the first number after it too.
     Take TakeNumber(int64_t& unit);
 
-    // Whether the station's count is taken (never for a run without a count).
-    bool CountTaken();
+    // The number TakeNumber would give now, without taking it; none when it would wait.
+    std::optional<int64_t> Upcoming();
 
     // Rows just appended to the log, in its order: they are queued for upload.
     void Written(const std::vector<LogRow>& rows);

@@ -3,9 +3,9 @@
 #include "core/decimal.h"
 #include "core/text.h"
 #include "core/texts.h"
-#include "qdrset/core/batch.h"
 #include "qdrset/core/exit_codes.h"
 #include "qdrset/core/sql_line_store.h"
+#include "station/audit_log.h"
 
 namespace qdr::cli {
 namespace {
@@ -63,8 +63,10 @@ int LedgerExport(LineStore& store, const std::u16string& line, const LedgerOutpu
     // Written in pieces, so that a large record never sits whole in memory twice.
     constexpr size_t kPiece = 64 * 1024;
     const StoreStatus status = store.Export(line, [&](const std::u16string& station, const LogRow& row) {
-        text += Utf8ToUtf16(CsvField(Utf16ToUtf8(station))) + u"," +
-                Utf8ToUtf16(AuditRow(row.time, row.unit, row.port, row.item, row.value, Utf16ToUtf8(row.result)));
+        const std::string result = Utf16ToUtf8(row.result);
+        text += Utf8ToUtf16(station::CsvField(Utf16ToUtf8(station))) + u"," +
+                Utf8ToUtf16(
+                    station::CsvAuditRow(station::AuditRow{row.time, row.unit, row.port, row.item, row.value, result}));
         if (text.size() >= kPiece) {
             output.out(text);
             text.clear();

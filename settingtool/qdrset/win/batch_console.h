@@ -1,18 +1,16 @@
-// qdrset set --batch in a console: Ctrl+C, standard input, the USB lookup and the audit log
-// file around the portable batch.
+// qdrset set --batch on one port, in a console.
 #pragma once
 
-#include <vector>
-
-#include "core/setting_run.h"
-#include "qdrset/core/cli.h"
 #include "qdrset/core/command_line.h"
-#include "win/catalog_load.h"
+#include "station/audit_log.h"
+#include "station/numbering.h"
+#include "station/unit.h"
 
 namespace qdr {
 
-// Runs the batch that the command line describes; returns its exit code.
-int RunConsoleBatch(const cli::CommandLine& command, const std::vector<cli::JobEntry>& job,
-                    CatalogMessageSink catalogMessages);
+// Runs the batch that the command line describes; returns its exit code. The caller has opened
+// the log (`record`, null without one).
+int RunConsoleBatch(const cli::CommandLine& command, const station::UnitJob& job, station::UnitNumbering& numbering,
+                    station::AuditRecord* record);
 
 }  // namespace qdr

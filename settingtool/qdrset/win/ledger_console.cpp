@@ -2,13 +2,15 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 #include "core/text.h"
 #include "core/texts.h"
-#include "qdrset/core/batch.h"
 #include "qdrset/core/exit_codes.h"
 #include "qdrset/core/ledger_command.h"
 #include "qdrset/core/sql_line_store.h"
 #include "qdrset/win/console.h"
+#include "station/audit_log.h"
 #include "qdrset/win/odbc_session.h"
 #include "qdr_settingtool_version.h"
 #include "win/file_io.h"
@@ -117,8 +119,8 @@ std::u16string LocalIsoTime(int64_t seconds) {
     const int64_t localTicks = (static_cast<int64_t>(localFile.dwHighDateTime) << 32) | localFile.dwLowDateTime;
     const int64_t difference = localTicks - ticks;
     const int offsetMinutes = static_cast<int>((difference + (difference < 0 ? -300000000 : 300000000)) / 600000000);
-    return cli::IsoLocalTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
-                             offsetMinutes);
+    return station::IsoLocalTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                                 offsetMinutes);
 }
 
 std::u16string ComputerName() {
@@ -156,6 +158,72 @@ std::unique_ptr<cli::Ledger> OpenStationLedger(const cli::CommandLine& command, 
     }
     ledger->Start();
     return ledger;
+}
+
+namespace {
+
+// How long the end of a run waits for its rows to reach the line's database, while it answers.
+constexpr uint32_t kFinishWaitMs = 10000;
+
+cli::LogRow ToLogRow(const station::AuditRow& row, int64_t place) {
+    return cli::LogRow{
+        place, row.time, row.unit, row.port, row.item, row.value, std::u16string(row.result.begin(), row.result.end())};
+}
+
+class LedgerUnits final : public LineUnits, station::UnitNumbering, station::AuditRecord {
+public:
+    LedgerUnits(std::unique_ptr<cli::Ledger> ledger, station::AuditRecord& local)
+        : ledger_(std::move(ledger)), local_(local) {}
+
+    station::UnitNumbering& Numbering() override { return *this; }
+    station::AuditRecord& Record() override { return *this; }
+    int Finish(int code) override {
+        ledger_->Finish(kFinishWaitMs);
+        return code;
+    }
+
+    // Numbers from the line's leases; none now (kNotNow) while a lease is waited for, or when
+    // the station can get none (the client has said why).
+    Take Next(int64_t& unit) override {
+        return ledger_->TakeNumber(unit) == cli::Ledger::Take::kNumber ? Take::kTaken : Take::kNotNow;
+    }
+    std::optional<int64_t> Upcoming() const override { return ledger_->Upcoming(); }
+
+    // The local log first; then its rows are queued for the database, in the log's order.
+    bool Write(const std::vector<station::AuditRow>& rows) override {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!local_.Write(rows)) return false;
+        std::vector<cli::LogRow> queued;
+        for (const station::AuditRow& row : rows) queued.push_back(ToLogRow(row, 0));
+        ledger_->Written(queued);
+        return true;
+    }
+
+private:
+    std::unique_ptr<cli::Ledger> ledger_;
+    station::AuditRecord& local_;
+    std::mutex mutex_;  // one writer, so the queue keeps the log's order
+};
+
+}  // namespace
+
+std::unique_ptr<LineUnits> OpenLineUnits(const cli::CommandLine& command, station::AuditRecord& local,
+                                         std::u16string& error) {
+    // The log as it is now, with the rows the opening added.
+    std::vector<uint8_t> bytes;
+    std::u16string reason;
+    if (!ReadWholeFile(command.logPath, bytes, reason)) {
+        error = Format(CodeText::kAuditCannotRead, {command.logPath, reason});
+        return nullptr;
+    }
+    std::vector<cli::LogRow> rows;
+    for (const station::AuditRow& row :
+         station::CompleteAuditRows(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+        rows.push_back(ToLogRow(row, static_cast<int64_t>(rows.size()) + 1));
+    std::unique_ptr<cli::Ledger> ledger = OpenStationLedger(
+        command, rows, [](const std::u16string& line) { WriteOut(line + u"\n"); }, error);
+    if (!ledger) return nullptr;
+    return std::make_unique<LedgerUnits>(std::move(ledger), local);
 }
 
 int RunLedgerCommand(const cli::CommandLine& command) {

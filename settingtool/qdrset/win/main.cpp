@@ -8,14 +8,14 @@
 #include "core/command.h"
 #include "core/setting_run.h"
 #include "core/text.h"
-#include "qdrset/win/batch_console.h"
 #include "qdrset/core/cli.h"
-#include "qdrset/win/console_job.h"
 #include "qdrset/core/command_line.h"
+#include "qdrset/core/picture_command.h"
 #include "qdrset/win/console.h"
+#include "qdrset/win/console_job.h"
+#include "qdrset/win/console_units.h"
 #include "qdrset/win/interrupt.h"
 #include "qdrset/win/ledger_console.h"
-#include "qdrset/core/picture_command.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
@@ -48,15 +48,17 @@ int Fail(std::u16string_view message, int code = cli::kExitUsage) {
     return code;
 }
 
-// Reads the job and collects every entry as Set would; false after the message.
-bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collected>& collected) {
+// Reads the job and collects every entry as Set would, against `catalog` (loaded here); false
+// after the message.
+bool CollectCommandJob(const cli::CommandLine& command, SettingCatalog& catalog,
+                       std::vector<cli::Collected>& collected) {
     std::u16string error;
     std::vector<cli::JobEntry> job, literal;
     if (!cli::ReadJob(command.job, WholeFileReader(), job, error) || !cli::LiteralJob(job, literal, error)) {
         Fail(error);
         return false;
     }
-    SettingCatalog catalog = CatalogLoad(CatalogMessageToStderr);
+    catalog = CatalogLoad(CatalogMessageToStderr);
     if (!cli::CollectJob(catalog, literal, WholeFileReader(), collected, error)) {
         Fail(error);
         return false;
@@ -64,18 +66,12 @@ bool CollectCommandJob(const cli::CommandLine& command, std::vector<cli::Collect
     return true;
 }
 
-// set --batch: the job runs unit after unit; its placeholders are filled in per unit.
-int Batch(const cli::CommandLine& command) {
-    std::u16string error;
-    std::vector<cli::JobEntry> job;
-    if (!cli::ReadJob(command.job, WholeFileReader(), job, error)) return Fail(error);
-    return RunConsoleBatch(command, job, CatalogMessageToStderr);
-}
-
 int Set(const cli::CommandLine& command) {
-    if (command.batch) return Batch(command);
+    // set --batch: the job runs unit after unit; its placeholders are filled in per unit.
+    if (command.batch) return RunConsoleUnits(command, CatalogMessageToStderr);
+    SettingCatalog catalog;
     std::vector<cli::Collected> collected;
-    if (!CollectCommandJob(command, collected)) return cli::kExitUsage;
+    if (!CollectCommandJob(command, catalog, collected)) return cli::kExitUsage;
 
     SettingCatalog toSend;
     for (cli::Collected& c : collected) toSend.Put(c.name, c.item);
@@ -83,18 +79,19 @@ int Set(const cli::CommandLine& command) {
     sink.Line(StartLine());
     // From here to the exit a press is the program's: during the run it cuts the run short,
     // after it nothing changes.
-    cli::ConsoleInterruption& interruption = Interruption();
+    station::Interruption& interruption = Interruption();
     interruption.Claim();
     interruption.RunBegins(1);
-    const RunRecord record = RunOnConsole(toSend, collected, command, sink, CatalogMessageToStderr);
+    const RunRecord record = RunOnConsole(toSend, collected, command, sink, catalog);
     interruption.RunEnds();
-    if (interruption.RunInterrupted()) return Fail(cli::kSetInterruptedMessage, cli::kExitInterrupted);
+    if (interruption.RunInterrupted()) return Fail(Tr(CodeText::kSetInterrupted), cli::kExitInterrupted);
     return record.Succeeded() ? cli::kExitOk : cli::kExitRunFailed;
 }
 
 int Build(const cli::CommandLine& command) {
+    SettingCatalog catalog;
     std::vector<cli::Collected> collected;
-    if (!CollectCommandJob(command, collected)) return cli::kExitUsage;
+    if (!CollectCommandJob(command, catalog, collected)) return cli::kExitUsage;
     std::u16string out;
     for (const cli::Collected& c : collected) out += cli::BuildLine(c.name, BuildMessage(c.item)) + u"\n";
     WriteOut(out);
@@ -170,5 +167,7 @@ int wmain(int argc, wchar_t** argv) {
     qdr::win::UseUserLanguage();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(qdr::Utf16ToUtf8(winkit::U16(argv[i])));
-    return qdr::Main(args);
+    const int code = qdr::Main(args);
+    qdr::ProgramFinished();
+    return code;
 }

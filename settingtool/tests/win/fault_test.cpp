@@ -16,12 +16,18 @@
 #include "catalog_fixture.h"
 #include "core/command.h"
 #include "core/text.h"
+#include "qdrset/core/batch.h"
+#include "qdrset/core/exit_codes.h"
 #include "run_fixture.h"
+#include "station/audit_log.h"
+#include "station/numbering.h"
 #include "system_call_override.h"
 #include "testkit/process_resources.h"
+#include "win/audit_log_file.h"
 #include "win/port_channel.h"
 #include "win/port_discovery.h"
 #include "win/run_worker.h"
+#include "win/station_services.h"
 #include "win/system_calls.h"
 #include "winkit/wide.h"
 
@@ -368,7 +374,7 @@ int32_t Code(const Transfer& t) { return t.ok() ? t.done + t.pending : -1; }
 
 constexpr int32_t kOpened = 1, kNotOpened = 0, kAny = -2;
 
-const std::u16string kLineErrorText(kLineErrorLine);
+const std::u16string kLineErrorText(u"串口通信错误，请检查波特率和串口参数！");
 
 TEST_F(FaultTest, FaultTable) {
     using Lines16 = std::vector<std::u16string>;
@@ -676,6 +682,137 @@ TEST_F(FaultTest, AWriteThatFailsAfterItsTimeOutFailsTheRun) {
         EXPECT_TRUE(Reported(L"GetOverlappedResult(in Write, after its time-out) (error 31)"));
     }
     EXPECT_EQ(testkit::ProcessHandleCount(), handlesBefore);
+}
+
+// A batch of one unit on the virtual printer through the real port channel, its lines kept.
+class LinesBatchHost final : public WithWindowsUnits<cli::BatchHost> {
+public:
+    std::vector<std::u16string> out, err;
+    station::Interruption interruption;
+
+    void Out(std::u16string_view line) override { out.emplace_back(line); }
+    void Err(std::u16string_view line) override { err.emplace_back(line); }
+    station::UsbPoll PollUsb() override { return {}; }
+    Input WaitForLine(std::u16string&, uint32_t) override { return Input::kEnd; }
+    void Pause(uint32_t) override {}
+    station::Interruption& StopRequests() override { return interruption; }
+};
+
+// The run's fourth write, the exit command of a job with two setting-mode items, is held by the
+// system past its wait and fails when its answer is read: the printer may not have left setting
+// mode (its settings may not be kept), so the run fails, the batch exits with 1, the item after
+// setting mode is not sent, and the log says which step failed.
+BOOL WINAPI FourthWriteHeld(HANDLE h, LPCVOID b, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+    if (gInjected.writes + 1 == 4) return WriteNeverDone(h, b, n, done, o);
+    ++gInjected.writes;
+    return ::WriteFile(h, b, n, done, o);
+}
+
+TEST_F(FaultTest, AnExitCommandThatFailsAfterItsTimeOutFailsTheUnit) {
+    SystemCallOverrides o;
+    Spy(o);
+    o.Set(gChannelCalls.WriteFile, FourthWriteHeld);
+    o.Set(gChannelCalls.ReadFile, ReadEndsTheHeldWrite);
+    std::vector<station::JobEntry> entries;
+    std::u16string error;
+    ASSERT_TRUE(
+        station::ProfileJobEntries(u"job.qdrprofile", "设置打印浓度=3\n设置语言=西文\n清除开机LOGO\n", entries, error));
+    const station::UnitJob job{test::BuiltIn(), entries, nullptr, false};
+    std::string log;
+    station::CsvAuditRecord record([&log](std::string_view rows) {
+        log += rows;
+        return true;
+    });
+    LinesBatchHost host;
+    cli::BatchSettings settings;
+    settings.portNumber = printer.Com();
+    settings.count = 1;
+    station::SequentialNumbering numbering(1);
+    EXPECT_EQ(cli::RunBatch(job, settings, host, numbering, &record), cli::kExitRunFailed);
+    EXPECT_EQ(std::count(host.out.begin(), host.out.end(), u"退出设置模式失败！"), 1);
+    EXPECT_EQ(std::count(host.out.begin(), host.out.end(), u"退出设置模式成功！"), 0);
+    const std::string port = "COM" + std::to_string(printer.Com());
+    for (const std::string& row : {",1," + port + ",清除开机LOGO,,not sent\r\n",
+                                   ",1," + port + ",设置打印浓度,3,ok\r\n", ",1," + port + ",退出设置模式,,failed\r\n"})
+        EXPECT_NE(log.find(row), std::string::npos) << row << log;
+    // The exit command never reached the printer (the system held its write, then failed it).
+    EXPECT_EQ(test::Commands(printer.Log()), (std::vector<std::string>{"进入设置模式", "设置打印浓度", "设置语言"}));
+    EXPECT_TRUE(Reported(L"GetOverlappedResult(in Write, after its time-out) (error 31)"));
+}
+
+// The audit log file: a write that the disk cuts short or refuses, or a flush that fails, is a
+// failure; the rows after a torn row begin on a line of their own, and the log reads back with
+// the torn row named. A unit that started and never ended is marked interrupted on opening.
+DWORD gWriteAtMost = MAXDWORD;
+BOOL gFlushFails = FALSE;
+BOOL WINAPI ShortWriteFile(HANDLE h, LPCVOID b, DWORD n, LPDWORD done, LPOVERLAPPED o) {
+    const DWORD take = n < gWriteAtMost ? n : gWriteAtMost;
+    const BOOL ok = ::WriteFile(h, b, take, done, o);
+    if (take < n) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    }
+    return ok;
+}
+BOOL WINAPI FailingFlush(HANDLE h) {
+    if (!gFlushFails) return ::FlushFileBuffers(h);
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+}
+
+TEST(AuditLogFileTest, WritesCutShortOrRefused) {
+    wchar_t folder[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+    const std::u16string path =
+        U16(std::wstring(folder) + L"qdr-audit-" + std::to_wstring(GetCurrentProcessId()) + L".csv");
+    DeleteFileW(winkit::W(path.c_str()));
+    const auto row = [](int64_t unit, const char16_t* item) {
+        return station::CsvAuditRow(station::AuditRow{u"t", unit, u"COM1", item, u"x", station::kResultOk});
+    };
+    {
+        test::SystemCallOverrides o;
+        o.Set(gAuditLogCalls.WriteFile, ShortWriteFile);
+        o.Set(gAuditLogCalls.FlushFileBuffers, FailingFlush);
+        AuditLogFile file;
+        station::AuditLogReading reading;
+        std::u16string error;
+        ASSERT_TRUE(file.Open(path, reading, error)) << Utf16ToUtf8(error);
+        EXPECT_TRUE(file.Append(station::CsvAuditRow(station::StartedRow(u"t", 1, u"COM1"))));
+        EXPECT_TRUE(file.Append(row(1, u"设置语言")));
+        gWriteAtMost = 12;  // the disk is full within the row
+        EXPECT_FALSE(file.Append(row(2, u"设置语言")));
+        gWriteAtMost = 0;
+        EXPECT_FALSE(file.Append(row(3, u"设置语言")));
+        gWriteAtMost = MAXDWORD;
+        gFlushFails = TRUE;
+        EXPECT_FALSE(file.Append(row(4, u"设置语言")));
+        gFlushFails = FALSE;
+        EXPECT_TRUE(file.Append(station::CsvAuditRow(station::StartedRow(u"t", 5, u"COM2"))));
+    }
+    std::vector<std::u16string> messages;
+    std::u16string error;
+    {
+        AuditLogFile file;
+        station::AuditLogReading reading;
+        ASSERT_TRUE(OpenAuditLogForUnits(path, file, reading, messages, error)) << Utf16ToUtf8(error);
+        EXPECT_EQ(reading.lastUnit, 5);
+        EXPECT_EQ(reading.tornLines, std::vector<int>{4});
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[0].find(u"第 4 行是不完整的记录"), std::u16string::npos) << Utf16ToUtf8(messages[0]);
+        EXPECT_NE(messages[1].find(u"第 5 台（COM2）"), std::u16string::npos) << Utf16ToUtf8(messages[1]);
+    }
+    // The interrupted row is there for the next reader.
+    struct Removed {
+        const std::u16string& path;
+        ~Removed() { DeleteFileW(winkit::W(path.c_str())); }
+    } removed{path};
+    AuditLogFile again;
+    station::AuditLogReading after;
+    messages.clear();
+    ASSERT_TRUE(OpenAuditLogForUnits(path, again, after, messages, error)) << Utf16ToUtf8(error);
+    EXPECT_TRUE(after.interrupted.empty());
+    EXPECT_EQ(messages.size(), 1u);  // only the torn row, named again
+    winkit::ResetSystemCalls();
 }
 
 TEST(PortListFaultTest, SpoolerAnswers) {

@@ -3,10 +3,14 @@
 
 #include <windows.h>
 
+#include <set>
+
 #include "testkit/device_fixture.h"
 #include "win/port_channel.h"
 #include "win/port_choices.h"
 #include "win/port_discovery.h"
+#include "win/system_calls.h"
+#include "winkit/system_call.h"
 
 namespace qdr {
 namespace {
@@ -39,17 +43,23 @@ protected:
 
 TEST_F(UsbLookupTest, PortNamesMatchTheirPortNumbers) {
     const std::wstring one = AddPrinter(L"1", 1);
+    const std::wstring ten = AddPrinter(L"10", 10);
     const std::wstring twelve = AddPrinter(L"12", 12);
     ASSERT_FALSE(one.empty()) << devices.error();
+    ASSERT_FALSE(ten.empty()) << devices.error();
     ASSERT_FALSE(twelve.empty()) << devices.error();
     EXPECT_EQ(FindUsbPrinterPath(L"USB001").value_or(L""), one);
-    EXPECT_EQ(FindUsbPrinterPath(L"USB0012").value_or(L""), twelve);
+    // The spooler's names: three digits or more.
+    EXPECT_EQ(FindUsbPrinterPath(L"USB010").value_or(L""), ten);
+    EXPECT_EQ(FindUsbPrinterPath(L"USB012").value_or(L""), twelve);
+    EXPECT_FALSE(FindUsbPrinterPath(L"USB0010"));
+    EXPECT_FALSE(FindUsbPrinterPath(L"USB0012"));
     EXPECT_FALSE(FindUsbPrinterPath(L"USB01"));
     EXPECT_FALSE(FindUsbPrinterPath(L"usb001"));  // case counts
     // An empty name takes the last interface enumerated, without the registry.
     const auto any = FindUsbPrinterPath(L"");
     ASSERT_TRUE(any);
-    EXPECT_TRUE(*any == one || *any == twelve);
+    EXPECT_TRUE(*any == one || *any == ten || *any == twelve);
     EXPECT_EQ(UsbPortParametersKey(L"\\\\?\\usb#vid_0483&pid_5720#x#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"),
               L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses\\{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"
               L"\\##?#usb#vid_0483&pid_5720#x#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}\\#\\Device Parameters");
@@ -69,6 +79,40 @@ TEST_F(UsbLookupTest, MissingParametersArePassedOverUnreadableOnesEndTheLookup) 
     AddPrinter(L"C", 3, testkit::PortNumberStore::kUnreadable);
     EXPECT_FALSE(FindUsbPrinterPath(L"USB002"));  // whatever the other interfaces hold
     EXPECT_TRUE(FindUsbPrinterPath(L""));         // the registry is not read for an empty name
+}
+
+TEST(UsbPortNameTest, ThreeDigitsOrMore) {
+    EXPECT_EQ(UsbPortName(3), L"USB003");
+    EXPECT_EQ(UsbPortName(10), L"USB010");
+    EXPECT_EQ(UsbPortName(123), L"USB123");
+    EXPECT_EQ(UsbPortName(1000), L"USB1000");
+}
+
+HDEVINFO WINAPI NoDeviceSet(const GUID*, PCWSTR, HWND, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The list the station polls: printers with their port numbers, those whose number cannot be
+// read yet apart, and a device set that cannot be had is no list at all.
+TEST_F(UsbLookupTest, ThePolledList) {
+    const std::wstring none = AddPrinter(L"D", 0, testkit::PortNumberStore::kNoParameters);
+    const std::wstring two = AddPrinter(L"E", 2);
+    const std::wstring unreadable = AddPrinter(L"F", 3, testkit::PortNumberStore::kUnreadable);
+    ASSERT_FALSE(two.empty()) << devices.error();
+    UsbPrinterList list = ListUsbPrinters();
+    EXPECT_TRUE(list.complete);
+    ASSERT_EQ(list.printers.size(), 1u);
+    EXPECT_EQ(list.printers[0].path, two);
+    EXPECT_EQ(list.printers[0].portNumber, 2);
+    EXPECT_EQ(std::set<std::wstring>(list.unsettled.begin(), list.unsettled.end()),
+              (std::set<std::wstring>{none, unreadable}));
+
+    gDiscoveryCalls.SetupDiGetClassDevsW.Set(NoDeviceSet);
+    list = ListUsbPrinters();
+    winkit::ResetSystemCalls();
+    EXPECT_FALSE(list.complete);
+    EXPECT_TRUE(list.printers.empty());
 }
 
 TEST_F(UsbLookupTest, NoUsbPrinter) {

@@ -223,7 +223,7 @@ protected:
             printer.Command("release");
         });
         ok = run.Run(job, printer.Com(), 9600).Succeeded();
-        sink.Line(kEndLine);
+        sink.Line(u"设置结束！");
         return sink.lines;
     }
 };

@@ -1,4 +1,4 @@
-#include "qdrset/core/transcript.h"
+#include "station/transcript.h"
 
 #include <chrono>
 
@@ -9,7 +9,7 @@
 #include "core/profile.h"
 #include "core/texts.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -111,4 +111,4 @@ std::u16string DescribeFailure(const common::Status& failure) {
     return Format(CodeText::kFailedCall, {failure.call, common::ErrorCodeText(failure)});
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -1,7 +1,8 @@
-// Console interruption in qdrset: what a press of Ctrl+C (or Ctrl+Break) does, the count it is
-// judged by, the channel it cancels and what it says. The whole process has one owner of it
-// (ConsoleInterruption below); the Windows layer (qdrset/win/interrupt.h) only registers the
-// console's handler, which hands each press to it, and an event that the press sets.
+// Interruption of a program's runs: what a stop request does (a press of Ctrl+C or Ctrl+Break in
+// qdrset's console; a closing console or window, a logoff or a shutdown), the count it is judged
+// by, the channels it cancels and what it says. A process has one owner of it (Interruption
+// below); a host only hands each request to it (qdrset/win/interrupt.h registers the console's
+// handler, which does so, and an event that each request sets).
 //
 // What a press means, by where the program is:
 // - Nothing claimed the presses (list, show, build, ports): the console's default handling
@@ -9,16 +10,19 @@
 // - set, from before its run to its exit: a press during the run cuts it short (the transfer
 //   under way is cancelled) and qdrset exits with 130; a press after the run changes nothing.
 // - set --batch: between units a press stops the batch; during a unit the first press lets the
-//   unit finish and then stops, the second cuts the unit short.
+//   unit finish and then stops, the second cuts the unit short. A station marks as one run the
+//   stretch from the start of a unit while none ran to the end of the last one running.
+// - Closing (CutShortNow): whatever runs is cut short at once, as by a second press.
 //
 // Contract:
-// - The console calls the handler on a thread of its own, one thread per press, possibly two at
-//   once and possibly while the program ends; SetConsoleCtrlHandler does not wait for a handler
-//   already running. So the owner lives as long as the process and nothing it touches goes away.
-// - Every answer (the press's effect, the count, whether the run was interrupted or cut short)
-//   comes from one atomic word, changed whole by each press and by the program's own steps, so
-//   overlapping presses are each counted and never undo one another.
-// - Exactly one press cuts a run short. It cancels every channel registered for the run (one
+// - Requests come on threads of their own (the console calls its handler on a new thread per
+//   event, possibly two at once and possibly while the program ends; SetConsoleCtrlHandler
+//   does not wait for a handler already running). So the owner lives as long as the process
+//   and nothing it touches goes away.
+// - Every answer (the request's effect, the count, whether the run was interrupted or cut
+//   short) comes from one atomic word, changed whole by each request and by the program's own
+//   steps, so overlapping requests are each counted and never undo one another.
+// - Exactly one request cuts a run short. It cancels every channel registered for the run (one
 //   for set and a batch's unit, one a unit for a station's units running at once); a channel
 //   registered after the run was cut short is cancelled as it is registered (a race of the two
 //   may cancel it twice, which changes nothing). Registration, cancellation and
@@ -31,34 +35,38 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-namespace qdr::cli {
+#include "core/texts.h"
+
+namespace qdr::station {
 
 enum class PressEffect {
     kNotOurs,       // the console's default handling goes on
     kNone,          // counted; nothing more to do
     kStop,          // no run under way: whatever waits stops
-    kStopAfterRun,  // the run goes on; the batch stops after it
-    kCutShort,      // the run under way is cut short: its channel is cancelled
+    kStopAfterRun,  // the run goes on; the program stops after it
+    kCutShort,      // the run under way is cut short: its channels are cancelled
+};
+
+// What a press says on standard error.
+enum class PressMessage {
+    kNone,
+    kStopAfterUnit,   // one unit runs: it finishes, then the batch or the station stops
+    kStopAfterUnits,  // several run: they finish, and no new one starts
+    kStopAtOnce,      // the second press: the running units are cut short
 };
 
 struct PressOutcome {
     PressEffect effect = PressEffect::kNotOurs;
-    std::u16string_view message;  // for standard error; empty for none
+    PressMessage message = PressMessage::kNone;
 };
 
-// What the handler says of a press on standard error.
-inline constexpr std::u16string_view kStopAfterUnitMessage =
-    u"Ctrl+C: the batch stops after this unit (press it again to stop at once)\n";
-inline constexpr std::u16string_view kStopAtOnceMessage = u"Ctrl+C: stopping at once\n";
-// What qdrset says of a run that presses interrupted: set on standard error, before it exits
-// with 130; a batch on standard output, after the unit's log rows.
-inline constexpr std::u16string_view kSetInterruptedMessage = u"qdrset: interrupted";
-std::u16string UnitInterruptedMessage(int64_t unit, bool cutShort);
+// The message's text in the current language (with its line end); empty for kNone.
+std::u16string PressMessageText(PressMessage message);
 
 // The policy: the presses and the run under way as one atomic word. `Atomic` is std::atomic;
 // a test gives an atomic that interleaves two presses at each of its operations.
@@ -89,14 +97,18 @@ public:
             ++t.presses;
             if (t.inRun && t.runPresses < kMaxRunPresses) ++t.runPresses;
         });
-        if (!s.claimed) return {PressEffect::kNotOurs, {}};
-        // Only a press while the run is under way counts for it.
-        if (!s.inRun) return {PressEffect::kStop, {}};
-        const bool batch = s.toCutShort > 1;
-        if (s.runPresses < s.toCutShort) return {PressEffect::kStopAfterRun, kStopAfterUnitMessage};
-        if (s.runPresses == s.toCutShort)
-            return {PressEffect::kCutShort, batch ? kStopAtOnceMessage : std::u16string_view()};
-        return {PressEffect::kNone, {}};
+        return OutcomeOf(s);
+    }
+    // A request that cuts the run under way short at once (a closing console): counted as
+    // enough presses for that.
+    PressOutcome CutShortNow() {
+        const State s = Change([](State& t) {
+            if (!t.claimed) return;
+            ++t.presses;
+            if (t.inRun && t.runPresses < t.toCutShort) t.runPresses = t.toCutShort;
+            else if (t.inRun && t.runPresses < kMaxRunPresses) ++t.runPresses;
+        });
+        return OutcomeOf(s);
     }
 
     // Presses since the claim.
@@ -135,6 +147,17 @@ private:
         return (s.claimed ? 1u : 0u) | (s.inRun ? 2u : 0u) | (s.toCutShort > 1 ? 4u : 0u) |
                (static_cast<uint64_t>(s.runPresses) << 8) | (static_cast<uint64_t>(s.presses) << 16);
     }
+    // What a request did, from the state it made.
+    static PressOutcome OutcomeOf(const State& s) {
+        if (!s.claimed) return {PressEffect::kNotOurs, PressMessage::kNone};
+        // Only a press while the run is under way counts for it.
+        if (!s.inRun) return {PressEffect::kStop, PressMessage::kNone};
+        const bool batch = s.toCutShort > 1;
+        if (s.runPresses < s.toCutShort) return {PressEffect::kStopAfterRun, PressMessage::kStopAfterUnit};
+        if (s.runPresses == s.toCutShort)
+            return {PressEffect::kCutShort, batch ? PressMessage::kStopAtOnce : PressMessage::kNone};
+        return {PressEffect::kNone, PressMessage::kNone};
+    }
     State Now() const { return Unpack(word_.load()); }
     // Applies `change` to the word as one step; returns the state it made.
     template <typename F>
@@ -152,39 +175,47 @@ private:
 
 using PressPolicy = BasicPressPolicy<std::atomic>;
 
-// The process's one owner of console interruption: the policy, and the channels that a press
-// cutting the run short cancels.
-class ConsoleInterruption {
+// The process's one owner of interruption: the policy, and the channels that a request cutting
+// the run short cancels.
+class Interruption {
 public:
-    // The console's thread: one press, applied; the channel registered for the run is cancelled
-    // when the press cuts it short. The handler prints the outcome's message.
+    // A request's thread: one press, or a close that cuts the run short at once, applied; the
+    // channels registered for the run are cancelled when it cuts the run short. The host prints
+    // the outcome's message.
     PressOutcome Press();
+    PressOutcome CutShortNow();
 
     // The program's thread: claims the presses and marks where each run begins and ends.
     void Claim() { policy_.Claim(); }
     void RunBegins(int pressesToCutShort) { policy_.RunBegins(pressesToCutShort); }
     void RunEnds() { policy_.RunEnds(); }
+    // How many units run now (a station's); the first press's message says whether one unit
+    // finishes or several.
+    void SetRunningUnits(int units) { runningUnits_ = units; }
     int64_t PressCount() const { return policy_.PressCount(); }
     bool RunInterrupted() const { return policy_.RunInterrupted(); }
     bool CutShort() const { return policy_.CutShort(); }
 
-    // While it lives, `cancel` is among what a press cutting the run short calls (on the
-    // console's thread); when the run has been cut short already, it is called at once.
+    // While it lives, `cancel` is among what a request cutting the run short calls (on the
+    // request's thread); when the run has been cut short already, it is called at once.
     class CancelOnCutShort {
     public:
-        CancelOnCutShort(ConsoleInterruption& owner, std::function<void()> cancel);
+        CancelOnCutShort(Interruption& owner, std::function<void()> cancel);
         ~CancelOnCutShort();
         CancelOnCutShort(const CancelOnCutShort&) = delete;
         CancelOnCutShort& operator=(const CancelOnCutShort&) = delete;
 
     private:
-        ConsoleInterruption& owner_;
+        Interruption& owner_;
     };
 
 private:
+    PressOutcome Applied(PressOutcome outcome);
+
     PressPolicy policy_;
+    std::atomic<int> runningUnits_{0};
     std::mutex cancelLock_;
     std::vector<std::pair<const CancelOnCutShort*, std::function<void()>>> cancels_;  // under cancelLock_
 };
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -11,7 +11,7 @@
 #include "core/hex_text.h"
 #include "core/port.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 
 class TranscriptChannel final : public PrinterChannel {
 public:
@@ -24,6 +24,7 @@ public:
     void Close() override;
     uint32_t LineErrors() const override { return inner_.LineErrors(); }
     std::vector<common::Status> TakeLateWrites() override;
+    void Cancel() override { inner_.Cancel(); }
     bool Cancelled() const override { return inner_.Cancelled(); }
 
     // When the item holds a secret, its message is printed with only the command code in
@@ -47,4 +48,4 @@ std::u16string DescribeBytes(const uint8_t* bytes, size_t count);
 // "WriteFile error 1167".
 std::u16string DescribeFailure(const common::Status& failure);
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

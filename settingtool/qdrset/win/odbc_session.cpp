@@ -40,7 +40,7 @@ OdbcSession::~OdbcSession() {
 
 StoreStatus OdbcSession::Diagnose(const char16_t* call, SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle,
                                   bool& lost) {
-    std::u16string text, firstState;
+    std::u16string text, firstState, lastLine;
     for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE && record <= 4; ++record) {
         SQLWCHAR state[6] = {};
         SQLWCHAR message[1024] = {};
@@ -49,10 +49,19 @@ StoreStatus OdbcSession::Diagnose(const char16_t* call, SQLRETURN code, SQLSMALL
         const SQLRETURN got = gOdbcCalls.SQLGetDiagRecW(type, handle, record, state, &native, message,
                                                         static_cast<SQLSMALLINT>(std::size(message)), &length);
         if (!Ok(got)) break;
-        std::u16string line = winkit::U(reinterpret_cast<const wchar_t*>(message));
-        while (!line.empty() && (line.back() == u'\n' || line.back() == u'\r' || line.back() == u' ')) line.pop_back();
+        // The driver's message on one line: libpq's hold line ends and tabs.
+        std::u16string line;
+        for (const char16_t* c = winkit::U(reinterpret_cast<const wchar_t*>(message)); *c; ++c) {
+            const bool blank = *c == u'\n' || *c == u'\r' || *c == u'\t' || *c == u' ';
+            if (!blank) line += *c;
+            else if (!line.empty() && line.back() != u' ') line += u' ';
+        }
+        while (!line.empty() && line.back() == u' ') line.pop_back();
         const std::u16string sqlState = winkit::U(reinterpret_cast<const wchar_t*>(state));
         if (firstState.empty()) firstState = sqlState;
+        // psqlODBC gives a lost connection's message twice, as the statement's and the connection's.
+        if (line == lastLine) continue;
+        lastLine = line;
         text += (text.empty() ? u"" : u"; ") + (u"[" + sqlState + u"] ") + line;
     }
     if (text.empty()) text = Format(CodeText::kFailedCall, {call, u"SQLRETURN " + common::Decimal(code)});

@@ -194,11 +194,12 @@ TEST_F(LedgerOdbcTest, APasswordTheDriverQuotesIsHidden) {
     cli::Lease lease;
     {
         SystemCallOverrides calls;
-        gDiagnostic = u"lost with PWD=" + password + u";Server=x (password " + password + u")";
+        gDiagnostic = u"lost with PWD=" + password + u";Server=x\n\t(password " + password + u")\n";
         calls.Set(gOdbcCalls.SQLExecute, ConnectionLost);
         calls.Set(gOdbcCalls.SQLGetDiagRecW, SaysWhatItKnows);
         const StoreStatus status = store.TakeLease(u"L1", u"S1", 2, lease);
         EXPECT_EQ(status.kind, StoreStatus::Kind::kUnreachable);
+        // On one line, as the driver's own line ends and tabs are blanks there.
         EXPECT_EQ(status.message, u"[08S01] lost with PWD=****;Server=x (password ****)");
         // The lost connection is closed; the next call makes it again.
         EXPECT_FALSE(session.Connected());

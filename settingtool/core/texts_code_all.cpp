@@ -130,8 +130,10 @@ const std::vector<TextRow>& CodeTextsEveryLanguage() {
          u"runs the job on one printer after another, numbering them: {n} or {n:0W} in a value becomes the unit "
          u"number"},
         {Id(CodeText::kHelpCount), u"stops after N units (default: until stopped with q or Ctrl+C)"},
-        {Id(CodeText::kHelpStart), u"the first unit's number (default: after the last unit of the log, or 1)"},
-        {Id(CodeText::kHelpLog), u"appends one row per item and unit to this CSV audit log"},
+        {Id(CodeText::kHelpStart), u"the first unit's number (default: after the highest unit of the log, or 1)"},
+        {Id(CodeText::kHelpLog),
+         u"appends to this CSV audit log a row when each unit starts and one per item when it ends; units the "
+         u"program ended during are marked interrupted"},
         {Id(CodeText::kUsageError),
          u"qdrset: {1}\n(qdrset --help lists the commands; qdrset COMMAND --help explains one)"},
         {Id(CodeText::kNoItems), u"qdrset {1}: no items: give ITEM[=VALUE] arguments or --job FILE"},

@@ -10,6 +10,7 @@ export QDR_WINE_CAPTURE=1
 work=$(mktemp -d)
 failures=0
 pid=
+plugged=()
 usb_id='USB\VID_0483&PID_5720\QDRE2E1'
 serial_id='ACPI\PNP0501\QDRE2E2'
 station_id='USB\VID_0483&PID_5720\QDRST'
@@ -21,6 +22,15 @@ cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   devices remove "$usb_id"; devices remove "$serial_id"
   for n in 1 2 3; do devices remove "${station_id}$n"; done
+  # A shift's printers still plugged in (a run that failed in the middle) go too: other tests of
+  # the prefix must find no USB printer.
+  for id in "${plugged[@]}"; do
+    if [ -n "${DEVICES_PID:-}" ] && kill -0 "$DEVICES_PID" 2>/dev/null; then
+      echo "remove $id" >&"${DEVICES[1]}" && read -r _ <&"${DEVICES[0]}"
+    else
+      devices remove "$id"
+    fi
+  done
   [ -n "${DEVICES_PID:-}" ] && kill "$DEVICES_PID" 2>/dev/null
   rm -rf "$work"
 }
@@ -89,15 +99,21 @@ grep -qF "$(station_path 1)：完成 0 台，失败 2 台，平均每台" "$work
 # after its own, give forty units numbered 1 to 40, whatever the number of printers seen. The
 # fixture printers come and go through one qdr_devices process.
 coproc DEVICES { QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$devices_exe" serve 2>/dev/null; }
-plug() {  # COMMAND ARGS...: one change of the fixture printers
+shift_id() { printf 'USB\\VID_0483&PID_5720\\QDRSHIFT%s' "$1"; }
+plug() {  # add-usb SERIAL PORT | remove ID: one change of the fixture printers, kept in `plugged`
   local answer
   echo "$*" >&"${DEVICES[1]}" && read -r answer <&"${DEVICES[0]}" && [ "${answer%$'\r'}" = ok ] || fail "qdr_devices $*: $answer"
+  case "$1" in
+    add-usb) plugged+=("$(shift_id "${2#QDRSHIFT}")") ;;
+    remove) local kept=() id; for id in "${plugged[@]}"; do [ "$id" = "$2" ] || kept+=("$id"); done; plugged=("${kept[@]}") ;;
+  esac
 }
-shift_id() { printf 'USB\\VID_0483&PID_5720\\QDRSHIFT%s' "$1"; }
 for n in $(seq 1 41); do  # leftovers of an aborted run
   echo "remove $(shift_id "$n")" >&"${DEVICES[1]}" && read -r _ <&"${DEVICES[0]}"
 done
-for n in 1 2 3; do plug remove "${station_id}$n"; done  # the station's above
+for n in 1 2 3; do  # the station's above
+  echo "remove ${station_id}$n" >&"${DEVICES[1]}" && read -r _ <&"${DEVICES[0]}"
+done
 start "$work/out" set --job "Z:$work/shop.txt" --batch --ports USB --log "Z:$work/shift.csv"
 for n in $(seq 1 40); do
   plug add-usb "QDRSHIFT$n" $((20 + n))

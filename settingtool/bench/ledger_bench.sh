@@ -13,7 +13,7 @@ if [ "${1:-}" = --operate ]; then
   shift 4
   rm -f "$work/in"; mkfifo "$work/in"
   (
-    "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$tree/settingtool/qdrset.exe" set \
+    "$tree/wine-run" --root "$tree/wine" --lang zh_CN -- "$tree/settingtool/qdrset.exe" --lang en set \
       --job "Z:$work/bench.qdrprofile" --batch --ports COM1 --baud 115200 --count "$units" "$@" <"$work/in" 2>"$work/err" |
       while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "${line%$'\r'}"; done >"$work/out"
   ) &
@@ -48,12 +48,12 @@ for round in $(seq "$rounds"); do
     [ $mode = ledger ] && options+=(--ledger "$QDR_PG_ODBC" --line bench --station "bench-$round")
     "$top/tools/vprinter/with-vprinter.sh" "$vprinter" "$tree/wine" zh_CN 1 --pace -- \
       "$0" --operate "$tree" "$work" $units "${options[@]}"
-    if ! grep -q "Batch ended: $units units, none failed" "$work/out"; then
+    if ! grep -q "Station ended: $units units, none failed" "$work/out"; then
       echo "$mode: the station did not end as expected:"; cut -d' ' -f2- "$work/out" | tail -n 20; cat "$work/err"; exit 1
     fi
     # Each unit from its first line to its last.
-    times=$(awk '/ COM1 unit [0-9]+: 开始设置！$/ { split($3, u, ":"); a[u[1]] = $1 }
-                 / COM1 unit [0-9]+: (done|failed)$/ { split($3, u, ":"); printf "%.4f\n", $1 - a[u[1]] }' "$work/out")
+    times=$(awk '/ COM1 unit [0-9]+: Setting started\.$/ { split($4, u, ":"); a[u[1]] = $1 }
+                 / COM1 unit [0-9]+: (done|failed)$/ { split($4, u, ":"); printf "%.4f\n", $1 - a[u[1]] }' "$work/out")
     if [ $mode = plain ]; then plain+=($times); else ledger+=($times); fi
   done
 done

@@ -62,8 +62,9 @@ CREATE TABLE qdr_unit (
 CREATE INDEX qdr_unit_by_station ON qdr_unit (line, station);
 
 -- Every row of every station's audit log, with the log's own columns. A row is known by its
--- station, its log (an identity taken from the log's first row) and its place in that log (1
--- for the first row), so that a row uploaded twice is stored once.
+-- station, its log (an identity the station gave the log when it first used it on the line)
+-- and its place in that log (1 for the log's first row), so that a row uploaded twice is
+-- stored once.
 CREATE TABLE qdr_row (
     line        text NOT NULL,
     station     text NOT NULL,

@@ -20,7 +20,7 @@ set(QDR_DELAY_LIB_DIR ${CMAKE_BINARY_DIR}/delayimp)
 set(QDR_DELAYED_DLLS
   user32=USER32.dll gdi32=GDI32.dll comctl32=COMCTL32.dll comdlg32=comdlg32.dll shell32=SHELL32.dll
   setupapi=SETUPAPI.dll cfgmgr32=CFGMGR32.dll winspool=WINSPOOL.DRV gdiplus=gdiplus.dll version=VERSION.dll
-  bcrypt=bcrypt.dll ole32=ole32.dll)
+  bcrypt=bcrypt.dll ole32=ole32.dll odbc32=ODBC32.dll)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(_qdr_kill_at ON)  # i686 stdcall names carry @n; the DLLs export them plain
   # The i686 linker drops a delay-load stub's code when the program refers only to its import

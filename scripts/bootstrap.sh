@@ -20,6 +20,9 @@ packages=(
   # The release's key-scan test makes an OpenSSH, a PuTTY and an OpenPGP key of each kind; its
   # package managers' test reads the winget manifest as YAML.
   openssh-client putty-tools gnupg python3-yaml
+  # A line's database: each test starts a private PostgreSQL server; wine's odbc32 hands every
+  # call to the host's unixODBC, which loads the PostgreSQL driver of the program's architecture.
+  postgresql unixodbc odbc-postgresql
 )
 locales_wanted=(zh_CN.UTF-8 zh_TW.UTF-8 en_US.UTF-8)
 
@@ -34,7 +37,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   as_root dpkg --add-architecture i386
   as_root apt-get update -qq
 fi
-packages+=(wine32:i386)
+packages+=(wine32:i386 libodbc2:i386 odbc-postgresql:i386)
 
 missing=()
 for p in "${packages[@]}"; do

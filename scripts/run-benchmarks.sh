@@ -83,4 +83,13 @@ for tree in "$top/build/win64" "$top/build/win32"; do
     "$native/tools/vprinter/vprinter" "$tree" || status=1
   "$top/scripts/wine-stop" "$tree/wine"
 done
+# A unit with the line's database against one without, on a paced printer, with a local
+# PostgreSQL server; a lease's round trip and the upload's rows a second. Both builds.
+for tree in "$top/build/win64" "$top/build/win32"; do
+  [ -x "$tree/settingtool/qdrset.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
+  echo "== qdrset with the line's database ($(basename "$tree"), wine)"
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/ledger_bench.sh" "$native/tools/vprinter/vprinter" \
+    "$tree" || status=1
+  "$top/scripts/wine-stop" "$tree/wine"
+done
 exit $status

@@ -73,6 +73,35 @@ enum class CodeText : uint16_t {
     kCatalogPathError,
     kCatalogWriteError,  // {1} the path, {2} the system's text
 
+    // The line's database: qdrset ledger, and a station's client of it.
+    kLedgerUnexpectedAnswer,
+    kLedgerNotConnected,
+    kLedgerNoTables,
+    kLedgerSchemaNewer,  // {1} the database's version, {2} this program's
+    kLedgerSchemaOlder,
+    kLedgerNoLine,           // {1} the line
+    kLedgerNotPostgres,      // {1} the DBMS that answered
+    kLedgerBadName,          // {1} the name, {2} the longest
+    kLedgerStateBadLine,     // {1} the line
+    kLedgerStateOtherLine,   // {1} the log, {2} {3} its station and line, {4} {5} those given
+    kLedgerStateOtherLog,    // {1} the state, {2} the log
+    kLedgerStateWriteError,  // {1} the state
+    kLedgerRefusedStation,   // {1} why
+    kLedgerUnreachable,      // {1} why
+    kLedgerReachedAgain,
+    kLedgerWaiting,  // {1} why, {2} seconds
+    kLedgerWaitingForLease,
+    kLedgerGoingOn,
+    kLedgerNotUploaded,  // {1} rows, {2} the log
+    kLedgerCannotReach,  // {1} why
+    kLedgerRefused,      // {1} why
+    kLedgerInitCreated,  // {1} the schema's version
+    kLedgerInitThere,
+    kLedgerLineAdded,  // {1} the line, {2} its next number
+    kLedgerLineThere,
+    kLedgerStatusLine,    // {1} the line, {2} its next number, {3} stations
+    kLedgerStatusHeader,  // tab-separated
+
     // Profiles and qdrset: these were English in every language, and stay so in Chinese; the
     // English ones name items and entries in English.
     kNotAnOption,              // {1} item, {2} the value, {3} the list, {4} its options
@@ -237,6 +266,19 @@ enum class CodeText : uint16_t {
     kHelpLog,
     kUsageError,
     kNoItems,
+    kHelpLedger,
+    kHelpLedgerInit,
+    kHelpLedgerStatus,
+    kHelpLedgerExport,
+    kHelpConnection,
+    kHelpLedgerLine,
+    kHelpLedgerFirst,
+    kHelpSetLedger,
+    kHelpSetLine,
+    kHelpSetStation,
+    kHelpSetLease,
+    kLedgerStartRefused,
+    kLedgerNeedsLog,
 
     kCount
 };

@@ -137,6 +137,26 @@ const std::vector<TextRow>& CodeTextsEveryLanguage() {
         {Id(CodeText::kUsageError),
          u"qdrset: {1}\n(qdrset --help lists the commands; qdrset COMMAND --help explains one)"},
         {Id(CodeText::kNoItems), u"qdrset {1}: no items: give ITEM[=VALUE] arguments or --job FILE"},
+        {Id(CodeText::kHelpLedger), u"the line's database that stations share: its tables, its report and its record"},
+        {Id(CodeText::kHelpLedgerInit),
+         u"makes the tables of a line's database (or says they are there); with --line, adds that line"},
+        {Id(CodeText::kHelpLedgerStatus), u"each station's units, leases, rows pending upload and last contact"},
+        {Id(CodeText::kHelpLedgerExport),
+         u"the line's record as CSV: the audit log's columns with the station's in front"},
+        {Id(CodeText::kHelpConnection),
+         u"an ODBC connection string (Driver={PostgreSQL Unicode};Server=HOST;Port=5432;Database=NAME;) or DSN=NAME"},
+        {Id(CodeText::kHelpLedgerLine), u"the line"},
+        {Id(CodeText::kHelpLedgerFirst), u"a new line's first unit number (default 1)"},
+        {Id(CodeText::kHelpSetLedger),
+         u"numbers the units from leases of a line's counter in this database (an ODBC connection string), and uploads "
+         u"every row of the log there; needs --log and --line"},
+        {Id(CodeText::kHelpSetLine), u"the line whose counter numbers the units (with --ledger)"},
+        {Id(CodeText::kHelpSetStation), u"this station's name on its line (default: the computer's name)"},
+        {Id(CodeText::kHelpSetLease), u"how many numbers one lease takes (default 20)"},
+        {Id(CodeText::kLedgerStartRefused),
+         u"--start cannot be given with --ledger: the line's counter numbers the units"},
+        {Id(CodeText::kLedgerNeedsLog),
+         u"--ledger needs --log: the station's audit log is its record, written before anything is uploaded"},
     };
     return rows;
 }

@@ -208,6 +208,21 @@ bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16stri
     return true;
 }
 
+std::vector<AuditRow> CompleteAuditRows(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::vector<AuditRow> rows;
+    for (const CsvRecord& record : CsvRecords(bytes)) {
+        const std::vector<std::string>& f = record.fields;
+        if (f.size() != kAuditFields || !IsUnitNumber(f[1]) || !IsResult(f[5])) continue;  // the header, a torn row
+        std::string_view result;
+        for (std::string_view word : kResults)
+            if (f[5] == word) result = word;
+        rows.push_back(AuditRow{Utf8ToUtf16(f[0]), std::stoll(f[1]), Utf8ToUtf16(f[2]), Utf8ToUtf16(f[3]),
+                                Utf8ToUtf16(f[4]), result});
+    }
+    return rows;
+}
+
 std::vector<AuditRow> InterruptedRows(std::u16string_view time, const AuditLogReading& reading) {
     std::vector<AuditRow> rows;
     for (const AuditLogReading::Unended& u : reading.interrupted)

@@ -94,6 +94,10 @@ struct AuditLogReading {
 };
 // False with `error` when the file is not such a log.
 bool ReadAuditLog(std::string_view bytes, AuditLogReading& reading, std::u16string& error);
+// The complete rows of audit log text (a whole log, or rows alone), in order, torn rows left
+// out: what a host that sends every row on (the line's database) reads of a log as a run
+// begins.
+std::vector<AuditRow> CompleteAuditRows(std::string_view bytes);
 // What goes before the first rows appended to a log that `existing` holds (accepted by
 // ReadAuditLog): the byte-order mark and header for an empty file, the header alone for a
 // file of blank lines or just a byte-order mark, and a line end after a torn last line.

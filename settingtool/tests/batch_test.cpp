@@ -729,6 +729,23 @@ TEST(AuditLog, ReadingAnExistingLog) {
     }
 }
 
+// What a host that sends every row on reads of a log: its complete rows, in order.
+TEST(AuditLog, CompleteRows) {
+    const std::string start(kAuditLogStart);
+    const std::string quoted = CsvAuditRow(AuditRow{u"t1", 7, u"COM1", u"设置蓝牙名称", u"a,\"b\"\r\nc", kResultOk});
+    const std::string later = CsvAuditRow(AuditRow{u"t2", 8, u"COM2", u"", u"", kResultInterrupted});
+    const std::vector<AuditRow> rows = CompleteAuditRows(start + quoted + "t,6,COM1,设置语言,西文,fai\r\n" + later);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].value, u"a,\"b\"\r\nc");
+    EXPECT_EQ(rows[0].result, kResultOk);
+    EXPECT_EQ(rows[1].unit, 8);
+    EXPECT_EQ(rows[1].port, u"COM2");
+    EXPECT_EQ(rows[1].result, kResultInterrupted);
+    // Rows alone, as a unit's are appended.
+    EXPECT_EQ(CompleteAuditRows(later).size(), 1u);
+    EXPECT_TRUE(CompleteAuditRows(start).empty());
+}
+
 // Rows appended after the lead make a log that reads back with those rows.
 TEST(AuditLog, LeadBeforeAppendedRows) {
     const std::string start(kAuditLogStart);

@@ -127,14 +127,78 @@ TEST(CommandLine, RefusalsAreUsageErrors) {
         << Parse({"set", "--count", "3", "x"}).err;
 }
 
+TEST(CommandLine, Ledger) {
+    Parsed p = Parse({"ledger", "init", "DSN=line"});
+    ASSERT_EQ(p.code, -1) << p.err;
+    EXPECT_EQ(p.command.kind, CommandKind::kLedger);
+    EXPECT_EQ(p.command.ledgerAction, LedgerAction::kInit);
+    EXPECT_EQ(p.command.ledgerConnection, u"DSN=line");
+    EXPECT_EQ(p.command.ledgerLine, u"");
+    p = Parse({"ledger", "init", "DSN=line", "--line", "一号线", "--start", "5001"});
+    EXPECT_EQ(p.command.ledgerLine, u"一号线");
+    EXPECT_EQ(p.command.ledgerFirst, 5001);
+    p = Parse({"ledger", "status", "Driver={PostgreSQL Unicode};Server=db;Pwd=x;", "--line", "L1"});
+    EXPECT_EQ(p.command.ledgerAction, LedgerAction::kStatus);
+    EXPECT_EQ(p.command.ledgerConnection, u"Driver={PostgreSQL Unicode};Server=db;Pwd=x;");
+    EXPECT_EQ(Parse({"ledger", "export", "DSN=line", "--line", "L1"}).command.ledgerAction, LedgerAction::kExport);
+
+    p = Parse({"set", "--job", "p", "--batch", "--ports", "COM1,COM2", "--log", "a.csv", "--ledger", "DSN=line",
+               "--line", "L1", "--station", "PC 7", "--lease", "50"});
+    ASSERT_EQ(p.code, -1) << p.err;
+    EXPECT_EQ(p.command.ledgerConnection, u"DSN=line");
+    EXPECT_EQ(p.command.ledgerLine, u"L1");
+    EXPECT_EQ(p.command.ledgerStation, u"PC 7");
+    EXPECT_EQ(p.command.leaseSize, 50);
+    p = Parse({"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1"});
+    EXPECT_EQ(p.command.ledgerStation, u"");
+    EXPECT_EQ(p.command.leaseSize, 0);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"ledger"},
+        {"ledger", "init"},
+        {"ledger", "status", "DSN=line"},  // a line is needed
+        {"ledger", "export", "DSN=line"},
+        {"ledger", "init", "DSN=line", "--start", "3"},  // a first number is a new line's
+        {"ledger", "init", "DSN=line", "--line", " L1"},
+        {"set", "--job", "p", "--ledger", "DSN=line", "--line", "L1", "--log", "a.csv"},  // a batch's
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line"},       // needs --line
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--line", "L1"},
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1", "--lease", "0"},
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "a\tb"},
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--station", "S"},
+    };
+    for (const auto& args : refused) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        const Parsed r = Parse(args);
+        EXPECT_EQ(r.code, 2) << joined;
+        EXPECT_FALSE(r.err.empty()) << joined;
+    }
+    // The line owns the numbers, and the local log comes first.
+    p = Parse(
+        {"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1", "--start", "3"});
+    EXPECT_EQ(p.code, 2);
+    EXPECT_NE(p.err.find("--start cannot be given with --ledger"), std::string::npos) << p.err;
+    p = Parse({"set", "--job", "p", "--batch", "--ledger", "DSN=line", "--line", "L1"});
+    EXPECT_EQ(p.code, 2);
+    EXPECT_NE(p.err.find("--ledger needs --log"), std::string::npos) << p.err;
+    // A refusal that quotes a connection string hides its password.
+    p = Parse({"ledger", "status", "--line", "L1", "DSN=line", "Server=db;Pwd=s3cret;"});
+    EXPECT_EQ(p.code, 2);
+    EXPECT_NE(p.err.find("Pwd=****"), std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find("s3cret"), std::string::npos) << p.err;
+}
+
 TEST(CommandLine, HelpOfEachCommand) {
     const Parsed all = Parse({"--help"});
     EXPECT_EQ(all.code, 0);
-    for (const char* name : {"list", "show", "build", "set", "ports"}) EXPECT_NE(all.out.find(name), std::string::npos);
+    for (const char* name : {"list", "show", "build", "set", "ports", "ledger"})
+        EXPECT_NE(all.out.find(name), std::string::npos);
     const Parsed set = Parse({"set", "--help"});
     EXPECT_EQ(set.code, 0);
     EXPECT_TRUE(set.err.empty());
-    for (const char* option : {"--port", "--baud", "--transcript", "--job", "--batch", "--count", "--start", "--log"})
+    for (const char* option : {"--port", "--baud", "--transcript", "--job", "--batch", "--count", "--start", "--log",
+                               "--ledger", "--line", "--station", "--lease"})
         EXPECT_NE(set.out.find(option), std::string::npos) << option << "\n" << set.out;
     EXPECT_EQ(set.out.find("--frob"), std::string::npos);
     const Parsed show = Parse({"show", "--help"});

@@ -10,7 +10,10 @@
 
 #include "core/catalog_texts.h"
 #include "core/text.h"
+#include "qdrset/core/connection_string.h"
 #include "qdrset/core/exit_codes.h"
+#include "qdrset/core/ledger.h"
+#include "qdrset/core/ledger_state.h"
 
 namespace qdr::cli {
 namespace {
@@ -162,6 +165,46 @@ bool PictureOptionsAgree(const CLI::App& picture, const PictureArguments& args, 
     return true;
 }
 
+// A line's or station's name as the ledger takes it.
+CLI::Validator LedgerName() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::u16string error;
+            return CheckLedgerName(Utf8ToUtf16(text), error) ? std::string() : Utf16ToUtf8(error);
+        },
+        "", "name");
+}
+
+// ledger init|status|export CONNECTION --line NAME
+struct LedgerCommands {
+    CLI::App* ledger = nullptr;
+    CLI::App *init = nullptr, *status = nullptr, *exportRows = nullptr;
+    std::string connection, line;
+};
+
+void AddLedgerCommand(CLI::App& app, CommandLine& command, LedgerCommands& ledger) {
+    ledger.ledger = app.add_subcommand("ledger", H(CodeText::kHelpLedger));
+    ledger.ledger->require_subcommand(1);
+    const auto add = [&](const char* name, CodeText help, bool lineRequired) {
+        CLI::App* sub = ledger.ledger->add_subcommand(name, H(help));
+        sub->add_option("connection", ledger.connection, H(CodeText::kHelpConnection))
+            ->required()
+            ->type_name("CONNECTION");
+        CLI::Option* line = sub->add_option("--line", ledger.line, H(CodeText::kHelpLedgerLine))
+                                ->type_name("NAME")
+                                ->check(LedgerName());
+        if (lineRequired) line->required();
+        return sub;
+    };
+    ledger.init = add("init", CodeText::kHelpLedgerInit, false);
+    ledger.init->add_option("--start", command.ledgerFirst, H(CodeText::kHelpLedgerFirst))
+        ->type_name("K")
+        ->check(CLI::Range(int64_t{1}, int64_t{999999999}).description(""))
+        ->needs(ledger.init->get_option("--line"));
+    ledger.status = add("status", CodeText::kHelpLedgerStatus, true);
+    ledger.exportRows = add("export", CodeText::kHelpLedgerExport, true);
+}
+
 }  // namespace
 
 int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command, std::string& out, std::string& err) {
@@ -231,8 +274,28 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         ->needs(batch)
         ->excludes(portOption);
 
+    std::string ledgerConnection, ledgerLine, ledgerStation;
+    CLI::Option* ledgerOption = set->add_option("--ledger", ledgerConnection, H(CodeText::kHelpSetLedger))
+                                    ->type_name("CONNECTION")
+                                    ->needs(batch);
+    CLI::Option* lineOption = set->add_option("--line", ledgerLine, H(CodeText::kHelpSetLine))
+                                  ->type_name("NAME")
+                                  ->check(LedgerName())
+                                  ->needs(ledgerOption);
+    ledgerOption->needs(lineOption);
+    set->add_option("--station", ledgerStation, H(CodeText::kHelpSetStation))
+        ->type_name("NAME")
+        ->check(LedgerName())
+        ->needs(ledgerOption);
+    set->add_option("--lease", command.leaseSize, H(CodeText::kHelpSetLease))
+        ->type_name("K")
+        ->check(CLI::Range(int64_t{1}, kMaxLeaseSize).description(""))
+        ->needs(ledgerOption);
+
     PictureArguments pictureArgs;
     CLI::App* picture = AddPictureCommand(app, command, pictureArgs);
+    LedgerCommands ledger;
+    AddLedgerCommand(app, command, ledger);
 
     if (args.empty()) {
         err = app.help();
@@ -247,11 +310,34 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         out = named.empty() ? app.help() : named.front()->help("qdrset");
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        err = Utf16ToUtf8(Format(CodeText::kUsageError, {Utf8ToUtf16(e.what())})) + "\n";
+        // A refusal may quote what was given, a connection string's password among it.
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
         return kExitUsage;
     }
 
     const CLI::App* chosen = app.get_subcommands().front();
+    if (chosen == ledger.ledger) {
+        command.kind = CommandKind::kLedger;
+        const CLI::App* action = ledger.ledger->get_subcommands().front();
+        command.ledgerAction = action == ledger.init     ? LedgerAction::kInit
+                               : action == ledger.status ? LedgerAction::kStatus
+                                                         : LedgerAction::kExport;
+        command.ledgerConnection = Utf8ToUtf16(ledger.connection);
+        command.ledgerLine = Utf8ToUtf16(ledger.line);
+    }
+    if (chosen == set && !ledgerConnection.empty()) {
+        // The line's counter numbers the units, and the local log is written before anything
+        // goes to the database.
+        const auto refuse = [&](CodeText why) {
+            err = Utf16ToUtf8(Format(CodeText::kUsageError, {Tr(why)})) + "\n";
+            return kExitUsage;
+        };
+        if (set->count("--start") > 0) return refuse(CodeText::kLedgerStartRefused);
+        if (log.empty()) return refuse(CodeText::kLedgerNeedsLog);
+        command.ledgerConnection = Utf8ToUtf16(ledgerConnection);
+        command.ledgerLine = Utf8ToUtf16(ledgerLine);
+        command.ledgerStation = Utf8ToUtf16(ledgerStation);
+    }
     if (chosen == list) command.kind = CommandKind::kList;
     if (chosen == show) command.kind = CommandKind::kShow;
     if (chosen == ports) command.kind = CommandKind::kPorts;

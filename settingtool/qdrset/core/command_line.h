@@ -1,4 +1,4 @@
-// qdrset's command line: its six commands and their options, declared once (usage, each
+// qdrset's command line: its seven commands and their options, declared once (usage, each
 // command's --help and the errors for unknown or malformed options all come from it).
 #pragma once
 
@@ -15,7 +15,8 @@ namespace qdr::cli {
 // A station's ports at most.
 inline constexpr size_t kMaxPorts = 16;
 
-enum class CommandKind { kList, kShow, kBuild, kSet, kPorts, kPicture };
+enum class CommandKind { kList, kShow, kBuild, kSet, kPorts, kPicture, kLedger };
+enum class LedgerAction { kInit, kStatus, kExport };
 
 using station::JobSource;
 
@@ -37,6 +38,12 @@ struct CommandLine {
     // picture: IN OUT.bmp, the conversion's options, the item to fit (empty: none)
     std::u16string pictureIn, pictureOut, fitItem;
     PictureOptions picture;
+    // ledger ACTION CONNECTION [--line NAME] [--start K]; set --batch --ledger CONNECTION
+    // --line NAME [--station NAME] [--lease K]. An empty station is the computer's name.
+    LedgerAction ledgerAction = LedgerAction::kInit;
+    std::u16string ledgerConnection, ledgerLine, ledgerStation;
+    int64_t ledgerFirst = 1;  // ledger init: a new line's first number
+    int64_t leaseSize = 0;    // set --lease; 0: the default
     // --lang: the language of the texts, when given (else the user's, by the package's rule)
     bool languageGiven = false;
     Language language = Language::kChinese;

@@ -8,6 +8,7 @@
 #include "qdrset/win/batch_console.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/input_lines.h"
+#include "qdrset/win/ledger_console.h"
 #include "qdrset/win/station_console.h"
 #include "station/audit_log.h"
 #include "station/job.h"
@@ -41,10 +42,23 @@ int RunConsoleUnits(const cli::CommandLine& command, CatalogMessageSink catalogM
     station::SequentialNumbering numbering(command.start > 0 ? command.start : reading.lastUnit + 1);
     const SettingCatalog catalog = CatalogLoad(catalogMessages);
     const station::UnitJob job{catalog, entries, WholeFileReader(), command.transcript};
+    // With a line's database, the numbers come from its leases, and each row goes there once
+    // the log holds it (a run with --ledger has a log).
+    std::unique_ptr<LineUnits> line;
+    if (!command.ledgerConnection.empty()) {
+        line = OpenLineUnits(command, *record, error);
+        if (!line) {
+            WriteErr(error + u"\n");
+            return cli::kExitUsage;
+        }
+    }
+    station::UnitNumbering& numbers = line ? line->Numbering() : numbering;
+    station::AuditRecord* rows = line ? &line->Record() : record.get();
     // Reading starts now, so that an answer typed before a prompt shows is not lost.
     StartReadingInput();
-    return command.station ? RunConsoleStation(command, job, numbering, record.get())
-                           : RunConsoleBatch(command, job, numbering, record.get());
+    const int code =
+        command.station ? RunConsoleStation(command, job, numbers, rows) : RunConsoleBatch(command, job, numbers, rows);
+    return line ? line->Finish(code) : code;
 }
 
 }  // namespace qdr

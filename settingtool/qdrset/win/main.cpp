@@ -15,6 +15,7 @@
 #include "qdrset/win/console_job.h"
 #include "qdrset/win/console_units.h"
 #include "qdrset/win/interrupt.h"
+#include "qdrset/win/ledger_console.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
 #include "win/picture_read.h"
@@ -149,6 +150,8 @@ int Main(const std::vector<std::string>& args) {
             return Ports();
         case cli::CommandKind::kPicture:
             return Picture(command);
+        case cli::CommandKind::kLedger:
+            return RunLedgerCommand(command);
     }
     return cli::kExitUsage;
 }

@@ -10,10 +10,10 @@
 
 #include "core/catalog_texts.h"
 #include "core/text.h"
-#include "qdrset/core/connection_string.h"
+#include "station/connection_string.h"
 #include "qdrset/core/exit_codes.h"
-#include "qdrset/core/ledger.h"
-#include "qdrset/core/ledger_state.h"
+#include "station/ledger.h"
+#include "station/ledger_state.h"
 
 namespace qdr::cli {
 namespace {
@@ -170,7 +170,7 @@ CLI::Validator LedgerName() {
     return CLI::Validator(
         [](std::string& text) {
             std::u16string error;
-            return CheckLedgerName(Utf8ToUtf16(text), error) ? std::string() : Utf16ToUtf8(error);
+            return station::CheckLedgerName(Utf8ToUtf16(text), error) ? std::string() : Utf16ToUtf8(error);
         },
         "", "name");
 }
@@ -289,7 +289,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         ->needs(ledgerOption);
     set->add_option("--lease", command.leaseSize, H(CodeText::kHelpSetLease))
         ->type_name("K")
-        ->check(CLI::Range(int64_t{1}, kMaxLeaseSize).description(""))
+        ->check(CLI::Range(int64_t{1}, station::kMaxLeaseSize).description(""))
         ->needs(ledgerOption);
 
     PictureArguments pictureArgs;
@@ -311,7 +311,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         return kExitOk;
     } catch (const CLI::ParseError& e) {
         // A refusal may quote what was given, a connection string's password among it.
-        err = Utf16ToUtf8(Format(CodeText::kUsageError, {MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {station::MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
         return kExitUsage;
     }
 

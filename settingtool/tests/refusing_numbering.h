@@ -10,7 +10,8 @@
 
 namespace qdr::test {
 
-inline constexpr char16_t kNumbersRefused[] = u"the line's database refused the station: no line L1; no new unit starts";
+inline constexpr char16_t kNumbersRefused[] =
+    u"the line's database refused the station: no line L1; no new unit starts";
 
 class RefusingNumbering final : public station::UnitNumbering {
 public:

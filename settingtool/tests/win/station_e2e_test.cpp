@@ -139,7 +139,7 @@ protected:
         return true;
     }
     // A message box of the program's station window, answered with `button`; false when none showed.
-    bool CloseAnyQuestion(int button, std::wstring* text = nullptr) {
+    bool CloseAnyQuestion(int button, std::wstring* text = nullptr, DWORD timeoutMs = 5000) {
         HWND box = nullptr;
         const bool seen = WaitFor(
             [&] {
@@ -157,7 +157,7 @@ protected:
                 }
                 return box != nullptr;
             },
-            5000);
+            timeoutMs);
         if (!seen) return false;
         if (text) *text = qdr::test::ControlText(GetDlgItem(box, 0xFFFF));
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -414,11 +414,21 @@ TEST_F(StationLedgerTest, NumbersFromTheLineRowsOnTheServerThenQdrsetGoesOn) {
     ExpectNoSecretIn("the state beside the log", ReadBytes(log + L".ledger"));
 }
 
-// The database refuses the station during the run (its schema has changed under it): the
-// window says why, starts nothing more, and closes without asking.
+// A line the database lacks is refused before any window opens, with qdrset's message. The
+// database refuses the station during the run (its schema has changed under it): the window
+// says why, starts nothing more, and closes without asking.
 TEST_F(StationLedgerTest, ARefusalIsShownAndNothingMoreStarts) {
     AddLine(u"二号线", 1);
     const std::wstring profile = Profile("设置语言=简体中文\r\n");
+    ASSERT_TRUE(program.Start(QDR_SETTINGTOOL_EXE, L"--station \"" + profile + L"\" --ports COM1 --log \"" + log +
+                                                       L"\"" + LedgerOptions(L"三号线", L"拒绝工位", 2)));
+    std::wstring box;
+    ASSERT_TRUE(CloseAnyQuestion(IDOK, &box, 60000)) << "no message box";
+    EXPECT_NE(box.find(winkit::Wide(qdr::Format(qdr::CodeText::kLedgerNoLine, {u"三号线"}))), std::wstring::npos)
+        << qdr::test::Narrow(box);
+    ExpectNoSecretIn("the message box", testkit::Utf8(box));
+    EXPECT_EQ(program.Finish(30000).exitCode, 2u);
+    EXPECT_EQ(qdr::test::StationWindow(program.id()), nullptr);
     Open(L"--station \"" + profile + L"\" --ports COM1,COM2 --log \"" + log + L"\"" +
          LedgerOptions(L"二号线", L"拒绝工位", 2));
     // A newer schema, which the station sees once it connects again.

@@ -45,8 +45,8 @@ TEST(Program, AStartThatFailsNamesItsCallAndErrorInEveryCheckOfTheExitCode) {
     SetEnvironmentVariableW(L"TEMP", temp.empty() ? nullptr : temp.c_str());
     EXPECT_EQ(noTemp.failure.call, u"GetTempFileNameW");
     EXPECT_NONFATAL_FAILURE(EXPECT_EQ(noTemp.exitCode, 0u), "GetTempFileNameW \"C:\\no-such-folder");
-    EXPECT_NE(testing::PrintToString(noTemp.exitCode).find(
-                  "error " + std::to_string(static_cast<unsigned long>(noTemp.failure.error))),
+    EXPECT_NE(testing::PrintToString(noTemp.exitCode)
+                  .find("error " + std::to_string(static_cast<unsigned long>(noTemp.failure.error))),
               std::string::npos);
 }
 

@@ -50,4 +50,12 @@ TEST(Program, AStartThatFailsNamesItsCallAndErrorInEveryCheckOfTheExitCode) {
               std::string::npos);
 }
 
+// Ends its program with code 0 in the middle of its tests when asked (QDR_END_MIDWAY), as a
+// program does whose wine server ends under it: the harness must call that run a failure (the
+// test harness.ended_before_its_tests).
+TEST(Harness, EndsMidwayWhenAsked) {
+    if (GetEnvironmentVariableW(L"QDR_END_MIDWAY", nullptr, 0) == 0) GTEST_SKIP() << "only for the harness's test";
+    ExitProcess(0);
+}
+
 }  // namespace

@@ -17,11 +17,13 @@ if [ "${1:-}" = --command ]; then
   exec 3<>"/dev/tcp/127.0.0.1/$QDR_VPRINTER_CONTROL_9"; echo quit >&3; head -n1 <&3 >/dev/null; exec 3>&-
   while kill -0 "$quitting" 2>/dev/null; do sleep 0.05; done
   [ -w /proc/sys/kernel/ns_last_pid ] || exit 77
-  for _ in $(seq 100); do
+  # Another process on the machine may be given the id first, or hold it for a while: again.
+  for _ in $(seq 500); do
     echo $((quitting - 1)) >/proc/sys/kernel/ns_last_pid 2>/dev/null || exit 77
     sleep 300 &
     [ $! = "$quitting" ] && { echo $! >"$work/bystander"; exit 0; }
-    kill $!  # another process on the machine was given the id first: again
+    kill $!
+    sleep 0.01
   done
   exit 77
 fi

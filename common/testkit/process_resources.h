@@ -1,7 +1,8 @@
 // What a process holds, for tests and soaks that look for leaks: kernel handles, GDI objects
 // and private bytes. Wine 8 answers 0 to GetProcessHandleCount and GetGuiResources and
-// leaves PrivateUsage empty; there the counts come from the system's handle list, the
-// process's own GDI handle table, and the commit charge (which is what private bytes are).
+// leaves PrivateUsage empty; there the counts come from the slots of the process's own handle
+// table, the process's own GDI handle table, and the commit charge (which is what private
+// bytes are).
 #pragma once
 
 #include <windows.h>
@@ -37,23 +38,69 @@ struct GdiCell {
 };
 constexpr size_t kGdiCells = 0x10000;
 
-}  // namespace detail
+constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
 
-// The values of this process's handles as the system lists them (empty when it does not).
-inline std::vector<USHORT> ProcessHandleValues() {
-    constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-    constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+// NtQuerySystemInformation's answer for `kind`, grown until it fits (empty when it fails).
+inline std::vector<uint8_t> SystemInformation(SYSTEM_INFORMATION_CLASS kind) {
     std::vector<uint8_t> buffer(1 << 16);
     NTSTATUS status;
     ULONG needed = 0;
-    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) == kLengthMismatch)
+    while ((status = NtQuerySystemInformation(kind, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+           kLengthMismatch)
         buffer.resize(needed > buffer.size() ? needed : buffer.size() * 2);
-    if (status < 0) return {};
-    const ULONG total = *reinterpret_cast<const ULONG*>(buffer.data());
-    const auto* handles = reinterpret_cast<const detail::SystemHandle*>(buffer.data() + sizeof(ULONG_PTR));
+    if (status < 0) buffer.clear();
+    return buffer;
+}
+
+inline bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Under Wine: the number of slots of this process's handle table. Wine gives the table's size
+// as the process's handle count, and every handle is (slot + 1) * 4 with the slot below it.
+inline ULONG WineHandleSlots() {
+    const std::vector<uint8_t> list = SystemInformation(SystemProcessInformation);
     const DWORD pid = GetCurrentProcessId();
+    for (size_t at = 0; at + sizeof(SYSTEM_PROCESS_INFORMATION) <= list.size();) {
+        const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + at);
+        if (reinterpret_cast<ULONG_PTR>(process->UniqueProcessId) == pid) return process->HandleCount;
+        if (process->NextEntryOffset == 0) break;
+        at += process->NextEntryOffset;
+    }
+    return 0;
+}
+
+}  // namespace detail
+
+// The values of this process's handles (empty when they cannot be found).
+//
+// Under Wine the system's handle list (SystemHandleInformation) is never asked for: Wine 8's
+// server walks every process's handle table with an unsigned index up to the table's signed
+// last slot, which is -1 in a process that has no handle yet (any program just started from a
+// shell), and reads on until it faults ("wineserver64[...]: segfault ... error 4" in the
+// kernel log). Every program of the prefix then loses its server: one with a thread waiting in
+// it never ends (its Linux process stays <defunct>, that thread blocked for ever on its wait
+// pipe), the others end at their next call with exit code 0 and write nothing more. A program
+// asking for the list in a loop brings the server down at the first program a shell starts
+// beside it; asking each slot of its own table does not. Windows has no such fault.
+inline std::vector<USHORT> ProcessHandleValues() {
     std::vector<USHORT> values;
+    if (detail::UnderWine()) {
+        const ULONG slots = detail::WineHandleSlots();
+        for (ULONG value = 4; value <= slots * 4 && value <= 0xFFFF; value += 4) {
+            DWORD flags = 0;
+            if (GetHandleInformation(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value)), &flags))
+                values.push_back(static_cast<USHORT>(value));
+        }
+        return values;
+    }
+    constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+    const std::vector<uint8_t> list = detail::SystemInformation(kSystemHandleInformation);
+    if (list.size() < sizeof(ULONG_PTR)) return values;
+    const ULONG total = *reinterpret_cast<const ULONG*>(list.data());
+    const auto* handles = reinterpret_cast<const detail::SystemHandle*>(list.data() + sizeof(ULONG_PTR));
+    const DWORD pid = GetCurrentProcessId();
     for (ULONG i = 0; i < total; ++i)
         if (handles[i].ownerPid == pid) values.push_back(handles[i].value);
     return values;

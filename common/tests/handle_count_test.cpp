@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 #include "testkit/process_resources.h"

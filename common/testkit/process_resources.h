@@ -1,7 +1,8 @@
 // What a process holds, for tests and soaks that look for leaks: kernel handles, GDI objects
 // and private bytes. Wine 8 answers 0 to GetProcessHandleCount and GetGuiResources and
-// leaves PrivateUsage empty; there the counts come from the system's handle list, the
-// process's own GDI handle table, and the commit charge (which is what private bytes are).
+// leaves PrivateUsage empty; there the counts come from the process's own handles found one by
+// one, the process's own GDI handle table, and the commit charge (which is what private bytes
+// are).
 #pragma once
 
 #include <windows.h>
@@ -16,16 +17,6 @@ namespace testkit {
 
 namespace detail {
 
-// One entry of the system's handle list (SystemHandleInformation, class 16).
-struct SystemHandle {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-};
-
 // One cell of the GDI handle table that Wine keeps in each process (PEB GdiSharedHandleTable).
 struct GdiCell {
     UINT64 object;
@@ -39,23 +30,29 @@ constexpr size_t kGdiCells = 0x10000;
 
 }  // namespace detail
 
-// The values of this process's handles as the system lists them (empty when it does not).
+// The values of this process's handles, found one by one: handle values are multiples of 4,
+// given out lowest free first, so the list ends once 1024 values in a row are no handle.
+// Not from the system's handle list (NtQuerySystemInformation, SystemHandleInformation):
+// Wine 8.0's server builds that list by walking every process's handle table with an unsigned
+// index (server/handle.c, enum_handles), which never stops at the table of a process that has
+// no handle yet (its last entry is -1). Every program wine starts from Unix, as wine-run starts
+// each test program, has such a table until its start-up opens a handle: a list asked for then
+// runs the server off its heap (SIGSEGV, "wineserver crashed ..."), and every program of the
+// prefix fails or hangs. A program asking for the list while others start crashes it in seconds.
 inline std::vector<USHORT> ProcessHandleValues() {
-    constexpr SYSTEM_INFORMATION_CLASS kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
-    constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
-    std::vector<uint8_t> buffer(1 << 16);
-    NTSTATUS status;
-    ULONG needed = 0;
-    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) == kLengthMismatch)
-        buffer.resize(needed > buffer.size() ? needed : buffer.size() * 2);
-    if (status < 0) return {};
-    const ULONG total = *reinterpret_cast<const ULONG*>(buffer.data());
-    const auto* handles = reinterpret_cast<const detail::SystemHandle*>(buffer.data() + sizeof(ULONG_PTR));
-    const DWORD pid = GetCurrentProcessId();
+    constexpr ULONG_PTR kStep = 4;
+    constexpr int kGap = 1024;
     std::vector<USHORT> values;
-    for (ULONG i = 0; i < total; ++i)
-        if (handles[i].ownerPid == pid) values.push_back(handles[i].value);
+    int misses = 0;
+    for (ULONG_PTR value = kStep; misses < kGap && value <= 0xFFFF; value += kStep) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            values.push_back(static_cast<USHORT>(value));
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
     return values;
 }
 

@@ -1,7 +1,11 @@
 #include "testkit/program.h"
 
+#include <cwchar>
 #include <cwctype>
 #include <map>
+
+#include "winkit/system_text.h"
+#include "winkit/wide.h"
 
 namespace testkit {
 namespace {
@@ -55,17 +59,37 @@ BOOL CALLBACK FindWindowOf(HWND window, LPARAM context) {
 
 }  // namespace
 
+bool Program::Fail(const char16_t* call, DWORD error, const std::wstring& subject) {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    failure_ = common::Failed(call, error);
+    wchar_t when[16] = {};
+    swprintf(when, 16, L"%02u:%02u:%02u.%03u", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    std::wstring line = winkit::W(call);
+    if (!subject.empty()) line += L" \"" + subject + L"\"";
+    line += L" failed at " + std::wstring(when) + L": error " + std::to_wstring(error);
+    const std::wstring text = winkit::SystemErrorText(error);
+    if (!text.empty()) line += L", " + text;
+    why_ = Utf8(line);
+    return false;
+}
+
 bool Program::Start(const std::wstring& exe, const std::wstring& arguments, const ProgramOptions& options) {
+    failure_ = {};
+    why_.clear();
     // The output goes to a file, not a pipe: Wine's helper processes that a program starts (the
     // desktop, services) inherit its standard handles and outlive it, so a pipe would not end.
     wchar_t folder[MAX_PATH + 1] = {};
     wchar_t file[MAX_PATH + 1] = {};
-    if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"out", 0, file)) return false;
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0) return Fail(u"GetTempPathW", GetLastError(), L"");
+    if (length > MAX_PATH) return Fail(u"GetTempPathW", ERROR_BUFFER_OVERFLOW, L"");
+    if (!GetTempFileNameW(folder, L"out", 0, file)) return Fail(u"GetTempFileNameW", GetLastError(), folder);
     outputPath_ = file;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     winkit::UniqueFile writeEnd(CreateFileW(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
-    if (!writeEnd) return false;
+    if (!writeEnd) return Fail(u"CreateFileW", GetLastError(), file);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -80,7 +104,7 @@ bool Program::Start(const std::wstring& exe, const std::wstring& arguments, cons
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         environment.empty() ? nullptr : environment.data(),
                         options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &started))
-        return false;
+        return Fail(u"CreateProcessW", GetLastError(), exe);
     process_.reset(started.hProcess);
     CloseHandle(started.hThread);
     id_ = started.dwProcessId;
@@ -93,28 +117,54 @@ Program::~Program() {
 
 ProgramResult Program::Finish(DWORD timeoutMs) {
     ProgramResult result;
-    if (!process_) return result;
-    if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) {
+    if (!process_) {
+        result.exitCode = ExitCode(kNotStarted, why_.empty() ? "not started" : "not started: " + why_);
+        result.failure = failure_;
+        return result;
+    }
+    std::string why;
+    const DWORD waited = WaitForSingleObject(process_.get(), timeoutMs);
+    if (waited == WAIT_TIMEOUT) {
+        why = "did not end within " + std::to_string(timeoutMs) + " ms and was ended";
         TerminateProcess(process_.get(), kTimedOut);
         WaitForSingleObject(process_.get(), INFINITE);
+    } else if (waited != WAIT_OBJECT_0) {
+        Fail(u"WaitForSingleObject", GetLastError(), L"");
+        why = why_;
     }
-    GetExitCodeProcess(process_.get(), &result.exitCode);
+    DWORD code = kNotStarted;
+    if (!GetExitCodeProcess(process_.get(), &code) && why.empty()) {
+        Fail(u"GetExitCodeProcess", GetLastError(), L"");
+        why = why_;
+    }
     process_.reset();
     winkit::UniqueFile output(CreateFileW(outputPath_.c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
+    if (!output && why.empty()) {
+        Fail(u"CreateFileW", GetLastError(), outputPath_);
+        why = "its output is lost: " + why_;
+    }
     char buffer[4096];
     DWORD read = 0;
     while (output && ReadFile(output.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
         result.output.append(buffer, read);
+    result.exitCode = ExitCode(code, why);
+    result.failure = failure_;
     return result;
 }
 
 ProgramResult RunProgram(const std::wstring& exe, const std::wstring& arguments, const ProgramOptions& options,
                          DWORD timeoutMs) {
     Program program;
-    if (!program.Start(exe, arguments, options)) return {};
+    program.Start(exe, arguments, options);
     return program.Finish(timeoutMs);
+}
+
+std::ostream& operator<<(std::ostream& out, const ExitCode& code) {
+    out << code.value();
+    if (!code.why().empty()) out << " (" << code.why() << ")";
+    return out;
 }
 
 HWND WaitForWindowOf(DWORD id, DWORD timeoutMs) {

@@ -197,7 +197,8 @@ TEST(DllPlanting, DllsPlantedBesideTheProgramsAreNeverLoaded) {
         options.directory = folder.path();  // the current directory holds them too
         options.environment = {{L"WINEDLLOVERRIDES", kOverrides}};
         testkit::Program program;
-        ASSERT_TRUE(program.Start(folder.program(), c.arguments, options)) << testing::PrintToString(label);
+        ASSERT_TRUE(program.Start(folder.program(), c.arguments, options))
+            << testing::PrintToString(label) << ": " << program.Why();
         if (c.window) {
             HWND window = testkit::WaitForWindowOf(program.id(), 60000);
             ASSERT_NE(window, nullptr) << testing::PrintToString(label);
@@ -219,7 +220,7 @@ TEST(DllPlanting, DllsPlantedBesideTheProgramsAreNeverLoaded) {
             }
         }
         const testkit::ProgramResult result = program.Finish();
-        EXPECT_NE(result.exitCode, 0xFFFFFFFFu) << testing::PrintToString(label);
+        EXPECT_NE(result.exitCode, testkit::kNotStarted) << testing::PrintToString(label);
         EXPECT_LT(result.exitCode, 3u) << testing::PrintToString(label) << result.output;
         EXPECT_EQ(folder.Loaded(), std::vector<std::wstring>{}) << testing::PrintToString(label);
     }

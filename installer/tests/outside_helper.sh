@@ -8,6 +8,8 @@
 #   swap     "FOLDER\nOTHER\n"        answered by swapped once FOLDER is a link to OTHER
 #   restore  (empty)                  answered by restored once FOLDER is back
 #   links    "LINK\tTARGET\n" lines   answered by linked once every LINK points at its TARGET
+# A request is acted on as soon as its name is there, so the tests write it under another name
+# and rename it into place (AskOutside): a request read while still being written was half done.
 set -uo pipefail
 wine_run=$1 root=$2 lang=$3 exe=$4 filter=$5
 export QDR_WINE_CAPTURE=1

@@ -108,7 +108,9 @@ for r in doc["relationships"]:
         links.setdefault(r["spdxElementId"], set()).add(ids[r["relatedSpdxElement"]])
 def linked(suffix):
     return next((v for k, v in links.items() if k.endswith(suffix)), set())
-check("CLI11" in linked("qdrset.exe") and "CLI11" not in linked("QDRSettingTool.exe"), "CLI11 in qdrset.exe only")
+# The settings tool's station window reads its command line with qdrset's parser.
+check("CLI11" in linked("qdrset.exe") and "CLI11" in linked("QDRSettingTool.exe")
+      and "CLI11" not in linked("HBTInstaller.exe"), "CLI11 in the settings tool's programs only")
 check("tinyxml2" in linked("QDRSettingTool.exe") and "tinyxml2" in linked("qdrset.exe")
       and "tinyxml2" not in linked("HBTInstaller.exe"), "tinyxml2 in the settings tool's programs")
 check("libstdc++, x86_64" in linked("amd64-QDRDriverUI.dll"), "the x86_64 run time in the plug-in")

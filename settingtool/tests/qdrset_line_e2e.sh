@@ -31,14 +31,10 @@ QDR_WINE_CAPTURE=1 "$wine_run" --root "$root" --lang "$lang" -- "$exe" ledger in
 printf '# qdrset profile 2\r\n设置蓝牙名称=Line-{n:04}\r\n设置蓝牙密码=1234\r\n设置语言=简体中文\r\n' >"$work/line.qdrprofile"
 
 # Starts station NAME on PORTS for COUNT units, its output appended to NAME.out; an operator
-# types "a" (start every idle port) three times a second while it runs. Returns once the station
-# shows its legend: each qdrset writes the built-in catalogue over the catalogue file of the
-# user's Documents folder and reads it back, so processes of one user that start at the same
-# moment could read each other's half-written file.
+# types "a" (start every idle port) three times a second while it runs.
 start_station() {  # NAME PORTS COUNT [OPTIONS...]
-  local name=$1 ports=$2 count=$3 legends
+  local name=$1 ports=$2 count=$3
   shift 3
-  legends=$(grep -c '^Ports: ' "$work/$name.out" 2>/dev/null)
   rm -f "$work/$name.in"
   mkfifo "$work/$name.in"
   QDR_WINE_CAPTURE=0 "$wine_run" --root "$root" --lang "$lang" -- "$exe" --lang en set --job "Z:$work/line.qdrprofile" \
@@ -50,7 +46,6 @@ start_station() {  # NAME PORTS COUNT [OPTIONS...]
     while kill -0 "${pid[$name]}" 2>/dev/null; do echo a || exit 0; sleep 0.3; done
   ) >"$work/$name.in" 2>/dev/null &
   feeder[$name]=$!
-  wait_until 60 "$name's legend" at_least $((${legends:-0} + 1)) "grep -c '^Ports: ' '$work/$name.out'"
 }
 ended() { cat "$work"/S*.out 2>/dev/null | grep -c '^COM[0-9] unit [0-9]*: \(done\|failed\)$'; }
 wait_until() {  # SECONDS DESCRIPTION COMMAND...: until COMMAND succeeds

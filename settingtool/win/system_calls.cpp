@@ -4,6 +4,7 @@ namespace qdr {
 
 ChannelSystemCalls gChannelCalls;
 DiscoverySystemCalls gDiscoveryCalls;
+CatalogSystemCalls gCatalogCalls;
 AuditLogSystemCalls gAuditLogCalls;
 
 }  // namespace qdr

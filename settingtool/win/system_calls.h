@@ -1,5 +1,5 @@
-// The Win32 functions the port transport and the audit log can fail on, called through one
-// table per concern (winkit/system_call.h). Each entry is bound to the real function by name; a
+// The Win32 functions the port transport, the catalogue file and the audit log can fail on,
+// called through one table per concern (winkit/system_call.h). Each entry is bound to the real function by name; a
 // test puts a failure in the place of one entry (what Wine never produces: a read that fails at
 // once, a line error, a device that goes away mid-run, a disk that fills up), and its fixture
 // puts every real function back after the test. The product pays one indirect call and has no test-only branch.
@@ -56,6 +56,16 @@ struct DiscoverySystemCalls {
     WINKIT_SYSTEM_CALL(OutputDebugStringW);  // the error report
 };
 
+// The catalogue file: its temporary file, writing it, and putting it in the file's place, with
+// the waits between attempts at that.
+struct CatalogSystemCalls {
+    WINKIT_SYSTEM_CALL(CreateFileW);  // the temporary file
+    WINKIT_SYSTEM_CALL(WriteFile);
+    WINKIT_SYSTEM_CALL(FlushFileBuffers);
+    WINKIT_SYSTEM_CALL(MoveFileExW);
+    WINKIT_SYSTEM_CALL(Sleep);
+};
+
 // The audit log file: reading it when it is opened, appending rows and flushing them.
 struct AuditLogSystemCalls {
     WINKIT_SYSTEM_CALL(ReadFile);
@@ -65,6 +75,7 @@ struct AuditLogSystemCalls {
 
 extern ChannelSystemCalls gChannelCalls;
 extern DiscoverySystemCalls gDiscoveryCalls;
+extern CatalogSystemCalls gCatalogCalls;
 extern AuditLogSystemCalls gAuditLogCalls;
 
 }  // namespace qdr

@@ -16,8 +16,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 prefix=$("$here/../../scripts/wine-run" --root "$root" --lang "$lang" --init-only)
 work=$(mktemp -d)
 pids=()
+# Only a printer that is still this script's child is signalled: one that ended during the
+# command (the control command "quit") has given up its process id, which a process started
+# since, anywhere on the machine, may have been given.
 stop() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+  local pid
+  for pid in "${pids[@]}"; do
+    [ "$(awk '{ sub(/.*\) /, ""); print $2 }' "/proc/$pid/stat" 2>/dev/null)" = $$ ] && kill -TERM "$pid" 2>/dev/null
+  done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
 }
 IFS=, read -r -a ports <<<"$coms"

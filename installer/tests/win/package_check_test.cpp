@@ -346,7 +346,7 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     testkit::ModalDriver driver([&](const testkit::SeenDialog& seen) {
         if (seen.caption != L"打印机重复安装") return IDOK;
         asked = true;
-        test::PackageFixture::WriteFileAt(requestFolder + L"\\swap", folderUnix + "\n" + swappedUnix + "\n");
+        test::AskOutside(requestFolder, L"swap", folderUnix + "\n" + swappedUnix + "\n");
         swappedInTime = test::WaitForFile(requestFolder + L"\\swapped");
         return IDOK;  // 添加
     });
@@ -356,7 +356,7 @@ TEST(CheckedInstallSwap, AFolderSwappedForALinkWhileThePromptIsUpInstallsTheVeri
     ASSERT_TRUE(swappedInTime);
     EXPECT_EQ(ReadWholeFile(package.Path(L"driver\\amd64\\QDRDriverUI.dll")), "swapped plug-in")
         << "the link is in place";
-    test::PackageFixture::WriteFileAt(requestFolder + L"\\restore", "");
+    test::AskOutside(requestFolder, L"restore", "");
     EXPECT_TRUE(test::WaitForFile(requestFolder + L"\\restored"));
 
     EXPECT_EQ(result.outcome, InstallOutcome::kInstalled);

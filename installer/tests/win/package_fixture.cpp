@@ -531,6 +531,12 @@ std::optional<std::wstring> OutsideRequests() {
     return std::wstring(folder, length);
 }
 
+bool AskOutside(const std::wstring& requests, const std::wstring& name, const std::string& content) {
+    const std::wstring path = requests + L"\\" + name, writing = path + L".writing";
+    return PackageFixture::WriteFileAt(writing, content) &&
+           MoveFileExW(writing.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 std::string PackageListOf(const std::wstring& root) {
     std::string list;
     ListFiles(root, L"", list);

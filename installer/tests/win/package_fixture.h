@@ -167,6 +167,10 @@ bool WaitForFile(const std::wstring& path);
 // HBT_OUTSIDE_REQUESTS; none when the test runs without it.
 std::optional<std::wstring> OutsideRequests();
 
+// Places the request `name` with `content` in the folder `requests`, whole: the helper polls
+// for the name and acts on what it reads at once, so the file appears only once written.
+bool AskOutside(const std::wstring& requests, const std::wstring& name, const std::string& content);
+
 // The list a release would build in for the package in `root`: every file below it but
 // HBTInstaller.exe, with its SHA-256, in sha256sum's format.
 std::string PackageListOf(const std::wstring& root);

@@ -344,7 +344,7 @@ TEST_F(QuietTest, TheDefaultLogFollowsNoLinkPlacedInTemp) {
     std::string request;
     for (const std::wstring& link : links)
         request += test::UnixPath(temp + L"\\" + link) + "\t" + test::UnixPath(victim) + "\n";
-    ASSERT_TRUE(test::PackageFixture::WriteFileAt(*requests + L"\\links", request));
+    ASSERT_TRUE(test::AskOutside(*requests, L"links", request));
     ASSERT_TRUE(test::WaitForFile(*requests + L"\\linked"));
     ASSERT_EQ(ReadFileText(temp + L"\\HBTInstaller.log"), "an administrator's file\r\n") << "the link is there";
 

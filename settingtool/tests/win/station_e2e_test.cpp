@@ -420,8 +420,11 @@ TEST_F(StationLedgerTest, NumbersFromTheLineRowsOnTheServerThenQdrsetGoesOn) {
 TEST_F(StationLedgerTest, ARefusalIsShownAndNothingMoreStarts) {
     AddLine(u"二号线", 1);
     const std::wstring profile = Profile("设置语言=简体中文\r\n");
-    ASSERT_TRUE(program.Start(QDR_SETTINGTOOL_EXE, L"--station \"" + profile + L"\" --ports COM1 --log \"" + log +
-                                                       L"\"" + LedgerOptions(L"三号线", L"拒绝工位", 2)));
+    // A log of its own: the refused run's state beside it names the line it was started for.
+    const std::wstring refusedLog = folder + L"refused.csv";
+    DeleteFileW((refusedLog + L".ledger").c_str());
+    ASSERT_TRUE(program.Start(QDR_SETTINGTOOL_EXE, L"--station \"" + profile + L"\" --ports COM1 --log \"" +
+                                                       refusedLog + L"\"" + LedgerOptions(L"三号线", L"拒绝工位", 2)));
     std::wstring box;
     ASSERT_TRUE(CloseAnyQuestion(IDOK, &box, 60000)) << "no message box";
     EXPECT_NE(box.find(winkit::Wide(qdr::Format(qdr::CodeText::kLedgerNoLine, {u"三号线"}))), std::wstring::npos)

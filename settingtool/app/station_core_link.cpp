@@ -1,7 +1,8 @@
 // The station core (station/station.h) hosted for the window: the station runs on a thread of
 // its own, the window's requests reach it as the lines an operator types at qdrset's console,
 // and its events go to the window's queue. The window's process has one owner of stop requests,
-// this link's: a close that cuts the running units short goes through it.
+// this link's: a close that cuts the running units short goes through it. With a line's
+// database the numbers and the record are the line's (win/line_ledger.h), as in qdrset.
 #include "app/station_link.h"
 
 #include <windows.h>
@@ -11,18 +12,21 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/decimal.h"
 #include "core/texts.h"
 #include "station/audit_log.h"
 #include "station/job.h"
+#include "station/ledger.h"
 #include "station/numbering.h"
 #include "station/station.h"
 #include "station/unit.h"
 #include "win/audit_log_file.h"
 #include "win/catalog_load.h"
 #include "win/file_io.h"
+#include "win/line_ledger.h"
 #include "win/port_discovery.h"
 #include "win/station_services.h"
 #include "winkit/handles.h"
@@ -109,6 +113,9 @@ private:
         return poll;
     }
     void Event(const station::StationEvent& event) override;
+    // The line's client says what the database is doing: the window shows it in a word or two
+    // beside the line's name (the console's long lines quote the driver).
+    void LineSaid(station::LedgerNews news);
 
     void Run();
 
@@ -126,6 +133,9 @@ private:
     AuditLogFile log_;
     std::unique_ptr<station::CsvAuditRecord> record_;
     std::unique_ptr<station::SequentialNumbering> numbering_;
+    std::unique_ptr<LineUnits> line_;  // with a line's database
+    station::UnitNumbering* numbers_ = nullptr;
+    station::AuditRecord* rows_ = nullptr;
     std::thread thread_;
 };
 
@@ -139,14 +149,37 @@ bool CoreStationLink::Begin(std::u16string& error) {
     record_ = std::make_unique<station::CsvAuditRecord>([this](std::string_view rows) { return log_.Append(rows); });
     // Numbers go on after the highest unit the log holds, started or ended, so none is used twice.
     numbering_ = std::make_unique<station::SequentialNumbering>(reading.lastUnit + 1);
+    numbers_ = numbering_.get();
+    rows_ = record_.get();
+    if (!options_.ledgerConnection.empty()) {
+        // The line's leases number the units, and each row goes to its database once the log
+        // holds it: the same state beside the log as qdrset's, so that either goes on from the other.
+        LineOptions line;
+        line.connection = options_.ledgerConnection;
+        line.line = options_.line;
+        line.station = options_.stationName;
+        line.leaseSize = options_.leaseSize;
+        line.count = options_.count;
+        line.profileSha256 = options_.profileSha256;
+        line.logPath = options_.logPath;
+        line_ = OpenLineUnits(
+            line, *record_, [this](station::LedgerNews news, const std::u16string&) { LineSaid(news); }, error);
+        if (!line_) return false;
+        numbers_ = &line_->Numbering();
+        rows_ = &line_->Record();
+    }
     unitJob_ = std::make_unique<station::UnitJob>(station::UnitJob{catalog_, job_, WholeFileReader(), false});
     // The first unit's values are checked now, so that a refusal comes before the window opens,
-    // with qdrset's message.
-    std::vector<station::Collected> collected;
-    station::UnitRunner runner(*unitJob_, *this, stops_, nullptr);
-    if (!runner.Collect(reading.lastUnit + 1, collected, error)) {
-        error = Format(CodeText::kBatchUnitError, {common::Decimal(reading.lastUnit + 1), error});
-        return false;
+    // with qdrset's message (while a lease is waited for, the station checks them once it has one).
+    if (const std::optional<int64_t> first = numbers_->Upcoming()) {
+        std::vector<station::Collected> collected;
+        station::UnitRunner runner(*unitJob_, *this, stops_, nullptr);
+        if (!runner.Collect(*first, collected, error)) {
+            error = Format(CodeText::kBatchUnitError, {common::Decimal(*first), error});
+            // The numbers taken for the run are given up, as qdrset gives them up.
+            if (line_) line_->Finish(0);
+            return false;
+        }
     }
     for (int32_t number : options_.comPorts) {
         StationEvent added;
@@ -173,7 +206,10 @@ void CoreStationLink::Run() {
     settings.baudRate = options_.baudRate;
     settings.count = options_.count;
     settings.logName = options_.logPath;
-    station::RunStation(*unitJob_, settings, *this, *numbering_, record_.get());
+    station::RunStation(*unitJob_, settings, *this, *numbers_, rows_);
+    // The numbers left are given up and the rows uploaded (while the database answers) before
+    // the window may close.
+    if (line_) line_->Finish(0);
     StationEvent ended;
     ended.kind = StationEvent::Kind::kEnded;
     events_.Push(std::move(ended));
@@ -222,6 +258,29 @@ void CoreStationLink::Event(const station::StationEvent& event) {
             shown.kind = StationEvent::Kind::kNotice;
             shown.reason = Format(WindowText::kStationCountReached, {common::Decimal(options_.count)});
             break;
+    }
+    events_.Push(std::move(shown));
+}
+
+void CoreStationLink::LineSaid(station::LedgerNews news) {
+    StationEvent shown;
+    shown.kind = StationEvent::Kind::kLineNews;
+    switch (news) {
+        case station::LedgerNews::kUnreachable:
+            shown.reason = Tr(WindowText::kStationLineUnreachable);
+            break;
+        case station::LedgerNews::kReachedAgain:
+            shown.reason = Tr(WindowText::kStationLineReachedAgain);
+            break;
+        case station::LedgerNews::kWaiting:
+            shown.reason = Tr(WindowText::kStationLineWaiting);
+            break;
+        case station::LedgerNews::kGoingOn:
+            shown.reason = Tr(WindowText::kStationLineGoingOn);
+            break;
+        case station::LedgerNews::kNotUploaded:
+            // At the end, as the window closes: the next run with the log uploads them first.
+            return;
     }
     events_.Push(std::move(shown));
 }

@@ -22,6 +22,8 @@ constexpr int kGap = 8;
 constexpr int kHeaderHeight = 166;
 // A USB station has no entry row: its printers start their units when connected.
 constexpr int kUsbHeaderHeight = 140;
+// A station on a line's database has a row for the line under the log's.
+constexpr int kLineRowHeight = 20;
 constexpr int kMinClientWidth = 720;
 constexpr int kTileMinWidth = 248;
 constexpr int kTileHeight = 204;
@@ -201,6 +203,11 @@ void CStationDlg::OnInitDialog() {
          qdr::ProfileIdentity(setup_.profileName, setup_.profileSha256));
     make(L"Static", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, kLogId,
          qdr::Format(WindowText::kStationLog, {setup_.logPath}));
+    if (!setup_.line.empty()) {
+        make(L"Static", SS_LEFT | SS_NOPREFIX, kLineId,
+             qdr::Format(WindowText::kStationLine, {setup_.line, setup_.stationName}));
+        make(L"Static", SS_LEFT | SS_NOPREFIX, kLineNewsId, {});
+    }
     make(L"Static", SS_LEFT | SS_NOPREFIX, kCountersId, {});
     if (!setup_.usb) {
         make(L"Static", SS_LEFT | SS_CENTERIMAGE, kEntryLabelId, qdr::Tr(WindowText::kStationEntryLabel));
@@ -270,7 +277,9 @@ void CStationDlg::AddTileControls(int tile) {
     tiles_.push_back(controls);
 }
 
-int CStationDlg::HeaderHeight() const { return setup_.usb ? kUsbHeaderHeight : kHeaderHeight; }
+int CStationDlg::LineRowHeight() const { return setup_.line.empty() ? 0 : kLineRowHeight; }
+
+int CStationDlg::HeaderHeight() const { return (setup_.usb ? kUsbHeaderHeight : kHeaderHeight) + LineRowHeight(); }
 
 void CStationDlg::Place(HWND control, int left, int top, int width, int height) const {
     const RECT r = winkit::ScaleRect(RECT{left, top, left + width, top + height}, dpi_);
@@ -320,21 +329,31 @@ void CStationDlg::LayOut() {
 
     // The header.
     const int inner = clientWidth - 2 * kMargin;
+    const auto px96 = [&](int px) { return MulDiv(px, winkit::kDefaultDpi, static_cast<int>(dpi_)); };
     Place(GetDlgItem(hwnd(), kProfileId), kMargin, 10, inner, 18);
     Place(GetDlgItem(hwnd(), kLogId), kMargin, 30, inner, 18);
-    Place(GetDlgItem(hwnd(), kCountersId), kMargin, 54, inner, 30);
+    if (!setup_.line.empty()) {
+        // The line and the station on the left, what the database is doing in the rest of the row.
+        HWND line = GetDlgItem(hwnd(), kLineId);
+        const int lineWidth =
+            std::min(inner, px96(TextWidth(line, AsFont(textFont_), winkit::Window(line).Text())) * 11 / 10 + 4);
+        Place(line, kMargin, 50, lineWidth, 18);
+        Place(GetDlgItem(hwnd(), kLineNewsId), kMargin + lineWidth + 16, 50, std::max(0, inner - lineWidth - 16), 18);
+    }
+    // The rows below move down for the line's.
+    const int y = LineRowHeight();
+    Place(GetDlgItem(hwnd(), kCountersId), kMargin, 54 + y, inner, 30);
     if (!setup_.usb) {
-        const auto px96 = [&](int px) { return MulDiv(px, winkit::kDefaultDpi, static_cast<int>(dpi_)); };
         HWND label = GetDlgItem(hwnd(), kEntryLabelId), button = GetDlgItem(hwnd(), kStartAllId);
         const int labelWidth = px96(TextWidth(label, AsFont(textFont_), winkit::Window(label).Text())) * 11 / 10 + 4;
         const int buttonWidth =
             std::max(140, px96(TextWidth(button, AsFont(textFont_), winkit::Window(button).Text())) * 11 / 10 + 24);
-        Place(label, kMargin, 92, labelWidth, 24);
-        Place(GetDlgItem(hwnd(), kEntryId), kMargin + labelWidth + 4, 92, 96, 24);
-        Place(button, clientWidth - kMargin - buttonWidth, 90, buttonWidth, 28);
+        Place(label, kMargin, 92 + y, labelWidth, 24);
+        Place(GetDlgItem(hwnd(), kEntryId), kMargin + labelWidth + 4, 92 + y, 96, 24);
+        Place(button, clientWidth - kMargin - buttonWidth, 90 + y, buttonWidth, 28);
     }
-    Place(GetDlgItem(hwnd(), kHintId), kMargin, setup_.usb ? 92 : 124, inner, 18);
-    Place(GetDlgItem(hwnd(), kNoticeId), kMargin, setup_.usb ? 114 : 144, inner, 18);
+    Place(GetDlgItem(hwnd(), kHintId), kMargin, (setup_.usb ? 92 : 124) + y, inner, 18);
+    Place(GetDlgItem(hwnd(), kNoticeId), kMargin, (setup_.usb ? 114 : 144) + y, inner, 18);
 
     // The state words: one size for every tile, the largest at which each state's word fits.
     const int tileWidth = (clientWidth - (columns_ + 1) * kGap) / columns_;
@@ -437,6 +456,7 @@ void CStationDlg::ShowHeader() {
     SetTextIfChanged(GetDlgItem(hwnd(), kCountersId),
                      qdr::StationCounters(view_.Done(), view_.Failed(), view_.UnitsPerHour(qdr::StationSeconds())));
     SetTextIfChanged(GetDlgItem(hwnd(), kNoticeId), view_.Notice());
+    if (HWND news = GetDlgItem(hwnd(), kLineNewsId)) SetTextIfChanged(news, view_.LineNews());
 }
 
 void CStationDlg::FocusEntry() const {

@@ -21,6 +21,8 @@ struct StationSetup {
     std::u16string profileSha256;  // hexadecimal
     std::u16string logPath;
     bool usb = false;  // every USB printer; else the COM ports the link adds
+    // A station on a line's database: the line and the station's name on it (empty: none).
+    std::u16string line, stationName;
 };
 
 // The controls of a tile, in the order made: a tile's control id is
@@ -40,6 +42,9 @@ public:
     static constexpr int kStartAllId = 1905;
     static constexpr int kHintId = 1906;
     static constexpr int kNoticeId = 1907;
+    // A station on a line's database: the line and the station, and what the database is doing.
+    static constexpr int kLineId = 1908;
+    static constexpr int kLineNewsId = 1909;
 
     // `link` has begun.
     CStationDlg(StationSetup setup, std::unique_ptr<qdr::StationLink> link);
@@ -84,6 +89,8 @@ private:
     void Place(HWND control, int left, int top, int width, int height) const;
     // The header's height at 96 DPI: the tiles start below it.
     int HeaderHeight() const;
+    // How far the rows below the log move down for the line's row, at 96 DPI.
+    int LineRowHeight() const;
     // After a click the typed keys go to the entry again.
     void FocusEntry() const;
     // The next unit on the tile's port; a busy tile notes that the start was ignored.

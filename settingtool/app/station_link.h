@@ -57,13 +57,19 @@ public:
     virtual void CutShort() = 0;
 };
 
-// A station as the window runs it: the profile's entries, on COM ports or every USB printer.
+// A station as the window runs it: the profile's entries, on COM ports or every USB printer,
+// numbered from its log or, with a line's database, from the line's leases.
 struct StationOptions {
     std::vector<station::JobEntry> job;
     std::vector<int32_t> comPorts;  // empty: every USB printer
     std::u16string logPath;
     int64_t count = 0;  // units on all ports together; 0 until the window closes
     int32_t baudRate = 9600;
+    std::u16string profileSha256;  // of the profile's bytes, for the line's record
+    // The line's database (no connection: none), the line, the station's name on it (resolved:
+    // never empty with a connection) and the numbers one lease takes (0: the default).
+    std::u16string ledgerConnection, line, stationName;
+    int64_t leaseSize = 0;
 };
 
 // The station core hosted for the window.

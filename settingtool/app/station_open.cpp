@@ -11,6 +11,7 @@
 #include "qdrset/core/exit_codes.h"
 #include "station/job.h"
 #include "win/file_io.h"
+#include "win/line_ledger.h"
 #include "win/sha256.h"
 #include "winkit/wide.h"
 
@@ -86,9 +87,19 @@ int RunStationCommand(const std::vector<std::string>& args) {
     options.logPath = command.logPath;
     options.count = command.count;
     options.baudRate = command.baudRate;
+    options.profileSha256 = Sha256Hex(bytes);
     StationSetup setup;
     setup.profileName = std::u16string(common::NameAfterLastSlash(command.profile));
-    setup.profileSha256 = Sha256Hex(bytes);
+    setup.profileSha256 = options.profileSha256;
+    if (!command.ledgerConnection.empty()) {
+        options.ledgerConnection = command.ledgerConnection;
+        options.line = command.ledgerLine;
+        // The window names the station, so its default is settled here, as qdrset settles it.
+        options.stationName = command.ledgerStation.empty() ? ComputerName() : command.ledgerStation;
+        options.leaseSize = command.leaseSize;
+        setup.line = options.line;
+        setup.stationName = options.stationName;
+    }
     return OpenStation(nullptr, std::move(setup), std::move(options)) ? cli::kExitOk : cli::kExitUsage;
 }
 

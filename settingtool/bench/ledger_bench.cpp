@@ -11,8 +11,8 @@
 
 #include "bench/wall_clock.h"
 #include "core/text.h"
-#include "qdrset/core/sql_line_store.h"
-#include "qdrset/win/odbc_session.h"
+#include "station/sql_line_store.h"
+#include "win/odbc_session.h"
 #include "winkit/wide.h"
 
 int wmain() {
@@ -22,9 +22,9 @@ int wmain() {
         return 2;
     }
     qdr::OdbcSession session(winkit::U16(connection));
-    qdr::cli::SqlLineStore store(session);
-    qdr::cli::InitOutcome outcome;
-    qdr::cli::StoreStatus status = store.Init(u"bench", 1, outcome);
+    qdr::station::SqlLineStore store(session);
+    qdr::station::InitOutcome outcome;
+    qdr::station::StoreStatus status = store.Init(u"bench", 1, outcome);
     if (!status) {
         std::fprintf(stderr, "ledger init: %s\n", qdr::Utf16ToUtf8(status.message).c_str());
         return 1;
@@ -34,7 +34,7 @@ int wmain() {
     constexpr int kLeases = 200;
     std::vector<double> ms;
     for (int i = 0; i <= kLeases; ++i) {
-        qdr::cli::Lease lease;
+        qdr::station::Lease lease;
         const double t0 = qdr::bench::NowSeconds();
         status = store.TakeLease(u"bench", u"S1", 20, lease);
         const double t1 = qdr::bench::NowSeconds();
@@ -56,17 +56,18 @@ int wmain() {
     int64_t place = 0;
     const double t0 = qdr::bench::NowSeconds();
     for (int u = 0; u < kUploads; ++u) {
-        qdr::cli::Upload upload;
+        qdr::station::Upload upload;
         upload.logId = u"bench-log";
         upload.programVersion = u"1.0.0.9";
         for (int r = 0; r < kRows; ++r) {
             ++place;
             const int64_t unit = place / 6 + 1;
-            upload.rows.push_back(qdr::cli::LogRow{place, u"2026-05-01T14:03:07+08:00", unit, u"COM1",
-                                                   r % 6 == 0 ? u"" : u"设置蓝牙名称", u"Shop-0001",
-                                                   r % 6 == 0 ? u"started" : u"ok"});
+            upload.rows.push_back(qdr::station::LogRow{place, u"2026-05-01T14:03:07+08:00", unit, u"COM1",
+                                                       r % 6 == 0 ? u"" : u"设置蓝牙名称", u"Shop-0001",
+                                                       r % 6 == 0 ? u"started" : u"ok"});
             if (r % 6 == 0)
-                upload.units.push_back(qdr::cli::UnitUpdate{unit, qdr::cli::UnitState::kOk, u"sha", u"1.0.0.9"});
+                upload.units.push_back(
+                    qdr::station::UnitUpdate{unit, qdr::station::UnitState::kOk, u"sha", u"1.0.0.9"});
         }
         status = store.Store(u"bench", u"S1", upload);
         if (!status) {

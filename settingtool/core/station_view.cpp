@@ -35,6 +35,10 @@ int StationView::Apply(const StationEvent& event) {
         notice_ = event.reason;
         return -1;
     }
+    if (event.kind == Kind::kLineNews) {
+        lineNews_ = event.reason;
+        return -1;
+    }
     if (event.kind == Kind::kEnded) {
         ended_ = true;
         return -1;

@@ -31,6 +31,7 @@ struct StationEvent {
         kBusy,               // a start on `port` was ignored: its unit is under way
         kInterruptedBefore,  // the log holds unit `unit` on `port` started and never ended
         kNotice,             // a line for the whole station: `reason`
+        kLineNews,           // what the line's database is doing to the station: `reason` (empty: nothing)
         kEnded,              // the station has ended: every running unit's rows are written
     };
     Kind kind = Kind::kNotice;
@@ -79,6 +80,7 @@ public:
     // until a unit has ended.
     double UnitsPerHour(double now) const;
     const std::u16string& Notice() const { return notice_; }
+    const std::u16string& LineNews() const { return lineNews_; }
     bool Ended() const { return ended_; }
 
 private:
@@ -88,6 +90,7 @@ private:
     bool anyStarted_ = false;
     double firstStart_ = 0;
     std::u16string notice_;
+    std::u16string lineNews_;
     bool ended_ = false;
 };
 

@@ -106,6 +106,13 @@ enum class WindowText : uint16_t {
     kStationLogTitle,
     // {1} the count: every unit of it has started, so no new one starts
     kStationCountReached,
+    // A station on a line's database: {1} the line, {2} the station's name on it
+    kStationLine,
+    // What the line's database is doing to the station, beside the line's name
+    kStationLineUnreachable,
+    kStationLineReachedAgain,
+    kStationLineWaiting,
+    kStationLineGoingOn,
     // The command line: {1} what was wrong
     kStationUsage,
     // A tile: {1} its number, {2} its port

@@ -227,9 +227,20 @@ void Station::NoNewUnits(StationEvent::Why why) {
 bool Station::Start(Port& port) {
     if (stopping_ || port.busy || CountReached()) return false;
     int64_t unit = 0;
-    if (numbering_.Next(unit) == UnitNumbering::Take::kNotNow) {
-        port.wantsStart = true;
-        return false;
+    std::u16string why;
+    switch (numbering_.Next(unit, why)) {
+        case UnitNumbering::Take::kTaken:
+            break;
+        case UnitNumbering::Take::kNotNow:
+            port.wantsStart = true;
+            return false;
+        case UnitNumbering::Take::kRefused:
+            // Said once: from now on nothing starts, so nothing asks again.
+            port.wantsStart = false;
+            SayErr(why);
+            summary_.numbersRefused = true;
+            NoNewUnits(StationEvent::Why::kNoNumbers);
+            return false;
     }
     port.wantsStart = false;
     std::vector<Collected> collected;

@@ -108,6 +108,7 @@ struct StationEvent {
         kCountReached,   // every unit of the count has been started
         kRecordFailed,   // a row could not be written
         kValuesRefused,  // a unit's values were refused
+        kNoNumbers,      // the numbering will give no number again (the station said why)
     };
     Kind kind = Kind::kUnitStarted;
     std::u16string port;
@@ -160,11 +161,13 @@ struct StationSummary {
     bool recordFailed = false;    // a row could not be written
     bool refused = false;         // a later unit's values were refused
     bool firstRefused = false;    // the first unit's values were refused: nothing started
+    bool numbersRefused = false;  // the numbering refused to give numbers: no new unit started
 };
 
 // Runs the station until the operator stops it (q, the end of the input on COM, a stop
-// request), or `count` units have ended. Each unit's first line, "开始设置！", is printed as it
-// starts, before the operator's next line is read. `record` takes every row (null: no log).
+// request), `count` units have ended, or the numbering refuses (once its running units end). Each unit's first line,
+// "开始设置！", is printed as it starts, before the operator's next line is read. `record` takes every row (null: no
+// log).
 StationSummary RunStation(const UnitJob& job, const StationSettings& settings, StationHost& host,
                           UnitNumbering& numbering, AuditRecord* record);
 

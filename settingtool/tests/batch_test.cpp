@@ -21,6 +21,7 @@
 #include "station/audit_log.h"
 #include "station/interruption.h"
 #include "station/numbering.h"
+#include "refusing_numbering.h"
 
 namespace qdr::cli {
 namespace {
@@ -179,8 +180,9 @@ protected:
         settings.portNumber = port;
         settings.count = count;
         settings.logName = logName;
-        SequentialNumbering numbering(start);
-        return RunBatch(unitJob, settings, host, numbering, logName.empty() ? nullptr : &record);
+        SequentialNumbering sequential(start);
+        return RunBatch(unitJob, settings, host, numbering ? *numbering : sequential,
+                        logName.empty() ? nullptr : &record);
     }
     // The log's rows as "unit,port,item,value,result".
     std::vector<std::string> Rows() const {
@@ -197,6 +199,7 @@ protected:
     }
 
     FakeHost host;
+    UnitNumbering* numbering = nullptr;  // null: numbers from `start` on
     std::string log;
     bool logFails = false;
     const std::string shop =
@@ -233,6 +236,30 @@ TEST_F(BatchTest, ThreeComUnitsOneFailing) {
     // Each unit's name, in the messages the printer received.
     for (const char16_t* name : {u"1B130853686F702D303031", u"1B130853686F702D303032", u"1B130853686F702D303033"})
         EXPECT_EQ(std::count(host.printer.sent.begin(), host.printer.sent.end(), name), 1) << U8(name);
+}
+
+// The numbering will give no number again (the line's database refused the station): the
+// batch says why once and ends with exit code 1, after the units it had numbers for; refused
+// from the start, nothing reaches the printer.
+TEST_F(BatchTest, ANumberingThatRefusesEndsTheBatch) {
+    test::RefusingNumbering refusing(5, 1);
+    numbering = &refusing;
+    host.input = {"", ""};
+    EXPECT_EQ(Run(shop, 1, 1, 0, u"log.csv"), kExitRunFailed);
+    EXPECT_EQ(host.err, std::vector<std::string>{U8(test::kNumbersRefused)});
+    EXPECT_EQ(refusing.asked, 2);
+    EXPECT_TRUE(host.Printed("第 5 台：完成"));
+    EXPECT_EQ(host.out.back(), "批量设置结束：共 1 台，全部成功。");
+    EXPECT_EQ(host.input.size(), 2u) << "no next printer is asked for";
+}
+
+TEST_F(BatchTest, ANumberingThatRefusesFromTheStartSendsNothing) {
+    test::RefusingNumbering none(1, 0);
+    numbering = &none;
+    EXPECT_EQ(Run(shop, 1, 1, 0, u"log.csv"), kExitRunFailed);
+    EXPECT_EQ(host.err, std::vector<std::string>{U8(test::kNumbersRefused)});
+    EXPECT_TRUE(host.printer.sent.empty());
+    EXPECT_TRUE(log.empty());
 }
 
 // An item the printer never answered within the time-out: a success in the status lines and

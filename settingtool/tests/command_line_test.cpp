@@ -152,6 +152,11 @@ TEST(CommandLine, Ledger) {
     p = Parse({"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1"});
     EXPECT_EQ(p.command.ledgerStation, u"");
     EXPECT_EQ(p.command.leaseSize, 0);
+    // The station window's spelling of the station's name.
+    p = Parse({"set", "--job", "p", "--batch", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1",
+               "--station-name", "PC 8"});
+    ASSERT_EQ(p.code, -1) << p.err;
+    EXPECT_EQ(p.command.ledgerStation, u"PC 8");
 
     const std::vector<std::vector<std::string>> refused = {
         {"ledger"},
@@ -296,6 +301,56 @@ TEST(CommandLine, StationWindow) {
     }
     ASSERT_FALSE(ParseStationWindowArgs({"--station", "a", "--ports", "COM1,COM1"}, c, error));
     EXPECT_NE(error.find("COM1"), std::string::npos) << error;
+}
+
+// The window's station on a line's database: qdrset's options and refusals, with the station's
+// name as --station-name (--station is the profile).
+TEST(CommandLine, StationWindowOnALine) {
+    StationWindowCommand c;
+    std::string error;
+    ASSERT_TRUE(ParseStationWindowArgs({"--station", "shop.qdrprofile", "--ports", "COM1", "--log", "a.csv", "--ledger",
+                                        "DSN=line", "--line", "一号线", "--station-name", "PC 7", "--lease", "50"},
+                                       c, error))
+        << error;
+    EXPECT_EQ(c.profile, u"shop.qdrprofile");
+    EXPECT_EQ(c.ledgerConnection, u"DSN=line");
+    EXPECT_EQ(c.ledgerLine, u"一号线");
+    EXPECT_EQ(c.ledgerStation, u"PC 7");
+    EXPECT_EQ(c.leaseSize, 50);
+    ASSERT_TRUE(ParseStationWindowArgs(
+        {"--station", "a", "--ports", "COM1", "--log", "a.csv", "--ledger", "DSN=line", "--line", "L1"}, c, error));
+    EXPECT_EQ(c.ledgerStation, u"");  // the computer's name
+    EXPECT_EQ(c.leaseSize, 0);        // the default
+
+    const std::vector<std::string> base = {"--station", "a", "--ports", "COM1", "--log", "a.csv"};
+    const struct {
+        std::vector<std::string> more;
+        const char* says;
+    } refused[] = {
+        {{"--ledger", "DSN=line"}, "--line"},
+        {{"--line", "L1"}, "--ledger"},
+        {{"--station-name", "S"}, "--ledger"},
+        {{"--lease", "5"}, "--ledger"},
+        {{"--ledger", "DSN=line", "--line", "L1", "--lease", "0"}, "--lease"},
+        {{"--ledger", "DSN=line", "--line", " L1"}, "--line"},
+        {{"--ledger", "DSN=line", "--line", "L1", "--station-name", "a\tb"}, "--station-name"},
+    };
+    for (const auto& r : refused) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), r.more.begin(), r.more.end());
+        EXPECT_FALSE(ParseStationWindowArgs(args, c, error)) << r.more[0];
+        EXPECT_NE(error.find(r.says), std::string::npos) << error;
+    }
+    // Without a log, as qdrset says; and a refusal that quotes a connection string hides its
+    // password.
+    EXPECT_FALSE(ParseStationWindowArgs({"--station", "a", "--ports", "COM1", "--ledger", "DSN=line", "--line", "L1"},
+                                        c, error));
+    EXPECT_NE(error.find("--ledger needs --log"), std::string::npos) << error;
+    EXPECT_FALSE(ParseStationWindowArgs(
+        {"--station", "a", "--ports", "COM1", "--log", "a.csv", "--ledger", "DSN=x", "--line", "L1", "Pwd=s3cret;"}, c,
+        error));
+    EXPECT_NE(error.find("Pwd=****"), std::string::npos) << error;
+    EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
-#include "qdrset/core/line_store.h"
+#include "station/line_store.h"
 
-namespace qdr::cli::testing {
+namespace qdr::station::testing {
 
 class FakeLine {
 public:
@@ -173,4 +173,4 @@ private:
     std::shared_ptr<FakeLine> data_;
 };
 
-}  // namespace qdr::cli::testing
+}  // namespace qdr::station::testing

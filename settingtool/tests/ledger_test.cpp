@@ -13,13 +13,13 @@
 #include "core/texts.h"
 #include "fake_line_store.h"
 #include "language_scope.h"
-#include "qdrset/core/connection_string.h"
-#include "qdrset/core/ledger.h"
+#include "station/connection_string.h"
+#include "station/ledger.h"
 #include "qdrset/core/ledger_command.h"
-#include "qdrset/core/ledger_state.h"
-#include "qdrset/core/sql_line_store.h"
+#include "station/ledger_state.h"
+#include "station/sql_line_store.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 using qdr::test::LanguageScope;
@@ -155,7 +155,7 @@ protected:
     void Open(Station& st, const LedgerSettings& settings, bool start = true) {
         st.ledger = std::make_unique<Ledger>(
             std::make_unique<FakeLineStore>(line_), settings, [this]() { return now_.load(); },
-            [&st](const std::u16string& text) {
+            [&st](LedgerNews, const std::u16string& text) {
                 std::lock_guard<std::mutex> lock(st.mutex);
                 st.said.push_back(text);
             });
@@ -449,7 +449,7 @@ TEST_F(LedgerFixture, AStateOfAnotherLineStationOrLogIsRefused) {
         settings.line = c.line;
         Ledger ledger(
             std::make_unique<FakeLineStore>(line_), settings, []() { return int64_t{0}; },
-            [](const std::u16string&) {});
+            [](LedgerNews, const std::u16string&) {});
         std::vector<LogRow> log(st.log.begin(), st.log.begin() + static_cast<std::ptrdiff_t>(c.logRows));
         std::u16string error;
         EXPECT_FALSE(ledger.Open(
@@ -481,8 +481,38 @@ TEST_F(LedgerFixture, AStateThatCannotBeWrittenStopsTheNumbers) {
         const Ledger::Take take = st.ledger->TakeNumber(unit);
         return take == Ledger::Take::kStopped;
     }));
-    EXPECT_EQ(st.Count(u"cannot write audit.csv.ledger: no new unit starts"), 1);
+    // The reason goes with the answer: the station says it, once; the client does not.
+    EXPECT_EQ(st.ledger->WhyStopped(), u"cannot write audit.csv.ledger: no new unit starts");
+    EXPECT_EQ(st.Count(u"cannot write"), 0);
     st.ledger->Finish(1000);
+}
+
+// The database refuses the station during the run: no number comes again, not even those left
+// in its lease (its rows could no longer reach the line's record), and the reason goes with
+// the answer for the station to say; the numbers left are given up beside the log.
+TEST_F(LedgerFixture, ARefusalDuringTheRunStopsEvenTheNumbersLeftInTheLease) {
+    Station st;
+    Open(st, Settings(u"S1", 10));
+    const int64_t first = Take(st);
+    {
+        std::lock_guard<std::mutex> lock(line_->mutex);
+        line_->refusal = u"schema version 2";
+    }
+    RunUnit(st, first);  // its upload is refused
+    ASSERT_TRUE(Eventually([&]() { return !st.ledger->WhyStopped().empty(); }));
+    EXPECT_EQ(st.ledger->WhyStopped(),
+              u"the line's database refused the station: schema version 2; no new unit starts");
+    int64_t unit = 0;
+    EXPECT_EQ(st.ledger->TakeNumber(unit), Ledger::Take::kStopped);
+    EXPECT_EQ(st.ledger->Upcoming(), std::nullopt);
+    EXPECT_EQ(st.Count(u"the line's database refused"), 0);
+    st.ledger->Finish(100);
+    LedgerState state;
+    std::u16string error;
+    ASSERT_TRUE(ReadLedgerState(st.state, state, error));
+    ASSERT_EQ(state.voids.size(), 1u);
+    EXPECT_EQ(state.voids[0].first, first + 1);
+    EXPECT_EQ(state.voids[0].last, first + 9);
 }
 
 TEST_F(LedgerFixture, AnIdleStationTellsTheDatabaseItIsThere) {
@@ -530,9 +560,10 @@ TEST(LedgerCommands, StatusAndExport) {
     auto line = std::make_shared<FakeLine>();
     FakeLineStore store(line);
     std::u16string out, err;
-    const LedgerOutput output{[&](const std::u16string& t) { out += t; }, [&](const std::u16string& t) { err += t; },
-                              [](int64_t s) { return u"T" + common::Decimal(s); }};
-    EXPECT_EQ(LedgerInit(store, u"L1", 100, output), 0);
+    const cli::LedgerOutput output{[&](const std::u16string& t) { out += t; },
+                                   [&](const std::u16string& t) { err += t; },
+                                   [](int64_t s) { return u"T" + common::Decimal(s); }};
+    EXPECT_EQ(cli::LedgerInit(store, u"L1", 100, output), 0);
     EXPECT_EQ(out,
               u"The tables of the line's database are there (schema version 1).\nAdded line “L1”: its first unit "
               u"number is 100.\n");
@@ -546,25 +577,25 @@ TEST(LedgerCommands, StatusAndExport) {
     upload.rowsPendingAfter = 7;
     ASSERT_TRUE(store.Store(u"L1", u"PC,1", upload));
     out.clear();
-    EXPECT_EQ(LedgerStatus(store, u"L1", output), 0);
+    EXPECT_EQ(cli::LedgerStatus(store, u"L1", output), 0);
     EXPECT_EQ(out,
               u"Line “L1”: next unit number 105, 1 stations\n"
               u"station\tunits\tok\tfailed\tinterrupted\trunning\tvoid\theld\tleases\tnumbers leased\trows\trows "
               u"pending upload\tlast contact\tversion\n"
               u"PC,1\t1\t1\t0\t0\t0\t1\t3\t1\t5\t2\t7\tT0\t\n");
     out.clear();
-    EXPECT_EQ(LedgerExport(store, u"L1", output), 0);
+    EXPECT_EQ(cli::LedgerExport(store, u"L1", output), 0);
     EXPECT_EQ(Utf16ToUtf8(out),
               "\xEF\xBB\xBFstation,time,unit,port,item,value,result\r\n"
               "\"PC,1\",2026-05-01T14:03:07+08:00,100,COM1,,,started\r\n"
               "\"PC,1\",2026-05-01T14:03:09+08:00,100,COM1,设置蓝牙名称,\"Shop,\"\"100\"\"\",ok\r\n");
-    EXPECT_EQ(LedgerStatus(store, u"L2", output), 1);
+    EXPECT_EQ(cli::LedgerStatus(store, u"L2", output), 1);
     EXPECT_EQ(err, u"the line's database refused: no line L2\n");
     line->down = true;
     err.clear();
-    EXPECT_EQ(LedgerExport(store, u"L1", output), 1);
+    EXPECT_EQ(cli::LedgerExport(store, u"L1", output), 1);
     EXPECT_EQ(err, u"cannot reach the line's database: connection refused\n");
 }
 
 }  // namespace
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -20,6 +20,9 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "language_scope.h"
+#include "qdrset/core/batch.h"
+#include "qdrset/core/exit_codes.h"
+#include "refusing_numbering.h"
 
 namespace qdr::station {
 namespace {
@@ -84,7 +87,8 @@ TEST(NumberingTest, NoNumberTwice) {
         workers.emplace_back([&] {
             for (int i = 0; i < 50; ++i) {
                 int64_t unit = 0;
-                ASSERT_EQ(numbering.Next(unit), UnitNumbering::Take::kTaken);
+                std::u16string why;
+                ASSERT_EQ(numbering.Next(unit, why), UnitNumbering::Take::kTaken);
                 const std::lock_guard<std::mutex> lock(mutex);
                 taken.push_back(unit);
             }
@@ -360,8 +364,8 @@ protected:
             return true;
         });
         const UnitJob unitJob{test::BuiltIn(), job, nullptr, false};
-        SequentialNumbering numbering(start);
-        return RunStation(unitJob, settings, host, numbering, &record);
+        SequentialNumbering sequential(start);
+        return RunStation(unitJob, settings, host, numbering ? *numbering : sequential, &record);
     }
     // Every row of the log as "unit,port,item,value,result".
     std::vector<std::string> Rows() const {
@@ -414,6 +418,7 @@ protected:
     }
 
     FakeStationHost host;
+    UnitNumbering* numbering = nullptr;  // null: numbers from `start` on
     std::mutex logMutex;
     std::vector<std::string> log;
     bool logFails = false;
@@ -755,6 +760,29 @@ TEST_F(StationTest, ALogThatCannotBeWrittenStopsNewUnits) {
         EXPECT_NE(std::find(err.begin(), err.end(), line), err.end()) << line;
     EXPECT_EQ(NamesSent(u"COM2"), std::vector<int>{2}) << "the running unit ends";
     EXPECT_EQ(LoggedUnits(), std::vector<int64_t>{2});
+    EXPECT_EQ(host.Out().back(), "工位结束：共 2 台，全部成功。");
+}
+
+// The numbering will give no number again (the line's database refused the station): the
+// station says why once, starts nothing more, lets its running units end and ends by itself,
+// with exit code 1.
+TEST_F(StationTest, ANumberingThatRefusesEndsTheStation) {
+    test::RefusingNumbering refusing(7, 2);
+    numbering = &refusing;
+    host.input = {"a", "1"};
+    const StationSummary summary = Run(Com({1, 2, 3, 4}));
+    EXPECT_TRUE(summary.numbersRefused);
+    EXPECT_EQ(cli::StationExitCode(summary), cli::kExitRunFailed);
+    EXPECT_EQ(refusing.asked, 3) << "COM3 is refused, COM4 not asked";
+    EXPECT_EQ(host.Err(), std::vector<std::string>{U8(test::kNumbersRefused)});
+    EXPECT_EQ(host.input, std::deque<std::string>{"1"}) << "no line is read once nothing can start";
+    EXPECT_EQ(LoggedUnits(), (std::vector<int64_t>{7, 8}));
+    EXPECT_TRUE(NamesSent(u"COM3").empty());
+    EXPECT_TRUE(NamesSent(u"COM4").empty());
+    const std::vector<StationEvent> events = host.Events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const StationEvent& e) {
+        return e.kind == StationEvent::Kind::kNotStarting && e.why == StationEvent::Why::kNoNumbers;
+    }));
     EXPECT_EQ(host.Out().back(), "工位结束：共 2 台，全部成功。");
 }
 

@@ -40,7 +40,8 @@ private:
 
     bool Usb() const { return settings_.portNumber == 0; }
     bool StopRequested() { return host_.StopRequests().PressCount() > 0; }
-    // The next unit's number, waited for while the numbering has none; false when told to stop.
+    // The next unit's number, waited for while the numbering has none; false when told to stop,
+    // or when no number will come (`numbersRefused_`, said).
     bool TakeNumber(int64_t& unit);
     // The unit's entries with their placeholders filled in, collected; the refusal is printed.
     bool Collect(int64_t unit, std::vector<station::Collected>& collected);
@@ -58,14 +59,25 @@ private:
     station::UnitRunner runner_;
     int64_t done_ = 0;
     std::vector<int64_t> failed_;
+    bool numbersRefused_ = false;
 };
 
 bool Batch::TakeNumber(int64_t& unit) {
-    while (numbering_.Next(unit) == UnitNumbering::Take::kNotNow) {
+    for (;;) {
+        std::u16string why;
+        switch (numbering_.Next(unit, why)) {
+            case UnitNumbering::Take::kTaken:
+                return true;
+            case UnitNumbering::Take::kRefused:
+                host_.Err(why);
+                numbersRefused_ = true;
+                return false;
+            case UnitNumbering::Take::kNotNow:
+                break;
+        }
         if (StopRequested()) return false;
         host_.Pause(kUsbPollMs);
     }
-    return true;
 }
 
 bool Batch::Collect(int64_t unit, std::vector<station::Collected>& collected) {
@@ -172,7 +184,7 @@ int Batch::Run() {
     interruption.Claim();
     std::vector<station::Collected> collected;
     int64_t unit = 0;
-    if (!TakeNumber(unit)) return Finish(kExitOk);
+    if (!TakeNumber(unit)) return Finish(numbersRefused_ ? kExitRunFailed : kExitOk);
     if (!Collect(unit, collected)) return kExitUsage;
     if (Usb()) {
         const station::UsbPoll poll = host_.PollUsb();
@@ -209,7 +221,7 @@ int Batch::Run() {
         if (!Collect(unit, collected)) return Finish(kExitRunFailed);
         if (WaitForNextPrinter() == Next::kStop) break;
     }
-    return Finish(failed_.empty() ? kExitOk : kExitRunFailed);
+    return Finish(failed_.empty() && !numbersRefused_ ? kExitOk : kExitRunFailed);
 }
 
 }  // namespace
@@ -222,7 +234,9 @@ int RunBatch(const station::UnitJob& job, const BatchSettings& settings, BatchHo
 int StationExitCode(const station::StationSummary& summary) {
     if (summary.firstRefused) return kExitUsage;
     if (summary.interrupted) return kExitInterrupted;
-    return summary.failed.empty() && !summary.recordFailed && !summary.refused ? kExitOk : kExitRunFailed;
+    return summary.failed.empty() && !summary.recordFailed && !summary.refused && !summary.numbersRefused
+               ? kExitOk
+               : kExitRunFailed;
 }
 
 std::u16string UnitInterruptedMessage(int64_t unit, bool cutShort) {

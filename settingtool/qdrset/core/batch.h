@@ -47,13 +47,14 @@ struct BatchSettings {
 // waits for the USB printer to go and a printer to come (polling every 500 ms), or asks for
 // the next COM printer on standard input. A press of Ctrl+C between units ends the batch
 // cleanly; one during a unit ends it after that unit (130), a second one cuts the unit short.
+// A numbering that will give no number again ends it too, with its reason (1).
 // `record` takes every row (null: no log).
 int RunBatch(const station::UnitJob& job, const BatchSettings& settings, BatchHost& host,
              station::UnitNumbering& numbering, station::AuditRecord* record);
 
 // A station's exit code, as a batch's: 0 every unit succeeded, 1 a unit failed (or a row could
-// not be written, or a unit's values were refused after the first), 2 the first unit's values
-// were refused, 130 a stop request came during a unit.
+// not be written, a unit's values were refused after the first, or the numbering refused to
+// give numbers), 2 the first unit's values were refused, 130 a stop request came during a unit.
 int StationExitCode(const station::StationSummary& summary);
 
 // What qdrset says of a unit that presses interrupted, after its rows.

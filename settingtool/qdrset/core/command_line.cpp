@@ -10,10 +10,10 @@
 
 #include "core/catalog_texts.h"
 #include "core/text.h"
-#include "qdrset/core/connection_string.h"
+#include "station/connection_string.h"
 #include "qdrset/core/exit_codes.h"
-#include "qdrset/core/ledger.h"
-#include "qdrset/core/ledger_state.h"
+#include "station/ledger.h"
+#include "station/ledger_state.h"
 
 namespace qdr::cli {
 namespace {
@@ -170,7 +170,7 @@ CLI::Validator LedgerName() {
     return CLI::Validator(
         [](std::string& text) {
             std::u16string error;
-            return CheckLedgerName(Utf8ToUtf16(text), error) ? std::string() : Utf16ToUtf8(error);
+            return station::CheckLedgerName(Utf8ToUtf16(text), error) ? std::string() : Utf16ToUtf8(error);
         },
         "", "name");
 }
@@ -283,13 +283,14 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
                                   ->check(LedgerName())
                                   ->needs(ledgerOption);
     ledgerOption->needs(lineOption);
-    set->add_option("--station", ledgerStation, H(CodeText::kHelpSetStation))
+    // --station-name as the settings tool's station window spells it (its --station is the profile).
+    set->add_option("--station,--station-name", ledgerStation, H(CodeText::kHelpSetStation))
         ->type_name("NAME")
         ->check(LedgerName())
         ->needs(ledgerOption);
     set->add_option("--lease", command.leaseSize, H(CodeText::kHelpSetLease))
         ->type_name("K")
-        ->check(CLI::Range(int64_t{1}, kMaxLeaseSize).description(""))
+        ->check(CLI::Range(int64_t{1}, station::kMaxLeaseSize).description(""))
         ->needs(ledgerOption);
 
     PictureArguments pictureArgs;
@@ -311,7 +312,7 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
         return kExitOk;
     } catch (const CLI::ParseError& e) {
         // A refusal may quote what was given, a connection string's password among it.
-        err = Utf16ToUtf8(Format(CodeText::kUsageError, {MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
+        err = Utf16ToUtf8(Format(CodeText::kUsageError, {station::MaskPasswords(Utf8ToUtf16(e.what()))})) + "\n";
         return kExitUsage;
     }
 
@@ -371,7 +372,7 @@ bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowC
     CLI::App app("QDRSettingTool", "QDRSettingTool");
     // The usage goes with every refusal, so --help is refused too and shows it.
     app.set_help_flag();
-    std::string profile, ports, log;
+    std::string profile, ports, log, ledgerConnection, ledgerLine, ledgerStation;
     app.add_option("--station", profile)->type_name("PROFILE")->required();
     app.add_option("--ports", ports)
         ->type_name("COMn,COMn,...|USB")
@@ -390,11 +391,27 @@ bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowC
     app.add_option("--baud", command.baudRate)
         ->type_name("N")
         ->check(CLI::Range(1, std::numeric_limits<int32_t>::max()).description(""));
+    // The line's options, with qdrset's rules.
+    CLI::Option* ledgerOption = app.add_option("--ledger", ledgerConnection)->type_name("CONNECTION");
+    CLI::Option* lineOption =
+        app.add_option("--line", ledgerLine)->type_name("NAME")->check(LedgerName())->needs(ledgerOption);
+    ledgerOption->needs(lineOption);
+    app.add_option("--station-name", ledgerStation)->type_name("NAME")->check(LedgerName())->needs(ledgerOption);
+    app.add_option("--lease", command.leaseSize)
+        ->type_name("K")
+        ->check(CLI::Range(int64_t{1}, station::kMaxLeaseSize).description(""))
+        ->needs(ledgerOption);
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        error = e.what();
+        // A refusal may quote what was given, a connection string's password among it.
+        error = Utf16ToUtf8(station::MaskPasswords(Utf8ToUtf16(e.what())));
+        return false;
+    }
+    // The station's log is its record, written before anything goes to the line's database.
+    if (!ledgerConnection.empty() && log.empty()) {
+        error = H(CodeText::kLedgerNeedsLog);
         return false;
     }
     std::string refused;
@@ -405,6 +422,9 @@ bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowC
     command.station = true;
     command.profile = Utf8ToUtf16(profile);
     command.logPath = Utf8ToUtf16(log);
+    command.ledgerConnection = Utf8ToUtf16(ledgerConnection);
+    command.ledgerLine = Utf8ToUtf16(ledgerLine);
+    command.ledgerStation = Utf8ToUtf16(ledgerStation);
     return true;
 }
 

@@ -56,7 +56,9 @@ int ParseCommandLine(const std::vector<std::string>& args, CommandLine& command,
 
 // The settings tool's own command line, which opens its station window:
 //   QDRSettingTool.exe --station PROFILE --ports COM1,COM2,...|USB [--log FILE.csv] [--count N] [--baud N]
-// The ports and numbers are read as qdrset reads them.
+//                      [--ledger CONNECTION --line NAME [--station-name NAME] [--lease K]]
+// The ports, numbers and the line's options are read as qdrset reads them (--station is the
+// profile here, so the station's name on its line is --station-name, which qdrset takes too).
 struct StationWindowCommand {
     bool station = false;  // false: no arguments, the main window opens
     std::u16string profile;
@@ -64,9 +66,13 @@ struct StationWindowCommand {
     std::u16string logPath;      // empty: the window asks for one
     int64_t count = 0;
     int32_t baudRate = 9600;
+    // With a line's database: its connection string, the line, this station's name on it
+    // (empty: the computer's name) and the numbers a lease takes (0: the default).
+    std::u16string ledgerConnection, ledgerLine, ledgerStation;
+    int64_t leaseSize = 0;
 };
 // Reads the arguments (UTF-8, without the program's name). False with `error` (one line, in
-// the current language) when they are not such a command line.
+// the current language, passwords hidden) when they are not such a command line.
 bool ParseStationWindowArgs(const std::vector<std::string>& args, StationWindowCommand& command, std::string& error);
 
 }  // namespace qdr::cli

@@ -4,13 +4,18 @@
 #include "core/text.h"
 #include "core/texts.h"
 #include "qdrset/core/exit_codes.h"
-#include "qdrset/core/sql_line_store.h"
+#include "station/sql_line_store.h"
 #include "station/audit_log.h"
 
 namespace qdr::cli {
 namespace {
 
 using common::Decimal;
+using station::InitOutcome;
+using station::LineReport;
+using station::LogRow;
+using station::StationReport;
+using station::StoreStatus;
 
 int Failure(const StoreStatus& status, const LedgerOutput& output) {
     output.err(

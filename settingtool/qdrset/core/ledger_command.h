@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "qdrset/core/line_store.h"
+#include "station/line_store.h"
 
 namespace qdr::cli {
+
+using station::LineStore;
 
 // Where the commands' text goes; `err` for failures. Each call is one or more whole lines.
 struct LedgerOutput {

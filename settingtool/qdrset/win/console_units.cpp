@@ -8,13 +8,14 @@
 #include "qdrset/win/batch_console.h"
 #include "qdrset/win/console.h"
 #include "qdrset/win/input_lines.h"
-#include "qdrset/win/ledger_console.h"
 #include "qdrset/win/station_console.h"
 #include "station/audit_log.h"
 #include "station/job.h"
+#include "station/ledger.h"
 #include "station/numbering.h"
 #include "win/audit_log_file.h"
 #include "win/file_io.h"
+#include "win/line_ledger.h"
 
 namespace qdr {
 
@@ -46,7 +47,16 @@ int RunConsoleUnits(const cli::CommandLine& command, CatalogMessageSink catalogM
     // the log holds it (a run with --ledger has a log).
     std::unique_ptr<LineUnits> line;
     if (!command.ledgerConnection.empty()) {
-        line = OpenLineUnits(command, *record, error);
+        LineOptions options;
+        options.connection = command.ledgerConnection;
+        options.line = command.ledgerLine;
+        options.station = command.ledgerStation;
+        options.leaseSize = command.leaseSize;
+        options.count = command.count;
+        options.profileSha256 = station::JobDigest(command.job, WholeFileReader());
+        options.logPath = command.logPath;
+        line = OpenLineUnits(
+            options, *record, [](station::LedgerNews, const std::u16string& said) { WriteOut(said + u"\n"); }, error);
         if (!line) {
             WriteErr(error + u"\n");
             return cli::kExitUsage;

@@ -14,9 +14,9 @@
 
 #include "core/text.h"
 #include "core/texts.h"
-#include "qdrset/core/connection_string.h"
-#include "qdrset/core/sql_line_store.h"
-#include "qdrset/win/odbc_session.h"
+#include "station/connection_string.h"
+#include "station/sql_line_store.h"
+#include "win/odbc_session.h"
 #include "system_call_override.h"
 #include "winkit/system_call.h"
 #include "winkit/wide.h"
@@ -24,7 +24,7 @@
 namespace qdr {
 namespace {
 
-using cli::StoreStatus;
+using station::StoreStatus;
 using test::SystemCallOverrides;
 
 std::u16string Connection() {
@@ -37,8 +37,8 @@ protected:
     static void SetUpTestSuite() {
         ASSERT_FALSE(Connection().empty()) << "QDR_PG_ODBC is not set: run the test through with-postgres.sh";
         OdbcSession session(Connection());
-        cli::SqlLineStore store(session);
-        cli::InitOutcome outcome;
+        station::SqlLineStore store(session);
+        station::InitOutcome outcome;
         const StoreStatus status = store.Init(u"", 1, outcome);
         ASSERT_TRUE(status) << Utf16ToUtf8(status.message);
     }
@@ -48,8 +48,8 @@ protected:
         SetLanguage(Language::kChinese);
     }
 
-    static void AddLine(cli::LineStore& store, const std::u16string& line) {
-        cli::InitOutcome outcome;
+    static void AddLine(station::LineStore& store, const std::u16string& line) {
+        station::InitOutcome outcome;
         const StoreStatus status = store.Init(line, 1, outcome);
         ASSERT_TRUE(status) << Utf16ToUtf8(status.message);
     }
@@ -57,29 +57,30 @@ protected:
 
 TEST_F(LedgerOdbcTest, NamesAndValuesAreBoundNeverPartOfAStatement) {
     OdbcSession session(Connection());
-    cli::SqlLineStore store(session);
+    station::SqlLineStore store(session);
     const std::u16string line = u"it's'); DROP TABLE qdr_line; --", station = u"工位\"一\" ;--";
     AddLine(store, line);
-    cli::Lease lease;
+    station::Lease lease;
     ASSERT_TRUE(store.TakeLease(line, station, 3, lease));
     EXPECT_EQ(lease.first, 1);
     EXPECT_EQ(lease.last, 3);
-    cli::Upload upload;
+    station::Upload upload;
     upload.logId = u"log'1";
     upload.programVersion = u"1.0.0.9";
     const std::u16string value = u"Shop-001'); DELETE FROM qdr_row; --" + std::u16string(700, u'长');
-    upload.rows = {cli::LogRow{1, u"2026-05-01T14:03:07+08:00", 1, u"COM1", u"", u"", u"started"},
-                   cli::LogRow{2, u"2026-05-01T14:03:09+08:00", 1, u"COM1", u"设置蓝牙名称", value, u"ok"}};
-    upload.units = {cli::UnitUpdate{1, cli::UnitState::kRunning, u"abc", u"1.0.0.9"},
-                    cli::UnitUpdate{1, cli::UnitState::kOk, u"abc", u"1.0.0.9"},
-                    cli::UnitUpdate{2, cli::UnitState::kVoid, u"", u"1.0.0.9"}};
+    upload.rows = {station::LogRow{1, u"2026-05-01T14:03:07+08:00", 1, u"COM1", u"", u"", u"started"},
+                   station::LogRow{2, u"2026-05-01T14:03:09+08:00", 1, u"COM1", u"设置蓝牙名称", value, u"ok"}};
+    upload.units = {station::UnitUpdate{1, station::UnitState::kRunning, u"abc", u"1.0.0.9"},
+                    station::UnitUpdate{1, station::UnitState::kOk, u"abc", u"1.0.0.9"},
+                    station::UnitUpdate{2, station::UnitState::kVoid, u"", u"1.0.0.9"}};
     upload.rowsPendingAfter = 4;
     ASSERT_TRUE(store.Store(line, station, upload));
     // Stored once, however often it comes; a state never goes down.
-    upload.units = {cli::UnitUpdate{1, cli::UnitState::kRunning, u"abc", u"1.0.0.9"}};
+    upload.units = {station::UnitUpdate{1, station::UnitState::kRunning, u"abc", u"1.0.0.9"}};
     ASSERT_TRUE(store.Store(line, station, upload));
-    std::vector<std::pair<std::u16string, cli::LogRow>> rows;
-    ASSERT_TRUE(store.Export(line, [&](const std::u16string& s, const cli::LogRow& r) { rows.emplace_back(s, r); }));
+    std::vector<std::pair<std::u16string, station::LogRow>> rows;
+    ASSERT_TRUE(
+        store.Export(line, [&](const std::u16string& s, const station::LogRow& r) { rows.emplace_back(s, r); }));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].first, station);
     EXPECT_EQ(rows[1].second.value, value);
@@ -87,10 +88,10 @@ TEST_F(LedgerOdbcTest, NamesAndValuesAreBoundNeverPartOfAStatement) {
     int64_t place = 0;
     ASSERT_TRUE(store.StoredThrough(line, station, u"log'1", place));
     EXPECT_EQ(place, 2);
-    cli::LineReport report;
+    station::LineReport report;
     ASSERT_TRUE(store.Report(line, report));
     ASSERT_EQ(report.stations.size(), 1u);
-    const cli::StationReport& s = report.stations[0];
+    const station::StationReport& s = report.stations[0];
     EXPECT_EQ(s.station, station);
     EXPECT_EQ(report.nextUnit, 4);
     EXPECT_EQ(s.ok, 1);
@@ -102,12 +103,12 @@ TEST_F(LedgerOdbcTest, NamesAndValuesAreBoundNeverPartOfAStatement) {
     EXPECT_EQ(s.rowsPending, 4);
     EXPECT_EQ(s.programVersion, u"1.0.0.9");
     EXPECT_GT(s.lastContact, 1700000000);
-    std::vector<cli::Lease> open;
+    std::vector<station::Lease> open;
     ASSERT_TRUE(store.OpenLeases(line, station, open));
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].recorded, (std::vector<int64_t>{1, 2}));
     // Every table is still there.
-    cli::InitOutcome outcome;
+    station::InitOutcome outcome;
     ASSERT_TRUE(store.Init(u"", 1, outcome));
     EXPECT_FALSE(outcome.created);
 }
@@ -115,19 +116,19 @@ TEST_F(LedgerOdbcTest, NamesAndValuesAreBoundNeverPartOfAStatement) {
 TEST_F(LedgerOdbcTest, LeasesTakenAtOnceNeverShareANumber) {
     {
         OdbcSession session(Connection());
-        cli::SqlLineStore store(session);
+        station::SqlLineStore store(session);
         AddLine(store, u"race");
     }
     constexpr int kStations = 4, kLeases = 15, kSize = 3;
     std::mutex mutex;
-    std::vector<cli::Lease> leases;
+    std::vector<station::Lease> leases;
     std::vector<std::thread> threads;
     for (int i = 0; i < kStations; ++i) {
         threads.emplace_back([&, i]() {
             OdbcSession session(Connection());
-            cli::SqlLineStore store(session);
+            station::SqlLineStore store(session);
             for (int k = 0; k < kLeases; ++k) {
-                cli::Lease lease;
+                station::Lease lease;
                 const StoreStatus status = store.TakeLease(u"race", u"S" + std::u16string(1, u'0' + i), kSize, lease);
                 std::lock_guard<std::mutex> lock(mutex);
                 EXPECT_TRUE(status) << Utf16ToUtf8(status.message);
@@ -137,7 +138,7 @@ TEST_F(LedgerOdbcTest, LeasesTakenAtOnceNeverShareANumber) {
     }
     for (std::thread& t : threads) t.join();
     std::set<int64_t> numbers;
-    for (const cli::Lease& l : leases) {
+    for (const station::Lease& l : leases) {
         EXPECT_EQ(l.last - l.first + 1, kSize);
         for (int64_t n = l.first; n <= l.last; ++n) EXPECT_TRUE(numbers.insert(n).second) << n << " leased twice";
     }
@@ -173,11 +174,11 @@ SQLRETURN SQL_API SaysWhatItKnows(SQLSMALLINT, SQLHANDLE, SQLSMALLINT record, SQ
 
 TEST_F(LedgerOdbcTest, ADatabaseOfAnotherKindIsRefusedByTheNameItAnswers) {
     OdbcSession session(Connection());
-    cli::SqlLineStore store(session);
+    station::SqlLineStore store(session);
     SystemCallOverrides calls;
     gDbms = u"MySQL";
     calls.Set(gOdbcCalls.SQLGetInfoW, OtherDbms);
-    cli::LineReport report;
+    station::LineReport report;
     const StoreStatus status = store.Report(u"L1", report);
     EXPECT_EQ(status.kind, StoreStatus::Kind::kRefused);
     EXPECT_EQ(status.message, u"the data source is a MySQL database; a line's database is PostgreSQL (12 or later)");
@@ -186,12 +187,12 @@ TEST_F(LedgerOdbcTest, ADatabaseOfAnotherKindIsRefusedByTheNameItAnswers) {
 
 TEST_F(LedgerOdbcTest, APasswordTheDriverQuotesIsHidden) {
     std::u16string connection = Connection();
-    const std::u16string password = cli::ConnectionPassword(connection);
+    const std::u16string password = station::ConnectionPassword(connection);
     ASSERT_FALSE(password.empty());
     OdbcSession session(connection);
-    cli::SqlLineStore store(session);
+    station::SqlLineStore store(session);
     AddLine(store, u"L1");
-    cli::Lease lease;
+    station::Lease lease;
     {
         SystemCallOverrides calls;
         gDiagnostic = u"lost with PWD=" + password + u";Server=x\n\t(password " + password + u")\n";
@@ -210,7 +211,7 @@ TEST_F(LedgerOdbcTest, APasswordTheDriverQuotesIsHidden) {
 
 // The connections the server holds for this test's user, the counting one included.
 int64_t ServerConnections(OdbcSession& session) {
-    cli::SqlRows rows;
+    station::SqlRows rows;
     const StoreStatus status = session.Run(
         "SELECT count(*) FROM pg_stat_activity WHERE usename = current_user AND datname = current_database()", {},
         &rows);
@@ -235,17 +236,17 @@ TEST_F(LedgerOdbcTest, ALostConnectionIsClosedBeforeANewOneIsMade) {
     const int64_t before = ServerConnections(counter);
     {
         OdbcSession session(Connection());
-        cli::SqlLineStore store(session);
+        station::SqlLineStore store(session);
         AddLine(store, u"L1");
         gDiagnostic = u"the connection has been lost";
         for (int i = 0; i < 10; ++i) {
             SystemCallOverrides calls;
             calls.Set(gOdbcCalls.SQLExecute, ConnectionLost);
             calls.Set(gOdbcCalls.SQLGetDiagRecW, SaysWhatItKnows);
-            cli::Lease lease;
+            station::Lease lease;
             EXPECT_EQ(store.TakeLease(u"L1", u"S1", 1, lease).kind, StoreStatus::Kind::kUnreachable);
         }
-        cli::Lease lease;
+        station::Lease lease;
         EXPECT_TRUE(store.TakeLease(u"L1", u"S1", 1, lease));
         EXPECT_EQ(ServerConnections(counter, before + 1), before + 1);
     }
@@ -254,13 +255,13 @@ TEST_F(LedgerOdbcTest, ALostConnectionIsClosedBeforeANewOneIsMade) {
 
 TEST_F(LedgerOdbcTest, AWrongPasswordIsUnreachableAndNotShown) {
     std::u16string connection = Connection();
-    const std::u16string password = cli::ConnectionPassword(connection);
+    const std::u16string password = station::ConnectionPassword(connection);
     const size_t at = connection.find(password);
     ASSERT_NE(at, std::u16string::npos);
     connection.replace(at, password.size(), password + u"x");
     OdbcSession session(connection);
-    cli::SqlLineStore store(session);
-    cli::LineReport report;
+    station::SqlLineStore store(session);
+    station::LineReport report;
     const StoreStatus status = store.Report(u"L1", report);
     EXPECT_EQ(status.kind, StoreStatus::Kind::kUnreachable);
     EXPECT_NE(status.message.find(u"[08001]"), std::u16string::npos) << Utf16ToUtf8(status.message);
@@ -270,22 +271,22 @@ TEST_F(LedgerOdbcTest, AWrongPasswordIsUnreachableAndNotShown) {
 TEST_F(LedgerOdbcTest, ASchemaOfAnotherVersionIsRefused) {
     OdbcSession admin(Connection());
     ASSERT_TRUE(admin.Connect());
-    ASSERT_TRUE(admin.Run("UPDATE qdr_schema SET version = ?", {cli::SqlNumber(2)}, nullptr));
+    ASSERT_TRUE(admin.Run("UPDATE qdr_schema SET version = ?", {station::SqlNumber(2)}, nullptr));
     ASSERT_TRUE(admin.Commit());
     {
         OdbcSession session(Connection());
-        cli::SqlLineStore store(session);
-        cli::LineReport report;
+        station::SqlLineStore store(session);
+        station::LineReport report;
         StoreStatus status = store.Report(u"L1", report);
         EXPECT_EQ(status.kind, StoreStatus::Kind::kRefused);
         EXPECT_EQ(
             status.message,
             u"the database's tables are of schema version 2, newer than this program knows (1): use a newer qdrset");
-        cli::InitOutcome outcome;
+        station::InitOutcome outcome;
         status = store.Init(u"L9", 1, outcome);
         EXPECT_EQ(status.kind, StoreStatus::Kind::kRefused);
     }
-    ASSERT_TRUE(admin.Run("UPDATE qdr_schema SET version = ?", {cli::SqlNumber(1)}, nullptr));
+    ASSERT_TRUE(admin.Run("UPDATE qdr_schema SET version = ?", {station::SqlNumber(1)}, nullptr));
     ASSERT_TRUE(admin.Commit());
 }
 

@@ -1,12 +1,14 @@
 // The shipped program's station window against virtual printers on COM1 to COM4 (run by
 // with-vprinter.sh 1,2,3,4), and against USB fixture printers: QDRSettingTool.exe is started
 // with --station as an operator's shortcut starts it, driven from this process by typed keys,
-// and read back by its tiles' texts and its audit log.
+// and read back by its tiles' texts and its audit log. StationLedgerTest runs it on a line's
+// database too (with-postgres.sh, which gives its connection string in QDR_PG_ODBC).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -19,10 +21,12 @@
 #include "core/decimal.h"
 #include "core/texts.h"
 #include "core/text.h"
+#include "station/sql_line_store.h"
 #include "station_remote.h"
 #include "testkit/device_fixture.h"
 #include "testkit/program.h"
 #include "vprinter_control.h"
+#include "win/odbc_session.h"
 #include "win/ui_language.h"
 #include "window_texts_fixture.h"
 #include "winkit/wide.h"
@@ -135,7 +139,7 @@ protected:
         return true;
     }
     // A message box of the program's station window, answered with `button`; false when none showed.
-    bool CloseAnyQuestion(int button, std::wstring* text = nullptr) {
+    bool CloseAnyQuestion(int button, std::wstring* text = nullptr, DWORD timeoutMs = 5000) {
         HWND box = nullptr;
         const bool seen = WaitFor(
             [&] {
@@ -153,7 +157,7 @@ protected:
                 }
                 return box != nullptr;
             },
-            5000);
+            timeoutMs);
         if (!seen) return false;
         if (text) *text = qdr::test::ControlText(GetDlgItem(box, 0xFFFF));
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -292,6 +296,165 @@ TEST_F(StationProgramTest, UsbPrintersGoAbsentAndComeBack) {
     EXPECT_EQ(State(1), absent);
     EXPECT_EQ(qdr::test::TileCount(station), 2);
     EXPECT_EQ(UnitsOf(LogRows(log)).size(), 3u);
+    PostMessageW(station, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.Finish(30000).exitCode, 0u);
+}
+
+// The window's station on a line's database: the numbers come from the line's leases, every
+// row reaches the server, the password is in no window text, log or state, and qdrset goes on
+// with the same log and state. The database is read through the same ODBC layer as the
+// stations use.
+class StationLedgerTest : public StationProgramTest {
+protected:
+    void SetUp() override {
+        StationProgramTest::SetUp();
+        const wchar_t* connection = _wgetenv(L"QDR_PG_ODBC");
+        const wchar_t* password = _wgetenv(L"QDR_PG_PASSWORD");
+        ASSERT_TRUE(connection && password) << "QDR_PG_ODBC is not set: run the test through with-postgres.sh";
+        odbc = connection;
+        secret = password;
+        DeleteFileW((log + L".ledger").c_str());
+        session = std::make_unique<qdr::OdbcSession>(winkit::U16(odbc));
+    }
+    void TearDown() override {
+        StationProgramTest::TearDown();
+        // The schema as the other tests find it.
+        if (session && session->Run("UPDATE qdr_schema SET version = 1", {}, nullptr)) session->Commit();
+    }
+
+    // The tables, and `line` starting at `first`, as qdrset ledger init makes them.
+    void AddLine(const std::u16string& line, int64_t first) {
+        qdr::station::SqlLineStore store(*session);
+        qdr::station::InitOutcome outcome;
+        const qdr::station::StoreStatus status = store.Init(line, first, outcome);
+        ASSERT_TRUE(status) << qdr::Utf16ToUtf8(status.message);
+    }
+    // The first column of the first row a query returns, as text.
+    std::string One(const std::string& sql, const std::vector<qdr::station::SqlParam>& params = {}) {
+        qdr::station::SqlRows rows;
+        const qdr::station::StoreStatus status = session->Run(sql, params, &rows);
+        session->Commit();
+        if (!status || rows.empty() || rows[0].empty()) return "?" + qdr::Utf16ToUtf8(status.message);
+        return qdr::Utf16ToUtf8(rows[0][0].text);
+    }
+    std::wstring LedgerOptions(const wchar_t* line, const wchar_t* station, int lease) {
+        return L" --ledger \"" + odbc + L"\" --line " + line + L" --station-name " + station + L" --lease " +
+               std::to_wstring(lease);
+    }
+    // Every text the station window shows: its caption and each control's.
+    std::vector<std::wstring> WindowTexts() {
+        std::vector<std::wstring> texts = {qdr::test::ControlText(station)};
+        for (HWND c = GetWindow(station, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            texts.push_back(qdr::test::ControlText(c));
+        return texts;
+    }
+    void ExpectNoSecretIn(const std::string& where, const std::string& text) {
+        EXPECT_EQ(text.find(qdr::Utf16ToUtf8(winkit::U16(secret))), std::string::npos)
+            << where << " shows the password";
+    }
+
+    std::wstring odbc, secret;
+    std::unique_ptr<qdr::OdbcSession> session;
+};
+
+TEST_F(StationLedgerTest, NumbersFromTheLineRowsOnTheServerThenQdrsetGoesOn) {
+    AddLine(u"一号线", 1001);
+    const std::wstring profile = Profile("设置蓝牙名称=Shop-{n}\r\n设置语言=简体中文\r\n");
+    Open(L"--station \"" + profile + L"\" --ports COM1,COM2,COM3,COM4 --log \"" + log + L"\"" +
+         LedgerOptions(L"一号线", L"窗口工位", 4));
+    EXPECT_EQ(qdr::test::ControlText(GetDlgItem(station, CStationDlg::kLineId)),
+              winkit::Wide(qdr::Format(qdr::WindowText::kStationLine, {u"一号线", u"窗口工位"})));
+    qdr::test::TypeLine(station, L"a");
+    ASSERT_TRUE(WaitFor([&] { return Ended({0, 1, 2, 3}); }, kUnitsMs)) << "the four units did not end";
+    // Started in the ports' order, numbered from the line's first lease.
+    for (int tile = 0; tile < 4; ++tile) {
+        EXPECT_EQ(State(tile), Word(L"完成", L"Done")) << "tile " << tile + 1;
+        EXPECT_EQ(TileText(station, tile, TilePart::kUnit), UnitText(1001 + tile));
+    }
+    EXPECT_EQ(UnitsOf(LogRows(log)), (std::set<std::string>{"1001", "1002", "1003", "1004"}));
+    // Every row of the log reaches the server, beside the units.
+    const std::vector<qdr::station::SqlParam> windowStation = {qdr::station::SqlText(u"窗口工位")};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return One("SELECT count(*) FROM qdr_row WHERE station = ?", windowStation) ==
+                   std::to_string(LogRows(log).size());
+        },
+        20000))
+        << One("SELECT count(*) FROM qdr_row WHERE station = ?", windowStation);
+    EXPECT_EQ(One("SELECT string_agg(unit || ' ' || state, ',' ORDER BY unit) FROM qdr_unit "
+                  "WHERE station = ? AND state <> 'void'",
+                  windowStation),
+              "1001 ok,1002 ok,1003 ok,1004 ok");
+    for (const std::wstring& text : WindowTexts()) ExpectNoSecretIn(qdr::test::Narrow(text), testkit::Utf8(text));
+    PostMessageW(station, WM_CLOSE, 0, 0);  // nothing runs: it closes without asking
+    EXPECT_EQ(program.Finish(30000).exitCode, 0u);
+
+    // qdrset goes on with the log and its state: the same log on the server, numbers after the
+    // window's leases (whose numbers left were given up as the window closed).
+    const testkit::ProgramResult batch =
+        testkit::RunProgram(QDR_QDRSET_EXE, L"set --job \"" + profile + L"\" --batch --port COM1 --count 1 --log \"" +
+                                                log + L"\"" + LedgerOptions(L"一号线", L"窗口工位", 4));
+    ASSERT_EQ(batch.exitCode, 0u) << batch.output;
+    ExpectNoSecretIn("qdrset's output", batch.output);
+    const std::set<std::string> units = UnitsOf(LogRows(log));
+    ASSERT_EQ(units.size(), 5u);
+    const int64_t next = std::stoll(*units.rbegin());
+    EXPECT_GT(next, 1004);
+    EXPECT_EQ(One("SELECT state FROM qdr_unit WHERE unit = ?", {qdr::station::SqlNumber(next)}), "ok");
+    EXPECT_EQ(One("SELECT count(DISTINCT log_id) FROM qdr_row WHERE station = ?", windowStation), "1");
+    EXPECT_EQ(One("SELECT count(*) FROM qdr_row WHERE station = ?", windowStation),
+              std::to_string(LogRows(log).size()));
+    // Every number of the station's leases before the last one has its state.
+    EXPECT_EQ(One("SELECT count(*) FROM qdr_lease l CROSS JOIN generate_series(l.first_unit, l.last_unit) n "
+                  "LEFT JOIN qdr_unit u ON u.line = l.line AND u.unit = n "
+                  "WHERE l.station = ? AND l.last_unit < ? AND u.unit IS NULL",
+                  {qdr::station::SqlText(u"窗口工位"), qdr::station::SqlNumber(next)}),
+              "0");
+    ExpectNoSecretIn("the log", ReadBytes(log));
+    ExpectNoSecretIn("the state beside the log", ReadBytes(log + L".ledger"));
+}
+
+// A line the database lacks is refused before any window opens, with qdrset's message. The
+// database refuses the station during the run (its schema has changed under it): the window
+// says why, starts nothing more, and closes without asking.
+TEST_F(StationLedgerTest, ARefusalIsShownAndNothingMoreStarts) {
+    AddLine(u"二号线", 1);
+    const std::wstring profile = Profile("设置语言=简体中文\r\n");
+    // A log of its own: the refused run's state beside it names the line it was started for.
+    const std::wstring refusedLog = folder + L"refused.csv";
+    DeleteFileW((refusedLog + L".ledger").c_str());
+    ASSERT_TRUE(program.Start(QDR_SETTINGTOOL_EXE, L"--station \"" + profile + L"\" --ports COM1 --log \"" +
+                                                       refusedLog + L"\"" + LedgerOptions(L"三号线", L"拒绝工位", 2)));
+    std::wstring box;
+    ASSERT_TRUE(CloseAnyQuestion(IDOK, &box, 60000)) << "no message box";
+    EXPECT_NE(box.find(winkit::Wide(qdr::Format(qdr::CodeText::kLedgerNoLine, {u"三号线"}))), std::wstring::npos)
+        << qdr::test::Narrow(box);
+    ExpectNoSecretIn("the message box", testkit::Utf8(box));
+    EXPECT_EQ(program.Finish(30000).exitCode, 2u);
+    EXPECT_EQ(qdr::test::StationWindow(program.id()), nullptr);
+    Open(L"--station \"" + profile + L"\" --ports COM1,COM2 --log \"" + log + L"\"" +
+         LedgerOptions(L"二号线", L"拒绝工位", 2));
+    // A newer schema, which the station sees once it connects again.
+    ASSERT_TRUE(session->Run("UPDATE qdr_schema SET version = 2", {}, nullptr));
+    ASSERT_TRUE(session->Commit());
+    One("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE datname = current_database() AND "
+        "pid <> pg_backend_pid()");
+    const std::u16string refused = qdr::Tr(qdr::CodeText::kLedgerRefusedStation);
+    const std::wstring said = winkit::Wide(refused.substr(0, refused.find(u"{1}")));
+    // Starts until one is refused: the lease's numbers may go first.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (!Running(0)) qdr::test::TypeLine(station, L"1");
+            Sleep(500);
+            return qdr::test::ControlText(GetDlgItem(station, CStationDlg::kNoticeId)).rfind(said, 0) == 0;
+        },
+        kUnitsMs))
+        << qdr::test::Narrow(qdr::test::ControlText(GetDlgItem(station, CStationDlg::kNoticeId)));
+    // The station has ended: nothing can be started, and it closes without asking.
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowEnabled(GetDlgItem(station, CStationDlg::kEntryId)); }, 20000));
+    for (int tile : {0, 1})
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(station, CStationDlg::TileControlId(tile, TilePart::kStart)))) << tile;
+    EXPECT_LE(UnitsOf(LogRows(log)).size(), 2u) << "no number outside the lease";
     PostMessageW(station, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.Finish(30000).exitCode, 0u);
 }

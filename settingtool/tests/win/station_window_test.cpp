@@ -114,7 +114,8 @@ private:
 
 class StationWindowTest : public ::testing::Test {
 protected:
-    void Open(int ports, bool usb = false) {
+    // With `line`: a station on that line's database.
+    void Open(int ports, bool usb = false, const std::u16string& line = {}) {
         qdr::test::UseTestLanguage();
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
@@ -127,6 +128,10 @@ protected:
         setup.profileSha256 = u"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
         setup.logPath = u"C:\\line\\audit.csv";
         setup.usb = usb;
+        if (!line.empty()) {
+            setup.line = line;
+            setup.stationName = u"PACK-STATION-07";
+        }
         window = std::make_unique<CStationDlg>(setup, std::move(link));
         ASSERT_NE(window->Create(nullptr), nullptr);
         ShowWindow(window->hwnd(), SW_SHOW);
@@ -218,6 +223,33 @@ TEST_F(StationWindowTest, TilesShowEachUnitAndKeepTheLastResult) {
     EXPECT_EQ(Text(2, TilePart::kState), Shown(L"运行中", L"Running"));
     EXPECT_EQ(Text(2, TilePart::kReason), L"");
     EXPECT_EQ(Text(2, TilePart::kItem), L"");
+}
+
+// A station on a line's database names the line and itself, and says what the database is
+// doing until it does something else; what the operator types leaves that alone.
+TEST_F(StationWindowTest, TheLineAndWhatItsDatabaseDoesAreShown) {
+    Open(4, false, u"一号线");
+    const auto text = [&](int id) { return winkit::Window(GetDlgItem(window->hwnd(), id)).Text(); };
+    EXPECT_EQ(text(CStationDlg::kLineId),
+              Shown(L"产线：一号线　工位：PACK-STATION-07", L"Line: 一号线    Station: PACK-STATION-07"));
+    EXPECT_EQ(text(CStationDlg::kLineNewsId), L"");
+    StationEvent news;
+    news.kind = Kind::kLineNews;
+    news.reason = qdr::Tr(qdr::WindowText::kStationLineWaiting);
+    station->Events().Push(news);
+    Pump();
+    EXPECT_EQ(text(CStationDlg::kLineNewsId), winkit::Wide(news.reason));
+    Type(L"9");
+    Type(L"1");
+    EXPECT_EQ(text(CStationDlg::kLineNewsId), winkit::Wide(news.reason));
+    news.reason = qdr::Tr(qdr::WindowText::kStationLineGoingOn);
+    station->Events().Push(news);
+    Pump();
+    EXPECT_EQ(text(CStationDlg::kLineNewsId), winkit::Wide(news.reason));
+    // Without a line's database there is no such row.
+    window.reset();
+    Open(4);
+    EXPECT_EQ(GetDlgItem(window->hwnd(), CStationDlg::kLineId), nullptr);
 }
 
 TEST_F(StationWindowTest, ClosingWhileUnitsRunAsksThenCutsThemShort) {
@@ -412,7 +444,7 @@ protected:
             frames.push_back(frame);
         }
         // The header's controls above the first row.
-        for (int id = CStationDlg::kProfileId; id <= CStationDlg::kNoticeId; ++id) {
+        for (int id = CStationDlg::kProfileId; id <= CStationDlg::kLineNewsId; ++id) {
             HWND c = GetDlgItem(window->hwnd(), id);
             if (!c) continue;
             RECT r{};
@@ -456,6 +488,27 @@ TEST_F(StationDpiTest, UsbTilesFit) {
     Fill(4);
     EXPECT_EQ(GetDlgItem(window->hwnd(), CStationDlg::kEntryId), nullptr);  // nothing to type on USB
     ExpectGridFits(4);
+    ExpectLanguage();
+}
+
+// A station on a line's database: the line's row, with the longest of what the database may be
+// doing to the station, fits above the tiles.
+TEST_F(StationDpiTest, TheLinesRowFits) {
+    // The line's name is the user's: in the language under test, so that the check of the
+    // window's own texts holds.
+    Open(16, false, winkit::U16(qdr::test::InTestLanguage(L"一号线", L"Line 1")));
+    Fill(16);
+    std::u16string longest;
+    for (qdr::WindowText id : {qdr::WindowText::kStationLineUnreachable, qdr::WindowText::kStationLineReachedAgain,
+                               qdr::WindowText::kStationLineWaiting, qdr::WindowText::kStationLineGoingOn})
+        if (qdr::Tr(id).size() > longest.size()) longest = qdr::Tr(id);
+    StationEvent news;
+    news.kind = Kind::kLineNews;
+    news.reason = longest;
+    station->Events().Push(news);
+    Pump();
+    EXPECT_EQ(winkit::Window(GetDlgItem(window->hwnd(), CStationDlg::kLineNewsId)).Text(), winkit::Wide(longest));
+    ExpectGridFits(16);
     ExpectLanguage();
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qdr::cli {
+namespace qdr::station {
 
 // What a call to the database came to.
 struct StoreStatus {
@@ -124,4 +124,4 @@ public:
                                const std::function<void(const std::u16string& station, const LogRow& row)>& each) = 0;
 };
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

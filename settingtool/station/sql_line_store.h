@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "qdrset/core/line_store.h"
+#include "station/line_store.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 
 // The schema this program knows, and the SQL that makes it (res/ledger.sql).
 inline constexpr int32_t kLedgerSchemaVersion = 1;
@@ -88,4 +88,4 @@ private:
     bool checked_ = false;  // the schema's version, on this connection
 };
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -1,11 +1,11 @@
-#include "qdrset/core/ledger_state.h"
+#include "station/ledger_state.h"
 
 #include "core/decimal.h"
 #include "core/text.h"
 #include "core/texts.h"
 #include "core/utf8.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 constexpr std::string_view kStateHeader = "qdrset ledger 1";
@@ -123,4 +123,4 @@ bool CheckLedgerName(std::u16string_view name, std::u16string& error) {
     return ok;
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "core/profile.h"
-#include "qdrset/core/command_line.h"
-#include "qdrset/core/ledger_state.h"
-#include "qdrset/core/line_store.h"
+#include "station/job.h"
+#include "station/ledger_state.h"
+#include "station/line_store.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 
 inline constexpr int64_t kDefaultLeaseSize = 20;
 inline constexpr int64_t kMaxLeaseSize = 10000;
@@ -60,9 +60,19 @@ std::u16string JobDigest(const std::vector<JobSource>& job, const FileReader& re
 // ok, any other result (failed, not sent) failed.
 UnitState RowUnitState(std::u16string_view result);
 
+// What a line the client says to the operator tells, for a host that shows it in its own way
+// (a window's short line) rather than as the line.
+enum class LedgerNews {
+    kUnreachable,   // the database cannot be reached: units go on within the station's leases
+    kReachedAgain,  // it can be reached again
+    kWaiting,       // no number is left and no lease can be taken: no new unit starts for now
+    kGoingOn,       // numbers again after a wait: new units start
+    kNotUploaded,   // at the end: rows of the log the next run uploads first
+};
+
 class Ledger {
 public:
-    using Say = std::function<void(const std::u16string& line)>;
+    using Say = std::function<void(LedgerNews news, const std::u16string& line)>;
     using Clock = std::function<int64_t()>;  // seconds since 1970 (UTC)
 
     // `say` takes the lines for the operator, from any of the client's threads.
@@ -89,11 +99,15 @@ public:
         kWait,     // none now: the database is waited for (the station tries again soon)
         kDone,     // the station's count is taken
         kStopped,  // no number will come: the database refused the station, or the state
-                   // could not be written (said already)
+                   // could not be written (WhyStopped says which; the client has not said it)
     };
     // The next number of the station's leases, in number order; never blocks on the database.
-    // The first kWait of a wait says so to the operator, and the first number after it too.
+    // The first kWait of a wait says so to the operator, and the first number after it too. A
+    // station the database has refused takes no number, not even one left in its leases: its
+    // rows can no longer reach the line's record.
     Take TakeNumber(int64_t& unit);
+    // Why TakeNumber says kStopped, for people; empty while numbers may still come.
+    std::u16string WhyStopped();
 
     // The number TakeNumber would give now, without taking it; none when it would wait.
     std::optional<int64_t> Upcoming();
@@ -111,4 +125,4 @@ private:
     std::shared_ptr<Core> core_;
 };
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -1,4 +1,4 @@
-#include "qdrset/core/ledger.h"
+#include "station/ledger.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "core/texts.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -94,6 +94,7 @@ struct Ledger::Core {
     bool established = false;  // the database's leases and stored rows are known
     bool started = false, stop = false, finishing = false, threadEnded = false;
     bool refused = false, stateFailed = false;
+    std::u16string refusal;  // the database's answer when it refused the station
     bool unreachableSaid = false, waitingSaid = false;
     int64_t failuresSinceFinish = 0;
     std::u16string problem;  // why the last call failed
@@ -118,13 +119,23 @@ struct Ledger::Core {
     }
     bool Expired(int64_t takenAt) const { return clock() - takenAt >= kLeaseLifeSeconds; }
 
-    // Appends a record to the state; on failure no new number is taken from then on.
+    // Appends a record to the state; on failure no new number is taken from then on (the
+    // station says why when it asks for one).
     bool Record(const std::string& bytes) {
         if (stateFailed) return false;
         if (append(bytes)) return true;
         stateFailed = true;
-        say(Format(CodeText::kLedgerStateWriteError, {settings.stateName}));
         return false;
+    }
+    void Refused(const StoreStatus& status) {
+        if (refused) return;
+        refused = true;
+        refusal = status.message;
+    }
+    std::u16string WhyStopped() const {
+        if (stateFailed) return Format(CodeText::kLedgerStateWriteError, {settings.stateName});
+        if (refused) return Format(CodeText::kLedgerRefusedStation, {refusal});
+        return {};
     }
 
     // Gives numbers up: recorded beside the log first, then queued for the database.
@@ -163,16 +174,15 @@ struct Ledger::Core {
         retryAt = SteadyClock::now() + std::chrono::milliseconds(settings.retryMs);
         if (finishing) ++failuresSinceFinish;
         if (status.kind == StoreStatus::Kind::kRefused) {
-            if (!refused) say(Format(CodeText::kLedgerRefusedStation, {status.message}));
-            refused = true;
+            Refused(status);
         } else if (!unreachableSaid) {
             unreachableSaid = true;
-            say(Format(CodeText::kLedgerUnreachable, {status.message}));
+            say(LedgerNews::kUnreachable, Format(CodeText::kLedgerUnreachable, {status.message}));
         }
         changed.notify_all();
     }
     void Succeeded() {
-        if (unreachableSaid) say(Tr(CodeText::kLedgerReachedAgain));
+        if (unreachableSaid) say(LedgerNews::kReachedAgain, Tr(CodeText::kLedgerReachedAgain));
         unreachableSaid = false;
         problem.clear();
         contactAt = SteadyClock::now() + std::chrono::milliseconds(settings.contactMs);
@@ -401,7 +411,7 @@ StoreStatus Ledger::Contact() {
     StoreStatus status = c.Establish(lock);
     if (status && c.LeaseWanted()) status = c.TakeLease(lock);
     if (status) c.Succeeded();
-    else if (status.kind == StoreStatus::Kind::kRefused) c.refused = true;
+    else if (status.kind == StoreStatus::Kind::kRefused) c.Refused(status);
     else c.Failed(status);
     return status;
 }
@@ -418,7 +428,7 @@ void Ledger::Start() {
 Ledger::Take Ledger::TakeNumber(int64_t& unit) {
     Core& c = *core_;
     const std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.finishing) return Take::kStopped;
+    if (c.finishing || c.refused || c.stateFailed) return Take::kStopped;
     if (c.settings.count > 0 && c.taken >= c.settings.count) return Take::kDone;
     // A lease that turned a day old during the run is given up.
     while (!c.pool.empty()) {
@@ -430,11 +440,12 @@ Ledger::Take Ledger::TakeNumber(int64_t& unit) {
         c.GiveUp(c.Free(lease->first, lease->second.last));
         c.pool.erase(n);
     }
-    if (c.pool.empty() || c.stateFailed) {
-        if (c.refused || c.stateFailed) return Take::kStopped;
+    if (c.stateFailed) return Take::kStopped;
+    if (c.pool.empty()) {
         if (!c.waitingSaid) {
             c.waitingSaid = true;
-            c.say(Format(CodeText::kLedgerWaiting,
+            c.say(LedgerNews::kWaiting,
+                  Format(CodeText::kLedgerWaiting,
                          {c.problem.empty() ? Tr(CodeText::kLedgerWaitingForLease) : c.problem,
                           common::Decimal(static_cast<int64_t>((c.settings.retryMs + 999) / 1000))}));
         }
@@ -447,16 +458,22 @@ Ledger::Take Ledger::TakeNumber(int64_t& unit) {
     ++c.taken;
     if (c.waitingSaid) {
         c.waitingSaid = false;
-        c.say(Tr(CodeText::kLedgerGoingOn));
+        c.say(LedgerNews::kGoingOn, Tr(CodeText::kLedgerGoingOn));
     }
     if (c.LeaseWanted()) c.wake.notify_all();
     return Take::kNumber;
 }
 
+std::u16string Ledger::WhyStopped() {
+    const std::lock_guard<std::mutex> lock(core_->mutex);
+    return core_->WhyStopped();
+}
+
 std::optional<int64_t> Ledger::Upcoming() {
     const std::lock_guard<std::mutex> lock(core_->mutex);
     const Core& c = *core_;
-    if (c.finishing || c.stateFailed || c.pool.empty() || (c.settings.count > 0 && c.taken >= c.settings.count))
+    if (c.finishing || c.refused || c.stateFailed || c.pool.empty() ||
+        (c.settings.count > 0 && c.taken >= c.settings.count))
         return std::nullopt;
     return *c.pool.begin();
 }
@@ -494,7 +511,9 @@ int64_t Ledger::Finish(uint32_t waitMs) {
     c.stop = true;
     c.wake.notify_all();
     const int64_t pending = c.PendingRows();
-    if (pending > 0) c.say(Format(CodeText::kLedgerNotUploaded, {common::Decimal(pending), c.settings.logName}));
+    if (pending > 0)
+        c.say(LedgerNews::kNotUploaded,
+              Format(CodeText::kLedgerNotUploaded, {common::Decimal(pending), c.settings.logName}));
     // The thread ends at once unless a call to the database is under way; that one may take
     // its time-out, and the thread is then left to end with the process.
     c.changed.wait_for(lock, std::chrono::milliseconds(2000), [&c]() { return c.threadEnded || !c.started; });
@@ -508,4 +527,4 @@ int64_t Ledger::Finish(uint32_t waitMs) {
     return pending;
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

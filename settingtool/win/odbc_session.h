@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "qdrset/core/sql_line_store.h"
+#include "station/sql_line_store.h"
 #include "winkit/system_call.h"
 
 namespace qdr {
@@ -42,7 +42,7 @@ extern OdbcSystemCalls gOdbcCalls;
 inline constexpr SQLULEN kOdbcLoginTimeoutS = 10;
 inline constexpr SQLULEN kOdbcQueryTimeoutS = 30;
 
-class OdbcSession final : public cli::SqlSession {
+class OdbcSession final : public station::SqlSession {
 public:
     // `connection`: an ODBC connection string ("DSN=line", "Driver={PostgreSQL Unicode};...").
     explicit OdbcSession(std::u16string connection);
@@ -50,10 +50,11 @@ public:
     OdbcSession(const OdbcSession&) = delete;
     OdbcSession& operator=(const OdbcSession&) = delete;
 
-    cli::StoreStatus Connect() override;
+    station::StoreStatus Connect() override;
     bool Connected() const override { return dbc_ != SQL_NULL_HDBC; }
-    cli::StoreStatus Each(std::string_view sql, const std::vector<cli::SqlParam>& params, const RowSink& each) override;
-    cli::StoreStatus Commit() override;
+    station::StoreStatus Each(std::string_view sql, const std::vector<station::SqlParam>& params,
+                              const RowSink& each) override;
+    station::StoreStatus Commit() override;
     void Rollback() override;
     void Disconnect() override;
 
@@ -61,9 +62,9 @@ private:
     // The failure of `call` on `handle`: the driver's diagnostics, passwords hidden, as
     // unreachable (the connection failed or was lost, or the call failed without a word:
     // `lost`, and the caller closes the connection) or refused.
-    cli::StoreStatus Diagnose(const char16_t* call, SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, bool& lost);
+    station::StoreStatus Diagnose(const char16_t* call, SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, bool& lost);
     // The same for a call on the connection, which is closed when it is lost.
-    cli::StoreStatus ConnectionFailure(const char16_t* call, SQLRETURN code);
+    station::StoreStatus ConnectionFailure(const char16_t* call, SQLRETURN code);
 
     const std::u16string connection_;
     const std::u16string password_;  // hidden in every message

@@ -1,8 +1,8 @@
-#include "qdrset/core/connection_string.h"
+#include "station/connection_string.h"
 
 #include <vector>
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
@@ -103,4 +103,4 @@ std::u16string HideSecret(std::u16string_view text, std::u16string_view secret) 
     return out;
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

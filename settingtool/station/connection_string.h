@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace qdr::cli {
+namespace qdr::station {
 
 inline constexpr std::u16string_view kPasswordMask = u"****";
 
@@ -22,4 +22,4 @@ std::u16string ConnectionPassword(std::u16string_view connection);
 // connection's own password, which a driver may quote in any form) masked too.
 std::u16string HideSecret(std::u16string_view text, std::u16string_view secret);
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -1,11 +1,11 @@
-#include "qdrset/win/odbc_session.h"
+#include "win/odbc_session.h"
 
 #include <vector>
 
 #include "core/decimal.h"
 #include "core/text.h"
 #include "core/texts.h"
-#include "qdrset/core/connection_string.h"
+#include "station/connection_string.h"
 #include "winkit/wide.h"
 
 namespace qdr {
@@ -14,7 +14,7 @@ OdbcSystemCalls gOdbcCalls;
 
 namespace {
 
-using cli::StoreStatus;
+using station::StoreStatus;
 
 bool Ok(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
@@ -31,7 +31,7 @@ SQLWCHAR* Sql(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.da
 }  // namespace
 
 OdbcSession::OdbcSession(std::u16string connection)
-    : connection_(std::move(connection)), password_(cli::ConnectionPassword(connection_)) {}
+    : connection_(std::move(connection)), password_(station::ConnectionPassword(connection_)) {}
 
 OdbcSession::~OdbcSession() {
     Disconnect();
@@ -65,7 +65,7 @@ StoreStatus OdbcSession::Diagnose(const char16_t* call, SQLRETURN code, SQLSMALL
         text += (text.empty() ? u"" : u"; ") + (u"[" + sqlState + u"] ") + line;
     }
     if (text.empty()) text = Format(CodeText::kFailedCall, {call, u"SQLRETURN " + common::Decimal(code)});
-    text = cli::HideSecret(text, password_);
+    text = station::HideSecret(text, password_);
     lost = firstState.empty() || WorthRetrying(firstState);
     return lost ? StoreStatus::Unreachable(std::move(text)) : StoreStatus::Refused(std::move(text));
 }
@@ -134,7 +134,7 @@ StoreStatus OdbcSession::Connect() {
     return StoreStatus::Ok();
 }
 
-StoreStatus OdbcSession::Each(std::string_view sql, const std::vector<cli::SqlParam>& params, const RowSink& each) {
+StoreStatus OdbcSession::Each(std::string_view sql, const std::vector<station::SqlParam>& params, const RowSink& each) {
     if (!Connected()) return StoreStatus::Unreachable(Tr(CodeText::kLedgerNotConnected));
     // Statements with parameters are prepared once a connection; the others (the schema's) run
     // once each.
@@ -208,15 +208,15 @@ StoreStatus OdbcSession::Each(std::string_view sql, const std::vector<cli::SqlPa
         const SQLRETURN counted = gOdbcCalls.SQLNumResultCols(statement, &columns);
         if (!Ok(counted)) return fail(u"SQLNumResultCols", counted);
     }
-    std::vector<cli::SqlCell> row(static_cast<size_t>(columns));
+    std::vector<station::SqlCell> row(static_cast<size_t>(columns));
     for (;;) {
         if (columns == 0) break;
         const SQLRETURN fetched = gOdbcCalls.SQLFetch(statement);
         if (fetched == SQL_NO_DATA) break;
         if (!Ok(fetched)) return fail(u"SQLFetch", fetched);
         for (SQLSMALLINT c = 0; c < columns; ++c) {
-            cli::SqlCell& cell = row[static_cast<size_t>(c)];
-            cell = cli::SqlCell{};
+            station::SqlCell& cell = row[static_cast<size_t>(c)];
+            cell = station::SqlCell{};
             // A long text comes in pieces, each ending with its NUL.
             for (;;) {
                 SQLWCHAR piece[512];

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qdr::cli {
+namespace qdr::station {
 
 struct LedgerState {
     struct LeaseRecord {
@@ -57,4 +57,4 @@ std::string StateLead(std::string_view existing);
 // blank at either end. False with `error`.
 bool CheckLedgerName(std::u16string_view name, std::u16string& error);
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

@@ -1,11 +1,11 @@
-#include "qdrset/core/sql_line_store.h"
+#include "station/sql_line_store.h"
 
 #include <algorithm>
 
 #include "core/decimal.h"
 #include "core/texts.h"
 
-namespace qdr::cli {
+namespace qdr::station {
 namespace {
 
 // The ranks of the states: a state replaces a lower one only.
@@ -385,4 +385,4 @@ const char* UnitStateName(UnitState state) {
     return "interrupted";
 }
 
-}  // namespace qdr::cli
+}  // namespace qdr::station

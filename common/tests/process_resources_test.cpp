@@ -23,15 +23,15 @@ TEST(ProcessResources, HandlesAreCountedWhileAProgramOfThePrefixStartsFromUnix) 
     winkit::UniqueFile output(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           &inherit, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     ASSERT_TRUE(output);
-    std::wstring command = std::wstring(wide ? L"/usr/lib/wine/wine64" : L"/usr/lib/wine/wine") +
-                           L" C:\\windows\\system32\\hostname.exe";
+    std::wstring command =
+        std::wstring(wide ? L"/usr/lib/wine/wine64" : L"/usr/lib/wine/wine") + L" C:\\windows\\system32\\hostname.exe";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = startup.hStdError = output.get();
     PROCESS_INFORMATION started{};  // a Unix program: no handle of it comes back
-    ASSERT_TRUE(CreateProcessW(loader.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                               &started))
+    ASSERT_TRUE(
+        CreateProcessW(loader.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
         << GetLastError();
 
     // Counted again and again until the program has written its host name: by then it has

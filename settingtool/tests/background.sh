@@ -34,11 +34,16 @@ start_console() {  # OUTPUT ARGS...
   pid=$!
   exec 4>"$work/in"
 }
+# Signals PID only while it is this script's child: an id given up may since have gone to any
+# process of the machine (ids wrap within a minute under load), a Wine program starting, say.
+signal_child() {  # SIGNAL PID
+  [ -n "$2" ] && [ "$(awk '{ sub(/.*\) /, ""); print $2 }' "/proc/$2/stat" 2>/dev/null)" = $$ ] && kill "$1" "$2" 2>/dev/null
+}
 finish() {  # waits up to two minutes for qdrset to end (else stops it and fails); its exit code
   local rc end=$((SECONDS + 120))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do sleep 0.2; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
+  while signal_child -0 "$pid" && [ $SECONDS -lt $end ]; do sleep 0.2; done
+  if signal_child -0 "$pid"; then
+    signal_child -TERM "$pid"
     fail "qdrset did not end"
   fi
   wait "$pid"; rc=$?

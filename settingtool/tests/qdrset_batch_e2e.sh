@@ -11,7 +11,7 @@ printer_log=${QDR_VPRINTER_LOG#Z:}
 port=COM$QDR_VPRINTER_COM
 pid=
 
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; exec 4>&- 2>/dev/null; rm -rf "$work"; }
+cleanup() { [ -n "$pid" ] && signal_child -TERM "$pid"; exec 4>&- 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 control() { exec 3<>"/dev/tcp/127.0.0.1/$QDR_VPRINTER_CONTROL"; echo "$1" >&3; head -n1 <&3 >/dev/null; exec 3>&-; }

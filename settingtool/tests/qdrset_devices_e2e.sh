@@ -19,7 +19,7 @@ qdrset() { "$wine_run" --root "$root" --lang "$lang" -- "$exe" "$@" 2>"$work/err
 devices() { "$wine_run" --root "$root" --lang "$lang" -- "$devices_exe" "$@"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$pid" ] && signal_child -TERM "$pid"
   devices remove "$usb_id"; devices remove "$serial_id"
   for n in 1 2 3; do devices remove "${station_id}$n"; done
   # A shift's printers still plugged in (a run that failed in the middle) go too: other tests of

@@ -8,7 +8,7 @@ set -uo pipefail
 wine_run=$1 root=$2 lang=$3 exe=$4
 export QDR_WINE_CAPTURE=1
 work=$(mktemp -d)
-trap '[ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exec 4>&- 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "${pid:-}" ] && signal_child -TERM "$pid"; exec 4>&- 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 log=${QDR_VPRINTER_LOG#Z:}
 port=COM$QDR_VPRINTER_COM

@@ -17,9 +17,10 @@ units_per_station=50
 outage_s=20
 declare -A pid feeder
 
+. "$(dirname "$0")/background.sh"  # signal_child
 cleanup() {
-  for s in "${!pid[@]}"; do kill -9 "${pid[$s]}" 2>/dev/null; done
-  for s in "${!feeder[@]}"; do kill "${feeder[$s]}" 2>/dev/null; done
+  for s in "${!pid[@]}"; do signal_child -KILL "${pid[$s]}"; done
+  for s in "${!feeder[@]}"; do signal_child -TERM "${feeder[$s]}"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -43,7 +44,7 @@ start_station() {  # NAME PORTS COUNT [OPTIONS...]
   pid[$name]=$!
   (
     trap '' PIPE
-    while kill -0 "${pid[$name]}" 2>/dev/null; do echo a || exit 0; sleep 0.3; done
+    while signal_child -0 "${pid[$name]}"; do echo a || exit 0; sleep 0.3; done
   ) >"$work/$name.in" 2>/dev/null &
   feeder[$name]=$!
 }
@@ -73,7 +74,7 @@ wait_until 30 "an S2 unit under way" at_least $((before + 1)) "grep -c 'Setting 
 kill -9 "${pid[S2]}"
 wait "${pid[S2]}" 2>/dev/null
 unset 'pid[S2]'
-kill "${feeder[S2]}" 2>/dev/null
+signal_child -TERM "${feeder[S2]}"
 tr -d '\r' <"$work/S2.csv" >"$work/S2.before-restart.csv"
 taken_before=$(started_units "$work/S2.csv" | sort -u | wc -l)
 # The second run does the rest of the station's 50 (the interrupted units keep their numbers).
@@ -89,7 +90,7 @@ sleep $outage_s
 ended_during_outage=$(ended)
 
 for s in S1 S2 S3; do
-  wait_until 240 "$s to end" eval "! kill -0 ${pid[$s]} 2>/dev/null"
+  wait_until 240 "$s to end" eval "! signal_child -0 ${pid[$s]}"
   wait "${pid[$s]}"
   rc=$?
   [ $rc -eq 0 ] || fail "$s: exit code $rc: $(tail -n5 "$work/$s.out") $(cat "$work/$s.err")"

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 failures=0
 pid=
 
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; exec 4>&- 2>/dev/null; rm -rf "$work"; }
+cleanup() { [ -n "$pid" ] && signal_child -TERM "$pid"; exec 4>&- 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 control() {  # PORT COMMAND: a command to the printer on COM<PORT>

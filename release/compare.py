@@ -5,8 +5,8 @@ Unpacks each (the zip as "Extract All" does, the MSI with msiextract) and compar
   - a signed PE file built here: with its signature removed (osslsigncode remove-signature),
     byte for byte, and its Authenticode digest;
   - the MSI, whose cabinet holds the signed programs (compared unpacked), whose MsiFileHash
-    table holds their hashes and whose package code is derived from them: every other table
-    and the rest of its summary;
+    table holds their hashes, whose File table their sizes and whose package code is derived
+    from them: every other table, the rest of the File table and the rest of its summary;
   - HBTInstaller.exe, which carries the list of its package's files with their SHA-256: the
     list's lines of the files signed here follow their signatures, so it is compared with its
     list taken out, and each release's list must be that of its own package.
@@ -86,12 +86,26 @@ def digest(path):
     return found.group(1) if found else None
 
 
+def without_signed_sizes(file_table):
+    """The File table with the sizes of its programs left out: a signature's length follows its
+    timestamp (the countersignature's DER numbers), so two timestamped builds differ there."""
+    lines = file_table.split(b"\n")
+    for i, line in enumerate(lines[3:], 3):  # after the column names, types and the table's key
+        cells = line.split(b"\t")
+        if len(cells) > 3 and cells[2].lower().endswith((b".exe", b".dll")):
+            cells[3] = b"(signed)"
+            lines[i] = b"\t".join(cells)
+    return b"\n".join(lines)
+
+
 def msi_core(path):
-    """An MSI's tables but MsiFileHash, and its summary but the package code."""
+    """An MSI's tables but MsiFileHash and its programs' sizes, and its summary but the package
+    code."""
     run = lambda *command: subprocess.run(["msiinfo", *command], check=True, capture_output=True).stdout
     tables = [t for t in run("tables", path).decode().split() if t not in ("_SummaryInformation", "MsiFileHash")]
     summary = [line for line in run("suminfo", path).splitlines() if not line.startswith(b"Revision number")]
-    return summary, [(t, run("export", path, t)) for t in sorted(tables)]
+    exported = [(t, run("export", path, t)) for t in sorted(tables)]
+    return summary, [(t, without_signed_sizes(e) if t == "File" else e) for t, e in exported]
 
 
 def package_list(files, package):
@@ -157,9 +171,10 @@ def main():
                 continue
             if signed(a[name]) and name.endswith(".msi"):
                 # Its cabinet holds the signed programs (compared unpacked), MsiFileHash their
-                # hashes and the package code is derived from them: all else must be the same.
+                # hashes, the File table their sizes and the package code is derived from them:
+                # all else must be the same.
                 report(msi_core(a[name]) == msi_core(b[name]),
-                       "its tables but MsiFileHash, its summary but the package code", name)
+                       "its tables but MsiFileHash and the programs' sizes, its summary but the package code", name)
                 if args.bytes:
                     report(open(a[name], "rb").read() == open(b[name], "rb").read(), "", name)
             elif signed(a[name]):

@@ -101,24 +101,10 @@ bool Program::Start(const std::wstring& exe, const std::wstring& arguments, cons
     std::wstring environment;
     if (!options.environment.empty()) environment = EnvironmentBlock(options.environment);
     PROCESS_INFORMATION started{};
-    // Wine 8 under load: about one start in several thousand fails with ERROR_INTERNAL_ERROR
-    // (1359), of any program, ours or not. The new process's Linux side runs Wine's loader and
-    // then ends by itself with exit code 1 (exit_group(1), no signal sent to it, nothing
-    // written) before its start-up is over, so no code of the program has run. Seen with a
-    // program that only starts a program that does nothing (start_many.cpp) and in the installer
-    // tests (installer.win.temp_links, quiet_test.cpp: "CreateProcessW ... error 1359"). Such a
-    // start is made again, a few times at most; any other failure is the test's.
-    constexpr int kStartTries = 3;
-    BOOL made = FALSE;
-    DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kStartTries && !made; ++attempt) {
-        made = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                              environment.empty() ? nullptr : environment.data(),
-                              options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &started);
-        error = made ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_INTERNAL_ERROR) break;
-    }
-    if (!made) return Fail(u"CreateProcessW", error, exe);
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(),
+                        options.directory.empty() ? nullptr : options.directory.c_str(), &startup, &started))
+        return Fail(u"CreateProcessW", GetLastError(), exe);
     process_.reset(started.hProcess);
     CloseHandle(started.hThread);
     id_ = started.dwProcessId;

@@ -1,8 +1,9 @@
 // Starts a program that does nothing, again and again, and counts the starts that fail, by
-// their error: the evidence for the retry in testkit::Program::Start. Not a test (its failures
-// come about once in thousands of starts, and only under load); run by hand:
-//   scripts/wine-run --root build/win64/wine -- build/win64/common/tests/start_many.exe 3000
-// A start that fails prints its time and error; the last line gives the count.
+// their error. Not a test (its failures come about once in thousands of starts, and only under
+// load); run by hand, beside other work, to see how Wine starts programs here:
+//   scripts/wine-run --root build/win64/wine -- build/win64/common/tests/start_many.exe 5000
+// With address space randomisation (setarch x86_64 -R taken out of wine-run) a few of every
+// 20000 starts fail with error 1359, of a program that does nothing (see wine-run).
 #include <windows.h>
 
 #include <cstdio>

@@ -67,29 +67,22 @@ windows_bench settingtool_picture_bench "" "the conversion dialog's preview"
 # COM3 is among the ports the spooler lists, so the window's port list offers it.
 windows_bench settingtool_soak_bench 3 "200 runs through the main window"
 
-# A station on 1, 2, 4 and 8 paced virtual printers (COM1 to COM8), both builds.
-for tree in "$top/build/win64" "$top/build/win32"; do
-  [ -x "$tree/settingtool/qdrset.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
-  echo "== qdrset station ($(basename "$tree"), wine)"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/station_bench.sh" "$native/tools/vprinter/vprinter" \
-    "$tree" || status=1
-  "$top/scripts/wine-stop" "$tree/wine"
-done
-# The station window's answers to a probe during a round on 8 paced virtual printers, both builds.
-for tree in "$top/build/win64" "$top/build/win32"; do
-  [ -x "$tree/settingtool/QDRSettingTool.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
-  echo "== station window ($(basename "$tree"), wine)"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/station_window_bench.sh" \
-    "$native/tools/vprinter/vprinter" "$tree" || status=1
-  "$top/scripts/wine-stop" "$tree/wine"
-done
+# A benchmark script on paced virtual printers, in both builds, when PROGRAM is built there.
+printer_bench() {  # PROGRAM SCRIPT TITLE
+  local tree
+  for tree in "$top/build/win64" "$top/build/win32"; do
+    [ -x "$tree/settingtool/$1" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
+    echo "== $3 ($(basename "$tree"), wine)"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/$2" "$native/tools/vprinter/vprinter" "$tree" ||
+      status=1
+    "$top/scripts/wine-stop" "$tree/wine"
+  done
+}
+# A station on 1, 2, 4 and 8 paced virtual printers (COM1 to COM8).
+printer_bench qdrset.exe station_bench.sh "qdrset station"
+# The station window's answers to a probe during a round on 8 paced virtual printers.
+printer_bench QDRSettingTool.exe station_window_bench.sh "station window"
 # A unit with the line's database against one without, on a paced printer, with a local
-# PostgreSQL server; a lease's round trip and the upload's rows a second. Both builds.
-for tree in "$top/build/win64" "$top/build/win32"; do
-  [ -x "$tree/settingtool/qdrset.exe" ] && [ -x "$native/tools/vprinter/vprinter" ] || continue
-  echo "== qdrset with the line's database ($(basename "$tree"), wine)"
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$top/settingtool/bench/ledger_bench.sh" "$native/tools/vprinter/vprinter" \
-    "$tree" || status=1
-  "$top/scripts/wine-stop" "$tree/wine"
-done
+# PostgreSQL server; a lease's round trip and the upload's rows a second.
+printer_bench qdrset.exe ledger_bench.sh "qdrset with the line's database"
 exit $status
